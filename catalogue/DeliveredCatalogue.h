@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Aliases.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// On first start: when :cica: holds no SOURCE.DB, creates it with the
+// delivered sources, places each delivered sample index file under its
+// Import Name (never over an existing file), and creates empty CTGRY.DB and
+// FILES.DB when they are missing. An existing file is never overwritten.
+// Returns false with `error` set when something could not be created.
+bool deliverCatalogue(const Aliases &aliases, QString *error = nullptr);
+
+} // namespace tarnwick

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "Records.h"
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// The text a date has in FILES.DB's key: "yyyy-MM-dd", or "" for the blank date.
+QString dateKey(const QDate &date);
+QDate dateFromKey(const QString &text);
+
+// FILES.DB, in key order (source, path, date, file name).
+class FileTable {
+public:
+    explicit FileTable(Catalogue &catalogue) : cat_(catalogue) {}
+
+    enum class Mark { Added, Marked, Unchanged, Failed };
+
+    // The import's lookup: a record with the same four key values gets
+    // "Seen In Last Upload" 1 (written only when it was not 1 already);
+    // otherwise the record is added with the default 0. The description
+    // is used only when the record is added.
+    Mark markOrAdd(const FileRecord &record);
+
+    std::optional<FileRecord> find(const QString &sourceName, const QString &pathName,
+                                   const QDate &date, const QString &fileName);
+    // Every file of a category, in key order.
+    std::optional<std::vector<FileRecord>> ofCategory(const QString &sourceName,
+                                                      const QString &pathName);
+    std::optional<qint64> count();
+
+    bool deleteSource(const QString &sourceName);
+    bool deleteAll();
+
+private:
+    Catalogue &cat_;
+    Statement upsert_;
+};
+
+} // namespace tarnwick

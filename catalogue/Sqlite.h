@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace tarnwick {
+
+// A prepared statement; parameters count from 1, columns from 0.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3 *db, const char *sql);
+    ~Statement();
+    Statement(Statement &&other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool valid() const { return stmt_ != nullptr; }
+
+    Statement &bind(int index, const QString &text);
+    Statement &bind(int index, const QByteArray &utf8);
+    Statement &bind(int index, qint64 value);
+    Statement &bindNull(int index);
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    // Steps to the end; true when that went without error.
+    bool run();
+    void reset();
+
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+
+    sqlite3_stmt *handle() const { return stmt_; }
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// One connection. All SQL of the program goes through here.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(Database &&other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens (flags as for sqlite3_open_v2) with a busy timeout of a few seconds.
+    bool open(const QString &path, int flags);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    bool exec(const char *sql);
+    Statement prepare(const char *sql) const;
+    QString errorText() const;
+    int errorCode() const;
+    int changes() const;
+
+    sqlite3 *handle() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// The SQLite file URI that opens an existing file read-write and never creates one.
+QByteArray existingFileUri(const QString &path);
+
+} // namespace tarnwick

@@ -1,0 +1,80 @@
+#include "QtRuntime.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace tarnwick {
+
+namespace {
+QWidget *boxParent()
+{
+    return QApplication::activeWindow();
+}
+} // namespace
+
+void QtDialogs::stop(const QString &title, const QString &text)
+{
+    QMessageBox::critical(boxParent(), title, text, QMessageBox::Ok);
+}
+
+void QtDialogs::information(const QString &title, const QString &text)
+{
+    QMessageBox::information(boxParent(), title, text, QMessageBox::Ok);
+}
+
+bool QtDialogs::question(const QString &title, const QString &text)
+{
+    return QMessageBox::question(boxParent(), title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void QtSound::beep()
+{
+    QApplication::beep();
+}
+
+void QtSound::tone(int hertz, int milliseconds)
+{
+    // The desktop offers no portable tone generator; the system beep stands in.
+    Q_UNUSED(hertz);
+    Q_UNUSED(milliseconds);
+    QApplication::beep();
+}
+
+bool QtLauncher::startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+bool QtLauncher::openWithDefaultApplication(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QTime QtClock::timeOfDay() const
+{
+    return QTime::currentTime();
+}
+
+QDate QtClock::today() const
+{
+    return QDate::currentDate();
+}
+
+void QtWaitCursor::begin()
+{
+    if (depth_++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWaitCursor::end()
+{
+    if (depth_ > 0 && --depth_ == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace tarnwick
