@@ -1,0 +1,32 @@
+#pragma once
+
+#include "catalogue/Configuration.h"
+#include "runtime/Runtime.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tarnwick {
+
+// The import progress window. The menu writes the "Import" settings section,
+// creates the form, calls start() and waits for finished().
+class ImportForm : public QWidget {
+    Q_OBJECT
+public:
+    ImportForm(Runtime &runtime, const Configuration &config, QWidget *parent = nullptr);
+    ~ImportForm() override;
+
+    // Runs the opening sequence and starts the work steps.
+    void start();
+
+signals:
+    // The closing sequence has reported, stamped SOURCE.DB and hidden the form.
+    void finished();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace tarnwick
