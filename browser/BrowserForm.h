@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 // The catalogue browser. The menu writes the "View" settings section, creates
-// the form, calls open(); when that returns true it sets the title and runs
+// the form, calls openBrowser(); when that returns true it sets the title and runs
 // exec(), which returns when `OK` is pressed or the window is closed.
 class BrowserForm : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
 
     // The opening steps. False when the browser closed itself (no source in
     // the settings); the "Error" box has then been shown.
-    bool open();
+    bool openBrowser();
 
 private:
     struct State;
