@@ -15,15 +15,25 @@ class IndexParser;
 // benchmark alike, so both store rows the same way.
 class ImportSession {
 public:
+    // Work older than this is committed at the end of the step.
+    static constexpr qint64 commitIntervalMs = 500;
+
     ImportSession(Catalogue &catalogue, IndexParser &parser);
     ~ImportSession(); // rolls nothing back: commits what was handled
 
+    // False when the line's table work failed; the rows of the lines before
+    // it stay and are committed by the next endStep() or finish().
     bool handleLine(const QString &line);
     bool endStep();
     bool finish();
     QString errorText() const;
 
+    // Commits so far, for tests and the benchmark.
+    int commits() const;
+
 private:
+    bool commit();
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,0 +1,80 @@
+#include "ImportSession.h"
+
+#include "IndexParser.h"
+#include "catalogue/Catalogue.h"
+
+#include <QElapsedTimer>
+
+namespace tarnwick {
+
+struct ImportSession::State {
+    Catalogue &catalogue;
+    IndexParser &parser;
+    QElapsedTimer sinceBegin; // runs while a transaction is open
+    QString error;
+    int commits = 0;
+};
+
+ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser)
+    : d(std::make_unique<State>(State{catalogue, parser, {}, {}, 0}))
+{
+}
+
+ImportSession::~ImportSession()
+{
+    finish();
+}
+
+bool ImportSession::handleLine(const QString &line)
+{
+    if (!d->catalogue.inTransaction()) {
+        if (!d->catalogue.begin()) {
+            d->error = d->catalogue.lastError();
+            return false;
+        }
+        d->sinceBegin.start();
+    }
+    if (d->parser.handleLine(line))
+        return true;
+    // A failed statement changes nothing; the rows before it are whole and stay.
+    d->error = d->catalogue.lastError();
+    return false;
+}
+
+bool ImportSession::endStep()
+{
+    if (!d->catalogue.inTransaction() || d->sinceBegin.elapsed() < commitIntervalMs)
+        return true;
+    return commit();
+}
+
+bool ImportSession::finish()
+{
+    return commit();
+}
+
+bool ImportSession::commit()
+{
+    if (!d->catalogue.inTransaction())
+        return true;
+    if (d->catalogue.commit()) {
+        ++d->commits;
+        return true;
+    }
+    // A commit that cannot finish leaves the tables as of the last commit.
+    d->error = d->catalogue.lastError();
+    d->catalogue.rollback();
+    return false;
+}
+
+QString ImportSession::errorText() const
+{
+    return d->error;
+}
+
+int ImportSession::commits() const
+{
+    return d->commits;
+}
+
+} // namespace tarnwick
