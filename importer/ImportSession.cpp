@@ -10,13 +10,14 @@ namespace tarnwick {
 struct ImportSession::State {
     Catalogue &catalogue;
     IndexParser &parser;
+    qint64 commitIntervalMs;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
     int commits = 0;
 };
 
-ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser)
-    : d(std::make_unique<State>(State{catalogue, parser, {}, {}, 0}))
+ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
+    : d(std::make_unique<State>(State{catalogue, parser, commitIntervalMs, {}, {}, 0}))
 {
 }
 
@@ -43,7 +44,7 @@ bool ImportSession::handleLine(const QString &line)
 
 bool ImportSession::endStep()
 {
-    if (!d->catalogue.inTransaction() || d->sinceBegin.elapsed() < commitIntervalMs)
+    if (!d->catalogue.inTransaction() || d->sinceBegin.elapsed() < d->commitIntervalMs)
         return true;
     return commit();
 }

@@ -16,9 +16,10 @@ class IndexParser;
 class ImportSession {
 public:
     // Work older than this is committed at the end of the step.
-    static constexpr qint64 commitIntervalMs = 500;
+    static constexpr qint64 defaultCommitIntervalMs = 500;
 
-    ImportSession(Catalogue &catalogue, IndexParser &parser);
+    ImportSession(Catalogue &catalogue, IndexParser &parser,
+                  qint64 commitIntervalMs = defaultCommitIntervalMs);
     ~ImportSession(); // rolls nothing back: commits what was handled
 
     // False when the line's table work failed; the rows of the lines before
