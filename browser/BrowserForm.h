@@ -5,9 +5,13 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
+
+struct ReportRequest;
+class SearchPrompts;
 
 // The catalogue browser. The menu writes the "View" settings section, creates
 // the form, calls openBrowser(); when that returns true it sets the title and runs
@@ -22,7 +26,31 @@ public:
     // the settings); the "Error" box has then been shown.
     bool openBrowser();
 
+    // Where the report command goes; the real ReportCommand unless replaced.
+    using ReportRunner = std::function<void(const ReportRequest &, QWidget *browserWindow)>;
+    void setReportRunner(ReportRunner runner);
+    // Who asks the Search command's questions; the pop-up menu and the
+    // locate-value dialog unless replaced. The form does not own it.
+    void setSearchPrompts(SearchPrompts *prompts);
+
+    // The report flags as the last release on `reportButton` left them.
+    bool wasShiftDown() const;
+    bool wasControlDown() const;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void sourceChange(const QString &description);
+    void categoryClick(const QString &categoryName);
+    void makeCurrent(int row, int column);
+    void runSearch();
+    void runLocateNext();
+    void runReport();
+    void setHelp(const QString &text);
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,0 +1,86 @@
+#include "BrowserCommands.h"
+
+namespace tarnwick {
+
+FileListRow BrowserCommands::rowOrBlank(int row) const
+{
+    return session_.files().rowAt(row).value_or(FileListRow{});
+}
+
+std::optional<int> BrowserCommands::found(const std::optional<FileLocation> &location)
+{
+    if (!location)
+        return std::nullopt;
+    const int row = int(location->row);
+    session_.files().noteRow(row, location->key);
+    return row;
+}
+
+std::optional<int> BrowserCommands::previousNew(int currentRow)
+{
+    const std::optional<FileListRow> current = session_.files().rowAt(currentRow);
+    if (!current)
+        return std::nullopt;
+    return found(session_.files().query().previousNew(current->key, currentRow));
+}
+
+std::optional<int> BrowserCommands::locate(FileColumn column, const QString &value)
+{
+    search_ = Search{column, value};
+    const std::optional<int> row =
+        found(session_.files().query().findNext(column, value, std::nullopt, -1));
+    if (!row)
+        session_.runtime().sound.beep();
+    return row;
+}
+
+std::optional<int> BrowserCommands::locateNext(int currentRow)
+{
+    if (!search_)
+        return std::nullopt;
+    std::optional<FileKey> after;
+    if (const std::optional<FileListRow> current = session_.files().rowAt(currentRow))
+        after = current->key;
+    else
+        currentRow = -1;
+    const std::optional<int> row = found(
+        session_.files().query().findNext(search_->column, search_->value, after, currentRow));
+    if (!row)
+        session_.runtime().sound.beep();
+    return row;
+}
+
+void BrowserCommands::addToDownloadList(int currentRow)
+{
+    const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
+    const FileListRow row = rowOrBlank(currentRow);
+    TransferLog &log = session_.transferLog();
+    if (!log.append(path, row.key.fileName, row.description))
+        session_.runtime().dialogs.stop(
+            QStringLiteral("Error"),
+            QStringLiteral("Unable to write to the download list %1.").arg(log.path()));
+}
+
+QString BrowserCommands::ftpTarget(int currentRow) const
+{
+    const QString address =
+        session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
+    const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
+    return address + QLatin1Char(':') + path + QLatin1Char('/') + rowOrBlank(currentRow).key.fileName;
+}
+
+void BrowserCommands::ftpFetch(int currentRow)
+{
+    if (rowOrBlank(currentRow).key.fileName.isEmpty())
+        return;
+    QString program = session_.config().ftpProgram;
+    if (program.isEmpty())
+        program = QStringLiteral("ws_ftp");
+    if (!session_.runtime().launcher.startDetached(program, {ftpTarget(currentRow)}))
+        session_.runtime().dialogs.information(
+            QStringLiteral("FTP Failed"),
+            QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
+                           "installed?  Is it in your DOS search Path?"));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BrowserSession.h"
+
+#include "catalogue/FileListQuery.h"
+
+#include <optional>
+
+namespace tarnwick {
+
+// The commands of the browser's buttons that work on the file list, apart
+// from the report. Rows are numbers in the shown category's file list; -1
+// when the list has no current row.
+class BrowserCommands {
+public:
+    explicit BrowserCommands(BrowserSession &session) : session_(session) {}
+
+    // The nearest earlier new file, searched by the catalogue from the row
+    // before `currentRow`; nullopt (and no sound) when there is none.
+    std::optional<int> previousNew(int currentRow);
+
+    // The locate-value command: the first file of the list whose `column`
+    // matches `value` (see FileListQuery::findNext). Remembered for
+    // locateNext(). A beep when nothing matches.
+    std::optional<int> locate(FileColumn column, const QString &value);
+    // Ctrl-A: the same search again, from the row after `currentRow`.
+    // Nothing when no value has been located yet.
+    std::optional<int> locateNext(int currentRow);
+    bool hasSearch() const { return search_.has_value(); }
+
+    // `log`: the download list line of the current file.
+    void addToDownloadList(int currentRow);
+    // `log1`: WS_FTP with the one argument address:path/name.
+    void ftpFetch(int currentRow);
+
+    // The argument `log1` hands to the FTP program for the row.
+    QString ftpTarget(int currentRow) const;
+
+private:
+    std::optional<int> found(const std::optional<FileLocation> &location);
+    FileListRow rowOrBlank(int row) const;
+
+    struct Search {
+        FileColumn column;
+        QString value;
+    };
+    BrowserSession &session_;
+    std::optional<Search> search_;
+};
+
+} // namespace tarnwick

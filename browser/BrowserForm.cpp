@@ -1,0 +1,483 @@
+#include "BrowserForm.h"
+
+#include "BrowserCommands.h"
+#include "BrowserSession.h"
+#include "ButtonIcons.h"
+#include "HelpTexts.h"
+#include "ReportCommand.h"
+#include "SearchPrompts.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+namespace {
+int modelColumn(FileColumn column)
+{
+    switch (column) {
+    case FileColumn::FileName:
+        return FileListModel::FileNameColumn;
+    case FileColumn::Date:
+        return FileListModel::DateColumn;
+    case FileColumn::Description:
+        return FileListModel::DescriptionColumn;
+    }
+    return FileListModel::FileNameColumn;
+}
+
+const QString categoryCaption = QStringLiteral(
+    "Category: \nSelect from this list.  Click on item to display file list.");
+} // namespace
+
+struct BrowserForm::State {
+    State(Runtime &runtime, const Configuration &config) : session(runtime, config), commands(session)
+    {
+    }
+
+    BrowserSession session;
+    BrowserCommands commands;
+    QtSearchPrompts ownPrompts;
+    SearchPrompts *prompts = &ownPrompts;
+    ReportRunner reportRunner;
+    std::unique_ptr<ReportCommand> reportCommand;
+    bool wasShiftDown = false;
+    bool wasControlDown = false;
+    std::optional<FileColumn> searchColumn;
+
+    QComboBox *sourceField = nullptr;
+    QToolButton *search = nullptr;
+    QToolButton *previousNew = nullptr;
+    QToolButton *log = nullptr;
+    QToolButton *log1 = nullptr;
+    QToolButton *reportButton = nullptr;
+    QToolButton *ok = nullptr;
+    QListWidget *categoryList = nullptr;
+    QTableView *files = nullptr;
+    QFrame *bottomBand = nullptr;
+    QLineEdit *pathName = nullptr;
+    QLineEdit *dateTimeModified = nullptr;
+    QLabel *helpText = nullptr;
+    QStatusBar *statusLine = nullptr;
+    int inchX = 96;
+    int inchY = 96;
+
+    int currentRow() const { return files->currentIndex().isValid() ? files->currentIndex().row() : -1; }
+    int currentColumn() const
+    {
+        return files->currentIndex().isValid() ? files->currentIndex().column() : 0;
+    }
+};
+
+BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget *parent)
+    : QDialog(parent), d(std::make_unique<State>(runtime, config))
+{
+    setObjectName(QStringLiteral("browser"));
+    d->inchX = logicalDpiX();
+    d->inchY = logicalDpiY();
+    const auto inX = [this](double inches) { return qRound(inches * d->inchX); };
+    const auto inY = [this](double inches) { return qRound(inches * d->inchY); };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(4);
+
+    // Top band: the source field and the six picture buttons.
+    auto *top = new QHBoxLayout;
+    d->sourceField = new QComboBox(this);
+    d->sourceField->setObjectName(QStringLiteral("theSourceDescription"));
+    d->sourceField->setAccessibleName(QStringLiteral("Source"));
+    d->sourceField->setFixedWidth(inX(3.5));
+    top->addWidget(d->sourceField);
+    top->addSpacing(inX(0.15));
+    const auto button = [&](const char *name, const QPixmap &picture, const QString &caption,
+                            const QKeySequence &keys) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(QIcon(picture));
+        b->setIconSize(QSize(icons::size, icons::size));
+        b->setFixedSize(inX(0.31), inX(0.31));
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAccessibleName(caption);
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(caption, keys.toString(QKeySequence::NativeText)));
+        top->addWidget(b);
+        return b;
+    };
+    d->search = button("Search", icons::search(), QStringLiteral("Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    d->previousNew = button("previousNew", icons::previousNew(), QStringLiteral("Previous new"),
+                            QKeySequence(Qt::CTRL | Qt::Key_P));
+    d->log = button("log", icons::log(), QStringLiteral("Add to download list"),
+                    QKeySequence(Qt::CTRL | Qt::Key_D));
+    d->log1 = button("log1", icons::ftp(), QStringLiteral("FTP"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    d->reportButton = button("reportButton", icons::report(), QStringLiteral("Report"),
+                             QKeySequence(Qt::CTRL | Qt::Key_R));
+    d->reportButton->setToolTip(QStringLiteral(
+        "Report of the category's new files (Ctrl+R; Ctrl+Shift+R: all files).\n"
+        "Ctrl+Click prints; Shift+Click shows all files; Ctrl+Shift+Click prints all files."));
+    d->ok = button("OK", icons::close(), QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    d->search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    d->previousNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    d->log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    d->log1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    d->ok->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    top->addStretch();
+    layout->addLayout(top);
+
+    // Second band: the caption and the category list.
+    auto *second = new QHBoxLayout;
+    auto *caption = new QLabel(categoryCaption, this);
+    caption->setObjectName(QStringLiteral("categoryCaption"));
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    caption->setFixedSize(inX(1.25), inY(0.8));
+    second->addWidget(caption);
+    d->categoryList = new QListWidget(this);
+    d->categoryList->setObjectName(QStringLiteral("Category_List"));
+    d->categoryList->setAccessibleName(QStringLiteral("Categories"));
+    d->categoryList->setMinimumWidth(inX(4.6));
+    d->categoryList->setFixedHeight(inY(0.85));
+    d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    caption->setBuddy(d->categoryList);
+    second->addWidget(d->categoryList, 1);
+    layout->addLayout(second);
+
+    // Third band: the file list.
+    d->files = new QTableView(this);
+    d->files->setObjectName(QStringLiteral("FILES"));
+    d->files->setAccessibleName(QStringLiteral("Files"));
+    d->files->setModel(&d->session.files());
+    d->files->setMinimumSize(inX(6.3), inY(2.2));
+    d->files->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->files->setSelectionBehavior(QAbstractItemView::SelectItems);
+    d->files->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    d->files->setWordWrap(false);
+    d->files->setAlternatingRowColors(false);
+    d->files->verticalHeader()->hide();
+    d->files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    d->files->verticalHeader()->setDefaultSectionSize(d->files->fontMetrics().height() + 4);
+    d->files->horizontalHeader()->setStretchLastSection(false);
+    d->files->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    d->files->setColumnWidth(FileListModel::FileNameColumn, inX(1.11));
+    d->files->setColumnWidth(FileListModel::DateColumn, inX(0.71));
+    d->files->setColumnWidth(FileListModel::DescriptionColumn, inX(4.11));
+    d->files->setColumnWidth(FileListModel::SeenColumn, inX(1.22));
+    d->files->viewport()->setMouseTracking(true);
+    layout->addWidget(d->files, 1);
+
+    // Bottom band: the shown category's path and time, and the help line.
+    d->bottomBand = new QFrame(this);
+    d->bottomBand->setObjectName(QStringLiteral("bottomBand"));
+    d->bottomBand->setFrameShape(QFrame::StyledPanel);
+    auto *bottom = new QGridLayout(d->bottomBand);
+    bottom->setContentsMargins(4, 2, 4, 2);
+    bottom->setVerticalSpacing(2);
+    const auto field = [&](const char *name, const QString &label, int row) {
+        auto *edit = new QLineEdit(d->bottomBand);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setReadOnly(true);
+        edit->setFrame(false);
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setAccessibleName(label.trimmed());
+        auto *text = new QLabel(label, d->bottomBand);
+        text->setBuddy(edit);
+        bottom->addWidget(text, row, 0);
+        bottom->addWidget(edit, row, 1);
+        return edit;
+    };
+    d->pathName = field("Path_Name", QStringLiteral("Path Name : "), 0);
+    d->dateTimeModified = field("Date_Time_Modified", QStringLiteral("Last Modified : "), 1);
+    d->helpText = new QLabel(d->bottomBand);
+    d->helpText->setObjectName(QStringLiteral("helpText"));
+    d->helpText->setWordWrap(true);
+    d->helpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    d->helpText->setFixedWidth(inX(3.7));
+    d->helpText->setFixedHeight(2 * d->helpText->fontMetrics().lineSpacing() + 2);
+    d->helpText->setFrameShape(QFrame::Panel);
+    d->helpText->setFrameShadow(QFrame::Sunken);
+    bottom->addWidget(d->helpText, 0, 2, 2, 1);
+    bottom->setColumnStretch(1, 1);
+    layout->addWidget(d->bottomBand);
+
+    d->statusLine = new QStatusBar(this);
+    d->statusLine->setObjectName(QStringLiteral("statusLine"));
+    d->statusLine->setSizeGripEnabled(false);
+    layout->addWidget(d->statusLine);
+    connect(&runtime.status, &StatusLine::changed, d->statusLine,
+            [this](const QString &text) { d->statusLine->showMessage(text); });
+
+    resize(inX(6.3) + 8, inY(4.0));
+
+    for (QObject *watched : std::initializer_list<QObject *>{
+             d->sourceField, d->categoryList, d->bottomBand, d->search, d->previousNew, d->log,
+             d->log1, d->reportButton, d->ok, d->files, d->files->viewport()})
+        watched->installEventFilter(this);
+
+    connect(d->sourceField, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            sourceChange(d->sourceField->itemText(index));
+    });
+    connect(d->categoryList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { categoryClick(item ? item->text() : QString()); });
+    connect(d->search, &QToolButton::clicked, this, [this] { runSearch(); });
+    connect(d->previousNew, &QToolButton::clicked, this, [this] {
+        if (const std::optional<int> row = d->commands.previousNew(d->currentRow()))
+            makeCurrent(*row, d->currentColumn());
+    });
+    connect(d->log, &QToolButton::clicked, this,
+            [this] { d->commands.addToDownloadList(d->currentRow()); });
+    connect(d->log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->currentRow()); });
+    connect(d->reportButton, &QToolButton::clicked, this, [this] { runReport(); });
+    connect(d->ok, &QToolButton::clicked, this, &QDialog::accept);
+
+    auto *locateNext = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+    locateNext->setObjectName(QStringLiteral("locateNext"));
+    connect(locateNext, &QShortcut::activated, this, [this] { runLocateNext(); });
+    const auto reportKeys = [this](const QKeySequence &keys, bool allFiles) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, allFiles] {
+            d->wasShiftDown = allFiles;
+            d->wasControlDown = false;
+            runReport();
+        });
+    };
+    reportKeys(QKeySequence(Qt::CTRL | Qt::Key_R), false);
+    reportKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), true);
+
+    d->reportRunner = [this](const ReportRequest &request, QWidget *window) {
+        if (!d->reportCommand)
+            d->reportCommand = std::make_unique<ReportCommand>(
+                d->session.runtime(), d->session.config(), d->session.catalogue());
+        d->reportCommand->run(request, window);
+    };
+}
+
+BrowserForm::~BrowserForm()
+{
+    d->files->setModel(nullptr);
+}
+
+void BrowserForm::setReportRunner(ReportRunner runner)
+{
+    d->reportRunner = std::move(runner);
+}
+
+void BrowserForm::setSearchPrompts(SearchPrompts *prompts)
+{
+    d->prompts = prompts ? prompts : &d->ownPrompts;
+}
+
+bool BrowserForm::wasShiftDown() const
+{
+    return d->wasShiftDown;
+}
+
+bool BrowserForm::wasControlDown() const
+{
+    return d->wasControlDown;
+}
+
+bool BrowserForm::openBrowser()
+{
+    // The settings library is linked into the program, so it cannot fail to
+    // load: the 100 Hz tone and the "Warning" box of a failed call never come.
+    d->session.open();
+    {
+        const QSignalBlocker blocker(d->sourceField);
+        d->sourceField->clear();
+        d->sourceField->addItems(d->session.sourceDescriptions());
+    }
+    const QString description = d->session.sourceDescription();
+    if (description.isEmpty()) {
+        d->session.runtime().dialogs.stop(
+            QStringLiteral("Error"),
+            QStringLiteral("No Source is described in the INI file. OR the tarnset.ini file does "
+                           "not exist.  You MUST run this program from the menu!"));
+        reject();
+        return false;
+    }
+    sourceChange(description);
+    return true;
+}
+
+void BrowserForm::sourceChange(const QString &description)
+{
+    const std::optional<QStringList> names = d->session.changeSource(description);
+    if (!names)
+        return;
+    {
+        // The field shows the source whose categories are listed.
+        const QSignalBlocker blocker(d->sourceField);
+        const auto &record = d->session.sourceRecord();
+        d->sourceField->setCurrentIndex(
+            record ? d->sourceField->findText(record->sourceDescription, Qt::MatchExactly) : -1);
+    }
+    d->categoryList->setUpdatesEnabled(false);
+    d->categoryList->clear();
+    d->categoryList->addItems(*names);
+    d->categoryList->setUpdatesEnabled(true);
+    QString first;
+    if (d->categoryList->count() > 0) {
+        d->categoryList->setCurrentRow(0);
+        first = d->categoryList->item(0)->text();
+    }
+    categoryClick(first);
+}
+
+void BrowserForm::categoryClick(const QString &categoryName)
+{
+    if (d->categoryList->count() == 0) {
+        d->session.runtime().dialogs.stop(QStringLiteral("Error"),
+                                          QStringLiteral("There are no Items in the List.  Import some data!"));
+        return;
+    }
+    if (!d->session.showCategory(categoryName))
+        return;
+    const CategoryRecord &shown = *d->session.shownCategory();
+    d->pathName->setText(shown.pathName);
+    d->pathName->setCursorPosition(0);
+    d->dateTimeModified->setText(shown.dateTimeModified);
+    d->dateTimeModified->setCursorPosition(0);
+    const int rows = d->session.files().rowCount();
+    if (rows > 0)
+        makeCurrent(rows - 1, FileListModel::FileNameColumn);
+}
+
+void BrowserForm::makeCurrent(int row, int column)
+{
+    const QModelIndex index = d->session.files().index(row, column);
+    d->files->setCurrentIndex(index);
+    d->files->scrollTo(index);
+}
+
+void BrowserForm::runSearch()
+{
+    const QPoint where = d->search->underMouse()
+        ? QCursor::pos()
+        : d->search->mapToGlobal(d->search->rect().bottomLeft());
+    const std::optional<FileColumn> column = d->prompts->chooseColumn(this, where);
+    if (!column)
+        return;
+    const int row = d->currentRow();
+    if (row >= 0)
+        makeCurrent(row, modelColumn(*column));
+    d->files->setFocus();
+    const std::optional<QString> value = d->prompts->askValue(this, columnTitle(*column));
+    if (!value)
+        return;
+    d->searchColumn = column;
+    if (const std::optional<int> found = d->commands.locate(*column, *value))
+        makeCurrent(*found, modelColumn(*column));
+    d->session.runtime().status.show(QStringLiteral("Press Ctrl-A to locate next matching record"));
+}
+
+void BrowserForm::runLocateNext()
+{
+    if (!d->searchColumn)
+        return;
+    if (const std::optional<int> found = d->commands.locateNext(d->currentRow()))
+        makeCurrent(*found, modelColumn(*d->searchColumn));
+}
+
+void BrowserForm::runReport()
+{
+    const QListWidgetItem *current = d->categoryList->currentItem();
+    const ReportRequest request{d->session.sourceName(), current ? current->text() : QString(),
+                                d->wasShiftDown, d->wasControlDown};
+    if (d->reportRunner)
+        d->reportRunner(request, this);
+}
+
+void BrowserForm::done(int result)
+{
+    d->session.close();
+    QDialog::done(result);
+}
+
+void BrowserForm::setHelp(const QString &text)
+{
+    d->helpText->setText(text);
+}
+
+bool BrowserForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == d->reportButton) {
+        if (type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            d->wasShiftDown = mouse->modifiers().testFlag(Qt::ShiftModifier);
+            d->wasControlDown = mouse->modifiers().testFlag(Qt::ControlModifier);
+        } else if (type == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat()) {
+                d->wasShiftDown = key->modifiers().testFlag(Qt::ShiftModifier);
+                d->wasControlDown = key->modifiers().testFlag(Qt::ControlModifier);
+            }
+        }
+    }
+    if (watched == d->files && type == QEvent::Resize) {
+        // The last column begins at the right edge of the visible frame.
+        const int description = d->files->viewport()->width()
+            - d->files->columnWidth(FileListModel::FileNameColumn)
+            - d->files->columnWidth(FileListModel::DateColumn);
+        if (description > 0)
+            d->files->setColumnWidth(FileListModel::DescriptionColumn, description);
+    }
+    if (watched == d->files->viewport() && (type == QEvent::MouseMove || type == QEvent::Enter)) {
+        const QPointF position = type == QEvent::MouseMove
+            ? static_cast<QMouseEvent *>(event)->position()
+            : static_cast<QEnterEvent *>(event)->position();
+        switch (d->files->indexAt(position.toPoint()).column()) {
+        case FileListModel::FileNameColumn:
+            setHelp(help::fileName());
+            break;
+        case FileListModel::DateColumn:
+            setHelp(help::date());
+            break;
+        case FileListModel::DescriptionColumn:
+            setHelp(help::description());
+            break;
+        default:
+            break; // Seen In Last Upload and the empty area have no help text
+        }
+    }
+    if (type == QEvent::Enter) {
+        if (watched == d->bottomBand)
+            setHelp(help::bottomBand());
+        else if (watched == d->sourceField)
+            setHelp(help::sourceDescription());
+        else if (watched == d->categoryList)
+            setHelp(help::categoryList());
+        else if (watched == d->search)
+            setHelp(help::search());
+        else if (watched == d->previousNew)
+            setHelp(help::previousNew());
+        else if (watched == d->log)
+            setHelp(help::log());
+        else if (watched == d->log1)
+            setHelp(help::log1());
+        else if (watched == d->reportButton)
+            setHelp(help::reportButton());
+        else if (watched == d->ok)
+            setHelp(help::ok());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tarnwick

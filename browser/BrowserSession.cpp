@@ -1,0 +1,102 @@
+#include "BrowserSession.h"
+
+#include "shared/Settings.h"
+
+namespace tarnwick {
+
+BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
+    : runtime_(runtime),
+      config_(config),
+      catalogue_(config.aliases),
+      log_(config.aliases.transferLogFile()),
+      files_(std::make_unique<FileListModel>(catalogue_))
+{
+}
+
+BrowserSession::~BrowserSession()
+{
+    close();
+}
+
+void BrowserSession::open()
+{
+    catalogue_.open(Table::Category);
+    catalogue_.open(Table::Source);
+    catalogue_.open(Table::Files);
+    // Appending keeps the download list of earlier visits; the menu's Shift
+    // variant of View Transfer Log is the way to empty it.
+    log_.open();
+
+    if (auto all = SourceTable(catalogue_).all())
+        sources_ = std::move(*all);
+    if (!sources_.empty())
+        sourceTC_ = sources_.front();
+
+    sourceName_.clear();
+    sourceDescription_.clear();
+    readViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), sourceName_,
+                sourceDescription_);
+}
+
+void BrowserSession::close()
+{
+    files_->clear();
+    catalogue_.close(Table::Category);
+    catalogue_.close(Table::Source);
+    catalogue_.close(Table::Files);
+    log_.close();
+}
+
+QStringList BrowserSession::sourceDescriptions() const
+{
+    QStringList descriptions;
+    for (const SourceRecord &source : sources_)
+        descriptions << source.sourceDescription;
+    return descriptions;
+}
+
+std::optional<QStringList> BrowserSession::changeSource(const QString &description)
+{
+    if (description.isEmpty())
+        return std::nullopt;
+    runtime_.status.show(description);
+
+    // A description no record has leaves the cursor where it stood.
+    if (auto found = SourceTable(catalogue_).findByDescription(description))
+        sourceTC_ = std::move(found);
+    sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
+
+    if (auto range = CategoryTable(catalogue_).ofSource(sourceName_)) {
+        categoryRange_ = std::move(*range);
+    } else {
+        runtime_.sound.beep();
+        categoryRange_.clear();
+    }
+    categoryTC_.reset();
+    if (!categoryRange_.empty())
+        categoryTC_ = categoryRange_.front();
+
+    QStringList names;
+    names.reserve(qsizetype(categoryRange_.size()));
+    for (const CategoryRecord &category : categoryRange_)
+        names << category.categoryName;
+    return names;
+}
+
+bool BrowserSession::showCategory(const QString &categoryName)
+{
+    if (auto found = CategoryTable(catalogue_).find(sourceName_, categoryName))
+        categoryTC_ = std::move(found);
+    else
+        runtime_.sound.beep();
+    if (!categoryTC_)
+        return false;
+    shown_ = categoryTC_;
+    if (!files_->setCategory(shown_->sourceName, shown_->pathName))
+        runtime_.dialogs.stop(QStringLiteral("Error"),
+                              QStringLiteral("Unable to read the files of this category.  ")
+                                  + files_->lastError());
+    return true;
+}
+
+} // namespace tarnwick

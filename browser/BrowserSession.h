@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FileListModel.h"
+
+#include "catalogue/CategoryTable.h"
+#include "catalogue/Configuration.h"
+#include "catalogue/Records.h"
+#include "catalogue/SourceTable.h"
+#include "catalogue/TransferLog.h"
+#include "runtime/Runtime.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// What the browser knows between its opening and its closing: the catalogue
+// connection, the source and category cursors, the shown category with its
+// file list, and the transfer log. The form shows this state; the commands
+// work on it.
+class BrowserSession {
+public:
+    BrowserSession(Runtime &runtime, const Configuration &config);
+    ~BrowserSession();
+    BrowserSession(const BrowserSession &) = delete;
+    BrowserSession &operator=(const BrowserSession &) = delete;
+
+    // Opens the tables and the transfer log and reads the "View" settings.
+    // Failures to open are not reported here; they show when used.
+    void open();
+    void close();
+
+    Runtime &runtime() { return runtime_; }
+    const Configuration &config() const { return config_; }
+    Catalogue &catalogue() { return catalogue_; }
+    FileListModel &files() { return *files_; }
+    TransferLog &transferLog() { return log_; }
+
+    QString sourceName() const { return sourceName_; }
+    QString sourceDescription() const { return sourceDescription_; }
+    // The SOURCE.DB record the source cursor stands on.
+    const std::optional<SourceRecord> &sourceRecord() const { return sourceTC_; }
+    // Every source's description, in table order.
+    QStringList sourceDescriptions() const;
+
+    // The source change for a new value of the source field: locates the
+    // source and restricts the categories to it. Returns the category names
+    // for the list, in key order. Nothing happens for a blank description.
+    std::optional<QStringList> changeSource(const QString &description);
+
+    // Locates the category by name among the current source's (a beep when
+    // there is none; the cursor stays) and shows the category on which the
+    // cursor stands. False when there is none to show.
+    bool showCategory(const QString &categoryName);
+    const std::optional<CategoryRecord> &shownCategory() const { return shown_; }
+
+private:
+    Runtime &runtime_;
+    Configuration config_;
+    Catalogue catalogue_;
+    TransferLog log_;
+    std::unique_ptr<FileListModel> files_;
+    std::vector<SourceRecord> sources_;
+    std::optional<SourceRecord> sourceTC_;
+    std::vector<CategoryRecord> categoryRange_;
+    std::optional<CategoryRecord> categoryTC_;
+    std::optional<CategoryRecord> shown_;
+    QString sourceName_;
+    QString sourceDescription_;
+};
+
+} // namespace tarnwick

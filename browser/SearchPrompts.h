@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalogue/FileListQuery.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace tarnwick {
+
+// The two questions the Search command asks: which column (the pop-up menu)
+// and which value (the locate-value dialog). Tests answer them in place.
+class SearchPrompts {
+public:
+    virtual ~SearchPrompts() = default;
+    // nullopt for "E&xit" or a menu closed without a choice.
+    virtual std::optional<FileColumn> chooseColumn(QWidget *parent, const QPoint &globalPos) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<QString> askValue(QWidget *parent, const QString &columnTitle) = 0;
+};
+
+// The Search menu: "&Description", "D&ate", "&Name", "E&xit"; each action's
+// data is its FileColumn as int, none for "E&xit".
+std::unique_ptr<QMenu> createSearchMenu(QWidget *parent);
+
+// The column heading the file list shows for a column.
+QString columnTitle(FileColumn column);
+
+// Asks for the value to locate in one column of the file list.
+class LocateValueDialog : public QDialog {
+    Q_OBJECT
+public:
+    LocateValueDialog(const QString &columnTitle, QWidget *parent = nullptr);
+    QString value() const;
+    QLineEdit *valueEdit() const { return edit_; }
+
+private:
+    QLineEdit *edit_;
+};
+
+class QtSearchPrompts final : public SearchPrompts {
+public:
+    std::optional<FileColumn> chooseColumn(QWidget *parent, const QPoint &globalPos) override;
+    std::optional<QString> askValue(QWidget *parent, const QString &columnTitle) override;
+};
+
+} // namespace tarnwick
