@@ -1,0 +1,139 @@
+#include "ReportCommand.h"
+
+#include "ReportOutput.h"
+#include "ReportRenderer.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QWidget>
+
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+const QString errorTitle = QStringLiteral("Report Error");
+
+void hideWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    // QDialog::hide() would also end the browser's exec(); only the window
+    // is to go away while the report shows.
+    if (qobject_cast<QDialog *>(window))
+        window->QWidget::setVisible(false);
+    else
+        window->hide();
+}
+} // namespace
+
+ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue)
+    : runtime_(runtime), config_(config), catalogue_(catalogue),
+      ownOutput_(std::make_unique<QtReportOutput>(runtime, catalogue.aliases().priv())),
+      output_(*ownOutput_), answer_(catalogue)
+{
+}
+
+ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue,
+                             ReportOutput &output)
+    : runtime_(runtime), config_(config), catalogue_(catalogue), output_(output),
+      answer_(catalogue)
+{
+}
+
+ReportCommand::~ReportCommand() = default;
+
+void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
+{
+    const ReportSelection selection =
+        request.allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles;
+    runtime_.status.show(QStringLiteral("Working...please wait..."));
+    std::optional<WaitCursorScope> waiting(std::in_place, runtime_.waitCursor);
+
+    if (!answer_.remove()) {
+        // Going on could show the answer of an earlier report.
+        waiting.reset();
+        runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to delete the old answer table %1")
+                                              .arg(answer_.lastError()));
+        finish(browserWindow, {});
+        return;
+    }
+
+    const bool tablesOpen = catalogue_.open(Table::Source) && catalogue_.open(Table::Category)
+        && catalogue_.open(Table::Files);
+    const AnswerTable::BuildResult built = tablesOpen
+        ? answer_.build(request.sourceName, request.categoryName, selection)
+        : AnswerTable::BuildResult::QueryFailed;
+    if (built != AnswerTable::BuildResult::Built) {
+        waiting.reset();
+        runtime_.sound.tone(100, 1000);
+        if (built == AnswerTable::BuildResult::CannotWrite)
+            runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to write the answer table %1")
+                                                  .arg(answer_.lastError()));
+    }
+
+    std::optional<qint64> rows;
+    if (answer_.open())
+        rows = answer_.count();
+    if (!rows) {
+        finish(browserWindow, {});
+        return;
+    }
+    if (*rows == 0) {
+        waiting.reset();
+        runtime_.dialogs.information(
+            QStringLiteral("No Records Selected"),
+            QStringLiteral("There are no records in the resulting report; the report won't be run."));
+        finish(browserWindow, {});
+        return;
+    }
+
+    ReportRenderer renderer(answer_, selection, runtime_.clock.today());
+    QString statusText;
+    if (request.print) {
+        printReport(renderer, &statusText);
+        waiting.reset();
+    } else if (!renderer.paginate(ReportRenderer::defaultPageLayout())) {
+        waiting.reset();
+        runtime_.dialogs.stop(errorTitle,
+                              QStringLiteral("Unable to read the answer table %1").arg(renderer.errorText()));
+    } else {
+        waiting.reset();
+        hideWindow(browserWindow);
+        output_.preview(renderer);
+        if (browserWindow)
+            browserWindow->show();
+    }
+    finish(browserWindow, statusText);
+}
+
+void ReportCommand::printReport(ReportRenderer &renderer, QString *savedText)
+{
+    QString error;
+    if (output_.hasPrinter()) {
+        if (!output_.print(renderer, &error))
+            runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to print the report: %1").arg(error));
+        return;
+    }
+    // Without a printer the paper copy becomes a PDF beside the answer table.
+    const QString file = nextReportPdfPath(catalogue_.aliases().priv(), runtime_.clock.today());
+    if (renderer.writePdf(file, ReportRenderer::defaultPageLayout()))
+        *savedText = QStringLiteral("No printer is set up; the report was saved as %1")
+                         .arg(QDir::toNativeSeparators(file));
+    else
+        runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to save the report as %1: %2")
+                                              .arg(file, renderer.errorText()));
+}
+
+void ReportCommand::finish(QWidget *browserWindow, const QString &statusText)
+{
+    runtime_.status.clear();
+    if (!statusText.isEmpty())
+        runtime_.status.show(statusText);
+    if (browserWindow) {
+        browserWindow->raise();
+        browserWindow->activateWindow();
+    }
+}
+
+} // namespace tarnwick

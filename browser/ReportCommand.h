@@ -1,0 +1,53 @@
+#pragma once
+
+#include "catalogue/AnswerTable.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+#include "runtime/Runtime.h"
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace tarnwick {
+
+class ReportOutput;
+class ReportRenderer;
+
+struct ReportRequest {
+    QString sourceName;
+    QString categoryName;
+    bool allFiles; // Shift held: all files of the category, else the new ones
+    bool print;    // Ctrl held: to the printer, else in a window
+};
+
+// The report command of `reportButton`: from "Working...please wait..." to
+// bringing the browser back to the front. Boxes, sounds and the status line
+// go through the runtime; printer and preview window through a ReportOutput.
+class ReportCommand {
+public:
+    ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue);
+    ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue,
+                  ReportOutput &output);
+    ~ReportCommand();
+
+    // The browser window is hidden while the preview shows and raised after.
+    void run(const ReportRequest &request, QWidget *browserWindow);
+
+    AnswerTable &answerTable() { return answer_; }
+
+private:
+    void printReport(ReportRenderer &renderer, QString *savedText);
+    void finish(QWidget *browserWindow, const QString &statusText);
+
+    Runtime &runtime_;
+    Configuration config_;
+    Catalogue &catalogue_;
+    std::unique_ptr<ReportOutput> ownOutput_;
+    ReportOutput &output_;
+    AnswerTable answer_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,204 @@
+#include "ReportPreview.h"
+
+#include "ReportOutput.h"
+#include "ReportRenderer.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+namespace {
+constexpr int paperMargin = 12; // grey around the paper, in pixels
+}
+
+ReportPageView::ReportPageView(ReportRenderer &renderer, QWidget *parent)
+    : QWidget(parent), renderer_(renderer)
+{
+    setObjectName(QStringLiteral("pageView"));
+    zoom_ = logicalDpiX() / 72.0;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ReportPageView::setPage(int page)
+{
+    page_ = std::clamp(page, 0, std::max(0, renderer_.pageCount() - 1));
+    update();
+}
+
+void ReportPageView::setZoom(qreal zoom)
+{
+    zoom_ = std::clamp(zoom, 0.25, 8.0);
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+QSize ReportPageView::sizeHint() const
+{
+    const QSizeF paper = renderer_.pageLayout().fullRect(QPageLayout::Point).size() * zoom_;
+    return QSize(int(paper.width()) + 2 * paperMargin, int(paper.height()) + 2 * paperMargin);
+}
+
+void ReportPageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(128, 128, 128));
+    const QPageLayout &layout = renderer_.pageLayout();
+    const QRectF paper(QPointF(paperMargin, paperMargin),
+                       layout.fullRect(QPageLayout::Point).size() * zoom_);
+    painter.fillRect(paper, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(paper.adjusted(-0.5, -0.5, 0.5, 0.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(paper.topLeft() + layout.paintRect(QPageLayout::Point).topLeft() * zoom_);
+    painter.scale(zoom_, zoom_);
+    renderer_.drawPage(painter, page_);
+}
+
+ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString privDirectory,
+                             QWidget *parent)
+    : QDialog(parent), runtime_(runtime), renderer_(renderer),
+      privDirectory_(std::move(privDirectory)), layout_(renderer.pageLayout())
+{
+    setObjectName(QStringLiteral("reportPreview"));
+    setWindowTitle(renderer_.title());
+
+    auto *printButton = new QPushButton(tr("&Print..."), this);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setToolTip(tr("Print the report (Ctrl+P)"));
+    auto *saveButton = new QPushButton(tr("&Save as PDF..."), this);
+    saveButton->setObjectName(QStringLiteral("savePdfButton"));
+    saveButton->setToolTip(tr("Save the report as a PDF file (Ctrl+S)"));
+    previous_ = new QPushButton(tr("P&revious"), this);
+    previous_->setObjectName(QStringLiteral("previousPageButton"));
+    previous_->setToolTip(tr("Previous page (Page Up)"));
+    next_ = new QPushButton(tr("&Next"), this);
+    next_->setObjectName(QStringLiteral("nextPageButton"));
+    next_->setToolTip(tr("Next page (Page Down)"));
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("messageLabel"));
+    auto *closeButton = new QPushButton(tr("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    for (QPushButton *button : {printButton, saveButton, previous_, next_, closeButton})
+        button->setAutoDefault(false);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(printButton);
+    bar->addWidget(saveButton);
+    bar->addSpacing(16);
+    bar->addWidget(previous_);
+    bar->addWidget(pageLabel_);
+    bar->addWidget(next_);
+    bar->addSpacing(16);
+    bar->addWidget(message_, 1);
+    bar->addWidget(closeButton);
+
+    view_ = new ReportPageView(renderer_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("pageScroll"));
+    scroll_->setWidget(view_);
+    scroll_->setAlignment(Qt::AlignHCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    view_->resize(view_->sizeHint());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(scroll_, 1);
+
+    connect(printButton, &QPushButton::clicked, this, &ReportPreview::print);
+    connect(saveButton, &QPushButton::clicked, this, &ReportPreview::save);
+    connect(previous_, &QPushButton::clicked, this, [this] { showPage(view_->page() - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { showPage(view_->page() + 1); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    auto shortcut = [this](const QKeySequence &keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence::Print, [this] { print(); });
+    shortcut(QKeySequence::Save, [this] { save(); });
+    shortcut(QKeySequence(Qt::Key_PageDown), [this] { showPage(view_->page() + 1); });
+    shortcut(QKeySequence(Qt::Key_PageUp), [this] { showPage(view_->page() - 1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(0); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(renderer_.pageCount() - 1); });
+
+    const QSize page = view_->sizeHint();
+    resize(page.width() + 40, std::min(page.height() + 80, 900));
+    updatePageControls();
+}
+
+void ReportPreview::showPage(int page)
+{
+    view_->setPage(page);
+    scroll_->ensureVisible(0, 0);
+    updatePageControls();
+}
+
+void ReportPreview::updatePageControls()
+{
+    const int count = renderer_.pageCount();
+    pageLabel_->setText(tr("Page %1 of %2").arg(view_->page() + 1).arg(count));
+    previous_->setEnabled(view_->page() > 0);
+    next_->setEnabled(view_->page() + 1 < count);
+}
+
+bool ReportPreview::printTo(QPrinter &printer)
+{
+    const bool ok = renderer_.render(printer);
+    const QString error = renderer_.errorText();
+    // Printing lays the pages out for the printer's paper; the window keeps its own.
+    renderer_.paginate(layout_);
+    view_->setPage(view_->page());
+    updatePageControls();
+    if (!ok)
+        runtime_.dialogs.stop(tr("Report Error"), tr("Unable to print the report: %1").arg(error));
+    return ok;
+}
+
+bool ReportPreview::saveAsPdf(const QString &fileName)
+{
+    const bool ok = renderer_.writePdf(fileName, layout_);
+    const QString error = renderer_.errorText();
+    renderer_.paginate(layout_);
+    updatePageControls();
+    if (!ok) {
+        runtime_.dialogs.stop(tr("Report Error"),
+                              tr("Unable to save the report as %1: %2").arg(fileName, error));
+        return false;
+    }
+    message_->setText(tr("Saved as %1").arg(QDir::toNativeSeparators(fileName)));
+    return true;
+}
+
+void ReportPreview::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout_);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Print Report"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+void ReportPreview::save()
+{
+    const QString suggested = nextReportPdfPath(privDirectory_, runtime_.clock.today());
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Report as PDF"), suggested,
+                                                          tr("PDF files (*.pdf)"));
+    if (!fileName.isEmpty())
+        saveAsPdf(fileName);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,460 @@
+#include "ReportRenderer.h"
+
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+constexpr qreal gap = 8;        // between columns
+constexpr qreal rowGap = 1.5;   // below each row
+constexpr qreal groupGap = 4;   // above a group line
+constexpr qreal fileNameWidth = 118;
+constexpr qreal dateWidth = 62;
+constexpr qreal seenWidth = 48;
+const QColor newColour(0, 0, 255); // as the browser shows new files
+const QColor groupFill(232, 232, 232);
+
+QString drawable(const QString &raw)
+{
+    // Tabs and line ends in stored text draw as blanks.
+    QString text = raw;
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+int fittingPrefix(const QString &word, const QFontMetricsF &fm, qreal width)
+{
+    int low = 1, high = int(word.size());
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fm.horizontalAdvance(word.left(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 1 && low < word.size() && word.at(low - 1).isHighSurrogate())
+        --low;
+    return low;
+}
+
+QString dateText(const QDate &date, QLocale::FormatType format)
+{
+    return date.isValid() ? QLocale().toString(date, format) : QString();
+}
+} // namespace
+
+QStringList wrapText(const QString &raw, const QFontMetricsF &fm, qreal width, int maxLines)
+{
+    const QString text = drawable(raw);
+    if (fm.horizontalAdvance(text) <= width)
+        return {text};
+
+    QStringList lines;
+    const qreal space = fm.horizontalAdvance(QLatin1Char(' '));
+    QString line;
+    qreal lineWidth = 0;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString word : words) {
+        qreal w = fm.horizontalAdvance(word);
+        if (!line.isEmpty() && lineWidth + space + w <= width) {
+            line += QLatin1Char(' ') + word;
+            lineWidth += space + w;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        while (w > width && word.size() > 1) {
+            const int n = fittingPrefix(word, fm, width);
+            lines << word.left(n);
+            word = word.mid(n);
+            w = fm.horizontalAdvance(word);
+        }
+        line = word;
+        lineWidth = w;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    if (lines.size() > maxLines) {
+        lines.resize(std::max(1, maxLines));
+        lines.last() = fm.elidedText(lines.last() + QStringLiteral(" \u2026"), Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+ReportRenderer::ReportRenderer(AnswerTable &answer, ReportSelection selection, QDate runDate)
+    : answer_(answer), selection_(selection), runDate_(runDate)
+{
+}
+
+QPageLayout ReportRenderer::defaultPageLayout()
+{
+    QPageSize size(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                              : QPageSize::A4);
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull() && printer.defaultPageSize().isValid())
+        size = printer.defaultPageSize();
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point);
+}
+
+QString ReportRenderer::title() const
+{
+    if (categoryName_.isEmpty() && sourceDescription_.isEmpty())
+        return QStringLiteral("Report");
+    return QStringLiteral("%1 \u2014 %2").arg(categoryName_, sourceDescription_);
+}
+
+void ReportRenderer::setUpFonts()
+{
+    // Pixel sizes in a painter that works in points are point sizes on every
+    // device; without hinting the advances do not depend on the resolution.
+    QFont base;
+    base.setStyleHint(QFont::SansSerif);
+    base.setHintingPreference(QFont::PreferNoHinting);
+    bodyFont_ = base;
+    bodyFont_.setPixelSize(9);
+    boldFont_ = bodyFont_;
+    boldFont_.setBold(true);
+    smallFont_ = base;
+    smallFont_.setPixelSize(8);
+    titleFont_ = base;
+    titleFont_.setPixelSize(15);
+    titleFont_.setBold(true);
+    body_.emplace(bodyFont_);
+    bold_.emplace(boldFont_);
+    small_.emplace(smallFont_);
+    titleMetrics_.emplace(titleFont_);
+}
+
+bool ReportRenderer::scanHeading()
+{
+    const std::optional<qint64> count = answer_.count();
+    if (!count) {
+        error_ = answer_.lastError();
+        return false;
+    }
+    rowCount_ = *count;
+    sourceDescription_.clear();
+    categoryName_.clear();
+    pathName_.clear();
+    const bool ok = answer_.read(1, [this](const AnswerRow &row) {
+        sourceDescription_ = row.sourceDescription;
+        categoryName_ = row.categoryName;
+        pathName_ = row.pathName;
+        return false;
+    });
+    if (!ok)
+        error_ = answer_.lastError();
+    return ok;
+}
+
+qreal ReportRenderer::headerHeight(int page) const
+{
+    const qreal headings = 6 + bold_->lineSpacing() + 3;
+    if (page == 0)
+        return titleMetrics_->lineSpacing() + bold_->lineSpacing() + 2 * small_->lineSpacing()
+            + headings;
+    return small_->lineSpacing() + headings;
+}
+
+qreal ReportRenderer::footerHeight() const
+{
+    return small_->lineSpacing() + 6;
+}
+
+qreal ReportRenderer::groupHeight() const
+{
+    return groupGap + bold_->lineSpacing() + 2;
+}
+
+qreal ReportRenderer::rowHeight(const AnswerRow &row, bool showName) const
+{
+    const qsizetype nameLines =
+        showName ? wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_).size() : 1;
+    const qsizetype descriptionLines =
+        wrapText(row.description, *body_, columns_.descriptionWidth, maxLines_).size();
+    return qreal(std::max(nameLines, descriptionLines)) * body_->lineSpacing() + rowGap;
+}
+
+bool ReportRenderer::startsGroup(const AnswerRow &row, const AnswerRow *previous) const
+{
+    // The all-files sort leads with the date: one group per date.
+    return selection_ == ReportSelection::AllFiles && (!previous || previous->date != row.date);
+}
+
+bool ReportRenderer::showsName(const AnswerRow &row, const AnswerRow *previous) const
+{
+    // The new-files sort leads with the name: versions of one file stand
+    // together under one name.
+    return selection_ == ReportSelection::AllFiles || !previous
+        || previous->fileName != row.fileName;
+}
+
+bool ReportRenderer::paginate(const QPageLayout &layout)
+{
+    paginated_ = false;
+    pages_.clear();
+    error_.clear();
+    layout_ = layout;
+    area_ = layout.paintRect(QPageLayout::Point).size();
+    setUpFonts();
+    if (area_.width() < 3 * (fileNameWidth + dateWidth + seenWidth) / 2
+        || area_.height() < headerHeight(0) + footerHeight() + 4 * body_->lineSpacing()) {
+        error_ = QStringLiteral("The page is too small for the report.");
+        return false;
+    }
+    columns_.fileName = 0;
+    columns_.fileNameWidth = fileNameWidth;
+    columns_.date = fileNameWidth + gap;
+    columns_.dateWidth = dateWidth;
+    columns_.seen = area_.width() - seenWidth;
+    columns_.seenWidth = seenWidth;
+    columns_.description = columns_.date + dateWidth + gap;
+    columns_.descriptionWidth = columns_.seen - gap - columns_.description;
+
+    if (!scanHeading())
+        return false;
+
+    const qreal limit = area_.height() - footerHeight();
+    maxLines_ = std::max(
+        1, int((limit - headerHeight(0) - groupHeight() - rowGap) / body_->lineSpacing()));
+
+    pages_.push_back({1, false});
+    qreal y = headerHeight(0);
+    bool atTop = true;
+    std::optional<AnswerRow> previous;
+    const bool ok = answer_.read(1, [&](const AnswerRow &row) {
+        if (atTop && pages_.size() == 1 && !previous)
+            pages_.front().firstRow = row.row;
+        const bool group = startsGroup(row, previous ? &*previous : nullptr);
+        qreal height = rowHeight(row, atTop || showsName(row, &*previous))
+            + (group ? groupHeight() : 0);
+        if (!atTop && y + height > limit) {
+            pages_.push_back({row.row, !group});
+            y = headerHeight(int(pages_.size()) - 1);
+            height = rowHeight(row, true)
+                + (selection_ == ReportSelection::AllFiles ? groupHeight() : 0);
+        }
+        y += height;
+        atTop = false;
+        previous = row;
+        return true;
+    });
+    if (!ok) {
+        error_ = answer_.lastError();
+        pages_.clear();
+        return false;
+    }
+    paginated_ = true;
+    return true;
+}
+
+void ReportRenderer::drawHeader(QPainter &painter, int page) const
+{
+    const qreal width = area_.width();
+    const QString kind = selection_ == ReportSelection::NewFiles ? QStringLiteral("New files")
+                                                                 : QStringLiteral("All files");
+    qreal y = 0;
+    painter.setPen(Qt::black);
+    if (page == 0) {
+        painter.setFont(titleFont_);
+        painter.drawText(QPointF(0, y + titleMetrics_->ascent()),
+                         titleMetrics_->elidedText(drawable(categoryName_), Qt::ElideRight, width));
+        y += titleMetrics_->lineSpacing();
+        painter.setFont(boldFont_);
+        painter.drawText(QPointF(0, y + bold_->ascent()),
+                         bold_->elidedText(drawable(sourceDescription_), Qt::ElideRight, width));
+        y += bold_->lineSpacing();
+        painter.setFont(smallFont_);
+        const QString files =
+            rowCount_ == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(rowCount_);
+        QString line = kind + QStringLiteral(" \u00b7 ") + files;
+        if (!pathName_.isEmpty())
+            line += QStringLiteral(" \u00b7 Path ") + drawable(pathName_);
+        painter.drawText(QPointF(0, y + small_->ascent()),
+                         small_->elidedText(line, Qt::ElideRight, width));
+        y += small_->lineSpacing();
+        painter.drawText(QPointF(0, y + small_->ascent()),
+                         QStringLiteral("Run ") + dateText(runDate_, QLocale::LongFormat));
+        y += small_->lineSpacing();
+    } else {
+        painter.setFont(smallFont_);
+        const qreal kindWidth = small_->horizontalAdvance(kind);
+        painter.drawText(QPointF(width - kindWidth, y + small_->ascent()), kind);
+        const QString running = drawable(categoryName_) + QStringLiteral(" \u00b7 ")
+            + drawable(sourceDescription_);
+        painter.drawText(QPointF(0, y + small_->ascent()),
+                         small_->elidedText(running, Qt::ElideRight, width - kindWidth - gap));
+        y += small_->lineSpacing();
+    }
+    y += 6;
+    painter.setFont(boldFont_);
+    const qreal base = y + bold_->ascent();
+    painter.drawText(QPointF(columns_.fileName, base), QStringLiteral("File Name"));
+    painter.drawText(QPointF(columns_.date, base), QStringLiteral("Date"));
+    painter.drawText(QPointF(columns_.description, base), QStringLiteral("Description"));
+    painter.drawText(QPointF(columns_.seen, base), QStringLiteral("New/Seen"));
+    y += bold_->lineSpacing() + 1;
+    painter.setPen(QPen(Qt::black, 0.75));
+    painter.drawLine(QPointF(0, y), QPointF(width, y));
+}
+
+void ReportRenderer::drawFooter(QPainter &painter, int page) const
+{
+    const qreal top = area_.height() - footerHeight();
+    painter.setPen(QPen(Qt::black, 0.5));
+    painter.drawLine(QPointF(0, top + 2), QPointF(area_.width(), top + 2));
+    painter.setFont(smallFont_);
+    const qreal base = top + 6 + small_->ascent();
+    painter.drawText(QPointF(0, base), QStringLiteral("Run ") + dateText(runDate_, QLocale::ShortFormat));
+    const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
+    painter.drawText(QPointF(area_.width() - small_->horizontalAdvance(number), base), number);
+}
+
+QString ReportRenderer::groupText(const AnswerRow &row) const
+{
+    return row.date.isValid() ? dateText(row.date, QLocale::LongFormat) : QStringLiteral("No date");
+}
+
+QString ReportRenderer::seenText(const AnswerRow &row) const
+{
+    if (!row.seenInLastUpload)
+        return {};
+    if (*row.seenInLastUpload == 0)
+        return QStringLiteral("New");
+    if (*row.seenInLastUpload == 1)
+        return QStringLiteral("Seen");
+    return QString::number(*row.seenInLastUpload);
+}
+
+void ReportRenderer::drawGroup(QPainter &painter, qreal y, const AnswerRow &row, bool continued) const
+{
+    const qreal top = y + groupGap;
+    painter.fillRect(QRectF(0, top, area_.width(), bold_->lineSpacing() + 1), groupFill);
+    painter.setPen(Qt::black);
+    painter.setFont(boldFont_);
+    QString text = groupText(row);
+    if (continued)
+        text += QStringLiteral(" (continued)");
+    painter.drawText(QPointF(2, top + bold_->ascent() + 0.5), text);
+}
+
+void ReportRenderer::drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const
+{
+    const qreal ascent = body_->ascent();
+    const qreal line = body_->lineSpacing();
+    const bool isNew = row.seenInLastUpload && *row.seenInLastUpload == 0;
+    painter.setFont(bodyFont_);
+    painter.setPen(Qt::black);
+    if (showName) {
+        const QStringList name = wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_);
+        for (qsizetype i = 0; i < name.size(); ++i)
+            painter.drawText(QPointF(columns_.fileName, y + ascent + qreal(i) * line), name.at(i));
+    }
+    painter.drawText(QPointF(columns_.date, y + ascent),
+                     body_->elidedText(dateText(row.date, QLocale::ShortFormat), Qt::ElideRight,
+                                       columns_.dateWidth));
+    painter.setPen(isNew ? newColour : QColor(Qt::black));
+    const QStringList description =
+        wrapText(row.description, *body_, columns_.descriptionWidth, maxLines_);
+    for (qsizetype i = 0; i < description.size(); ++i)
+        painter.drawText(QPointF(columns_.description, y + ascent + qreal(i) * line),
+                         description.at(i));
+    painter.drawText(QPointF(columns_.seen, y + ascent), seenText(row));
+}
+
+bool ReportRenderer::drawPage(QPainter &painter, int page)
+{
+    if (!paginated_ || page < 0 || page >= pageCount())
+        return false;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawHeader(painter, page);
+    const PageStart start = pages_[size_t(page)];
+    const qint64 end = page + 1 < pageCount() ? pages_[size_t(page) + 1].firstRow : -1;
+    qreal y = headerHeight(page);
+    std::optional<AnswerRow> previous;
+    bool ok = true;
+    if (rowCount_ > 0) {
+        ok = answer_.read(start.firstRow, [&](const AnswerRow &row) {
+            if (end >= 0 && row.row >= end)
+                return false;
+            const bool atTop = !previous;
+            bool showName = true;
+            if (atTop) {
+                if (selection_ == ReportSelection::AllFiles) {
+                    drawGroup(painter, y, row, start.continuesGroup);
+                    y += groupHeight();
+                }
+            } else {
+                if (startsGroup(row, &*previous)) {
+                    drawGroup(painter, y, row, false);
+                    y += groupHeight();
+                }
+                showName = showsName(row, &*previous);
+            }
+            drawRow(painter, y, row, showName);
+            y += rowHeight(row, showName);
+            previous = row;
+            return true;
+        });
+    }
+    drawFooter(painter, page);
+    painter.restore();
+    if (!ok)
+        error_ = answer_.lastError();
+    return ok;
+}
+
+bool ReportRenderer::render(QPagedPaintDevice &device)
+{
+    if (!paginate(device.pageLayout()))
+        return false;
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        error_ = QStringLiteral("The report cannot be written to its output.");
+        return false;
+    }
+    const qreal sx = device.logicalDpiX() / 72.0;
+    const qreal sy = device.logicalDpiY() / 72.0;
+    bool ok = true;
+    for (int page = 0; ok && page < pageCount(); ++page) {
+        if (page > 0 && !device.newPage()) {
+            error_ = QStringLiteral("The report cannot be written to its output.");
+            ok = false;
+            break;
+        }
+        painter.save();
+        painter.scale(sx, sy);
+        ok = drawPage(painter, page);
+        painter.restore();
+    }
+    painter.end();
+    return ok;
+}
+
+bool ReportRenderer::writePdf(const QString &fileName, const QPageLayout &layout)
+{
+    if (!scanHeading())
+        return false;
+    QPdfWriter writer(fileName);
+    writer.setPageLayout(layout);
+    writer.setCreator(QStringLiteral("Tarnwick"));
+    writer.setTitle(title());
+    if (!render(writer)) {
+        if (error_.isEmpty() || error_.startsWith(QLatin1String("The report cannot")))
+            error_ = QStringLiteral("%1 cannot be written.").arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "catalogue/AnswerTable.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tarnwick::testing {
+
+// A catalogue of real table files in its own temporary :cica: and :priv:.
+class ReportFixture {
+public:
+    // Creates the folders and the three empty tables and opens them.
+    bool setUp();
+
+    QString cica() const { return dir_.filePath(QStringLiteral("cica")); }
+    QString priv() const { return dir_.filePath(QStringLiteral("priv")); }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    Configuration &config() { return config_; }
+    Catalogue &catalogue() { return *catalogue_; }
+    // A new connection, for example after a table file was replaced.
+    void reconnect();
+
+    bool addSource(const QString &name, const QString &description);
+    bool addCategory(const QString &source, const QString &category, const QString &path);
+    // seen == 1 adds the record and finds it again, as a second import would.
+    bool addFile(const QString &source, const QString &path, const QDate &date,
+                 const QString &fileName, int seen, const QString &description);
+
+    // Fills one category with `count` files over a few dates, every third one new.
+    bool addManyFiles(const QString &source, const QString &path, int count);
+
+private:
+    QTemporaryDir dir_;
+    Configuration config_;
+    std::unique_ptr<Catalogue> catalogue_;
+};
+
+// "File Name|yyyy-MM-dd|seen" for every row of the answer table, in order.
+QStringList answerRows(AnswerTable &answer);
+
+} // namespace tarnwick::testing
