@@ -1,0 +1,66 @@
+#include "Settings.h"
+
+#include "IniFile.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/SourceTable.h"
+
+#include <QFileInfo>
+
+namespace tarnwick {
+
+QString getSourceFileName(const Aliases &aliases, const QString &aliasName, const QString &DB_name,
+                          const QString &sourceName)
+{
+    const QString path = aliases.resolve(aliasName + QLatin1Char('\\') + DB_name);
+    if (path.isEmpty())
+        return {};
+    // Only a source table holds "Import Name"; it may lie in either alias's directory.
+    const QFileInfo table(path);
+    if (table.fileName().compare(tableFileName(Table::Source), Qt::CaseInsensitive) != 0)
+        return {};
+    Catalogue catalogue(Aliases(table.absolutePath(), aliases.priv()));
+    if (!catalogue.open(Table::Source))
+        return {};
+    const std::optional<SourceRecord> record = SourceTable(catalogue).findByName(sourceName);
+    catalogue.close(Table::Source);
+    return record ? record->importName : QString();
+}
+
+bool writeImportINI(const QString &fileName, const QString &sectionName, const QString &YieldStatus,
+                    const QString &sourceName, const QString &sleepEveryNth,
+                    const QString &dialogTitle)
+{
+    // Every write is made, also after a failed one.
+    const bool yield = writeIniKey(fileName, sectionName, QStringLiteral("YieldStatus"), YieldStatus);
+    const bool name = writeIniKey(fileName, sectionName, QStringLiteral("sourceName"), sourceName);
+    const bool nth = writeIniKey(fileName, sectionName, QStringLiteral("sleepEveryNth"), sleepEveryNth);
+    const bool title = writeIniKey(fileName, sectionName, QStringLiteral("dialogTitle"), dialogTitle);
+    return yield && name && nth && title;
+}
+
+bool writeViewINI(const QString &fileName, const QString &sectionName, const QString &sourceName,
+                  const QString &sourceDescription)
+{
+    const bool name = writeIniKey(fileName, sectionName, QStringLiteral("sourceName"), sourceName);
+    const bool description =
+        writeIniKey(fileName, sectionName, QStringLiteral("sourceDescription"), sourceDescription);
+    return name && description;
+}
+
+void readViewINI(const QString &fileName, const QString &sectionName, QString &sourceName,
+                 QString &sourceDescription)
+{
+    sourceName = readIniKey(fileName, sectionName, QStringLiteral("sourceName"));
+    sourceDescription = readIniKey(fileName, sectionName, QStringLiteral("sourceDescription"));
+}
+
+void readImportINI(const QString &fileName, const QString &sectionName, QString &YieldStatus,
+                   QString &sourceName, QString &sleepEveryNth, QString &dialogTitle)
+{
+    YieldStatus = readIniKey(fileName, sectionName, QStringLiteral("YieldStatus"));
+    sourceName = readIniKey(fileName, sectionName, QStringLiteral("sourceName"));
+    sleepEveryNth = readIniKey(fileName, sectionName, QStringLiteral("sleepEveryNth"));
+    dialogTitle = readIniKey(fileName, sectionName, QStringLiteral("dialogTitle"));
+}
+
+} // namespace tarnwick
