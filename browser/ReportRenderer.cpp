@@ -16,7 +16,7 @@ constexpr qreal rowGap = 1.5;   // below each row
 constexpr qreal groupGap = 4;   // above a group line
 constexpr qreal fileNameWidth = 118;
 constexpr qreal dateWidth = 62;
-constexpr qreal seenWidth = 48;
+constexpr qreal seenWidth = 44;
 const QColor newColour(0, 0, 255); // as the browser shows new files
 const QColor groupFill(232, 232, 232);
 
@@ -31,7 +31,7 @@ QString drawable(const QString &raw)
     return text;
 }
 
-int fittingPrefix(const QString &word, const QFontMetricsF &fm, qreal width)
+int fittingPrefix(const QString &word, const ReportMetrics &fm, qreal width)
 {
     int low = 1, high = int(word.size());
     while (low < high) {
@@ -52,7 +52,16 @@ QString dateText(const QDate &date, QLocale::FormatType format)
 }
 } // namespace
 
-QStringList wrapText(const QString &raw, const QFontMetricsF &fm, qreal width, int maxLines)
+ReportMetrics::ReportMetrics(const QFont &font) : big_(enlarged(font)) {}
+
+QFont ReportMetrics::enlarged(const QFont &font)
+{
+    QFont big = font;
+    big.setPixelSize(int(font.pixelSize() * scale));
+    return big;
+}
+
+QStringList wrapText(const QString &raw, const ReportMetrics &fm, qreal width, int maxLines)
 {
     const QString text = drawable(raw);
     if (fm.horizontalAdvance(text) <= width)
@@ -119,6 +128,9 @@ void ReportRenderer::setUpFonts()
     QFont base;
     base.setStyleHint(QFont::SansSerif);
     base.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures, so "fi" in a file name stays two letters for searching
+    // and copying from the PDF; scripts that need shaping still get it.
+    base.setStyleStrategy(QFont::PreferNoShaping);
     bodyFont_ = base;
     bodyFont_.setPixelSize(9);
     boldFont_ = bodyFont_;
@@ -215,8 +227,8 @@ bool ReportRenderer::paginate(const QPageLayout &layout)
     columns_.fileNameWidth = fileNameWidth;
     columns_.date = fileNameWidth + gap;
     columns_.dateWidth = dateWidth;
-    columns_.seen = area_.width() - seenWidth;
-    columns_.seenWidth = seenWidth;
+    columns_.seenWidth = std::max(seenWidth, bold_->horizontalAdvance(QStringLiteral("New/Seen")));
+    columns_.seen = area_.width() - columns_.seenWidth;
     columns_.description = columns_.date + dateWidth + gap;
     columns_.descriptionWidth = columns_.seen - gap - columns_.description;
 

@@ -1,0 +1,123 @@
+#include "SampleCatalogue.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/CategoryTable.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FileTable.h"
+
+#include <QDir>
+
+#include <array>
+
+namespace tarnwick::bench {
+
+namespace {
+const QString source = QStringLiteral("CICA/Windows");
+
+// A fixed sequence, so every run builds the same catalogue.
+struct Sequence {
+    quint32 state = 12345;
+    int next(int bound)
+    {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % quint32(bound));
+    }
+};
+
+const std::array<const char *, 16> stems = {
+    "clock", "wallpapr", "desktop", "iconedit", "taskbar", "scrnsave", "dskmgr", "launch",
+    "winclip", "barmenu", "stickies", "calendar", "toolbox", "fontview", "winpad", "colors"};
+const std::array<const char *, 16> things = {
+    "Analog clock for the desktop", "Tiled wallpaper collection", "Icon editor with 256 colours",
+    "Replacement task switcher", "Screen saver with flying toasters", "Program manager replacement",
+    "Quick launch bar", "Clipboard viewer and history", "Menu bar for running programs",
+    "Sticky notes on the desktop", "Calendar and appointment reminder", "Collection of small tools",
+    "TrueType font viewer", "Notepad replacement with tabs", "Desktop colour scheme editor",
+    "Virtual desktops for Windows 3.1"};
+const std::array<const char *, 8> tails = {
+    "", ", version 2.0", " (shareware)", ", needs VBRUN300.DLL",
+    ", with source code in Pascal and a long manual describing every option",
+    " - freeware", ", update of the earlier release", " for Windows 3.1 and WfW 3.11"};
+
+struct SampleFile {
+    const char *path;
+    QDate date;
+    const char *name;
+    int seen;
+    const char *description;
+};
+} // namespace
+
+bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *error)
+{
+    QDir().mkpath(aliases.cica());
+    QDir().mkpath(aliases.priv());
+    if (!deliverCatalogue(aliases, error))
+        return false;
+    Catalogue catalogue(aliases);
+    for (Table table : {Table::Source, Table::Category, Table::Files}) {
+        if (!catalogue.open(table)) {
+            *error = catalogue.lastError();
+            return false;
+        }
+    }
+    CategoryTable categories(catalogue);
+    FileTable files(catalogue);
+    const QString desktop = QStringLiteral("/ftp/pub/win3/desktop");
+    categories.put({source, QStringLiteral("Desktop Utilities"), desktop, QStringLiteral("12/18/95 10:00")});
+    categories.put({source, QStringLiteral("Games"), QStringLiteral("/ftp/pub/win3/games"),
+                    QStringLiteral("11/30/95 08:15")});
+    categories.put({source, QStringLiteral("Utilities"), QStringLiteral("/ftp/pub/win3/util"),
+                    QStringLiteral("12/01/95 21:40")});
+
+    if (!catalogue.begin()) {
+        *error = catalogue.lastError();
+        return false;
+    }
+    const SampleFile delivered[] = {
+        {"/ftp/pub/win3/desktop", {1995, 12, 18}, "DESKTOP1.ZIP", 0, "A desktop utility"},
+        {"/ftp/pub/win3/desktop", {1995, 7, 4}, "clock20.zip", 1, "Analog clock for the desktop, version 2.0"},
+        {"/ftp/pub/win3/desktop", {1995, 3, 1}, "wallpapr.zip", 1, "Tiled wallpaper collection (tab after the name)"},
+        {"/ftp/pub/win3/desktop", {1995, 11, 2}, "LONGNAMEFILE", 0, "Name of twelve characters with no separator"},
+        {"/ftp/pub/win3/games", {1995, 11, 30}, "chess4.zip", 0, "Chess with a 3D board"},
+        {"/ftp/pub/win3/games", {1995, 10, 15}, "cards.zip", 1, ""},
+        {"/ftp/pub/win3/games", {1995, 9, 12}, "mines2.zip", 1, "Minesweeper clone with sound"},
+        {"/ftp/pub/win3/util", {1993, 2, 1}, "pkz204g.exe", 1, "The well known archiver"},
+        {"/ftp/pub/win3/util", {1995, 4, 15}, "unzip51.zip", 0, "Free unzipper"},
+    };
+    auto add = [&](const QString &path, const QDate &date, const QString &name, int seen,
+                   const QString &description) {
+        const FileRecord record{source, path, date, name, std::nullopt, description};
+        if (files.markOrAdd(record) != FileTable::Mark::Added)
+            return false;
+        return seen == 0 || files.markOrAdd(record) == FileTable::Mark::Marked;
+    };
+    for (const SampleFile &file : delivered) {
+        if (!add(QString::fromLatin1(file.path), file.date, QString::fromLatin1(file.name), file.seen,
+                 QString::fromLatin1(file.description))) {
+            *error = catalogue.lastError();
+            return false;
+        }
+    }
+    Sequence random;
+    for (int i = 0; i < desktopFiles; ++i) {
+        const QString name = QStringLiteral("%1%2.zip")
+                                 .arg(QLatin1String(stems[size_t(random.next(int(stems.size())))]))
+                                 .arg(i);
+        const QDate date = QDate(1993, 1, 1).addDays(random.next(1080));
+        const QString description =
+            QLatin1String(things[size_t(random.next(int(things.size())))])
+            + QLatin1String(tails[size_t(random.next(int(tails.size())))]);
+        if (!add(desktop, date, name, random.next(4) == 0 ? 0 : 1, description)) {
+            *error = catalogue.lastError();
+            return false;
+        }
+    }
+    if (!catalogue.commit()) {
+        *error = catalogue.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarnwick::bench

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "catalogue/Aliases.h"
+
+#include <QString>
+
+namespace tarnwick::bench {
+
+// A catalogue like the delivered one: SOURCE.DB as delivered, the sample
+// index's categories of "CICA/Windows", and `desktopFiles` files in
+// "Desktop Utilities" with names, dates and descriptions of the kind an
+// index lists; about one file in four is new.
+bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *error);
+
+} // namespace tarnwick::bench

@@ -1,0 +1,55 @@
+// Renders the report of a sample catalogue to a PDF, to look at it:
+//   report_sample <folder> [new|all] [files]
+// builds the catalogue in <folder>/cica, the answer table in <folder>/priv,
+// and writes <folder>/report.pdf.
+#include "SampleCatalogue.h"
+
+#include "browser/ReportRenderer.h"
+#include "catalogue/AnswerTable.h"
+#include "catalogue/Catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+
+using namespace tarnwick;
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        out << "usage: report_sample <folder> [new|all] [files]\n";
+        return 2;
+    }
+    const QDir folder(args.at(1));
+    const bool all = args.size() > 2 && args.at(2) == QLatin1String("all");
+    const int files = args.size() > 3 ? args.at(3).toInt() : 120;
+    const Aliases aliases(folder.filePath(QStringLiteral("cica")), folder.filePath(QStringLiteral("priv")));
+    QString error;
+    if (!QFileInfo::exists(folder.filePath(QStringLiteral("cica/FILES.DB")))
+        && !bench::buildSampleCatalogue(aliases, files, &error)) {
+        out << error << "\n";
+        return 1;
+    }
+    Catalogue catalogue(aliases);
+    for (Table table : {Table::Source, Table::Category, Table::Files})
+        catalogue.open(table);
+    AnswerTable answer(catalogue);
+    const ReportSelection selection = all ? ReportSelection::AllFiles : ReportSelection::NewFiles;
+    if (answer.build(QStringLiteral("CICA/Windows"), QStringLiteral("Desktop Utilities"), selection)
+        != AnswerTable::BuildResult::Built) {
+        out << answer.lastError() << "\n";
+        return 1;
+    }
+    ReportRenderer renderer(answer, selection, QDate::currentDate());
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    if (!renderer.writePdf(pdf, ReportRenderer::defaultPageLayout())) {
+        out << renderer.errorText() << "\n";
+        return 1;
+    }
+    out << pdf << ": " << renderer.rowCount() << " rows, " << renderer.pageCount() << " pages\n";
+    return 0;
+}
