@@ -1,0 +1,4 @@
+# The browser benchmark: a catalogue of a million files, the form on the
+# offscreen platform. Run by hand (see bench/browser/README.md), not by ctest.
+add_executable(browser_bench ${CMAKE_CURRENT_LIST_DIR}/browser/browser_bench.cpp)
+target_link_libraries(browser_bench PRIVATE tarnwick_browser tarnwick_runtime_testing Qt6::Test)
