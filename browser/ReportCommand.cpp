@@ -47,14 +47,15 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 {
     const ReportSelection selection =
         request.allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles;
+    const QString answerPath = QDir::toNativeSeparators(answer_.path());
     runtime_.status.show(QStringLiteral("Working...please wait..."));
     std::optional<WaitCursorScope> waiting(std::in_place, runtime_.waitCursor);
 
     if (!answer_.remove()) {
         // Going on could show the answer of an earlier report.
         waiting.reset();
-        runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to delete the old answer table %1")
-                                              .arg(answer_.lastError()));
+        runtime_.dialogs.stop(errorTitle,
+                              QStringLiteral("Unable to delete the old answer table %1.").arg(answerPath));
         finish(browserWindow, {});
         return;
     }
@@ -68,8 +69,8 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         waiting.reset();
         runtime_.sound.tone(100, 1000);
         if (built == AnswerTable::BuildResult::CannotWrite)
-            runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to write the answer table %1")
-                                                  .arg(answer_.lastError()));
+            runtime_.dialogs.stop(errorTitle,
+                                  QStringLiteral("Unable to write the answer table %1.").arg(answerPath));
     }
 
     std::optional<qint64> rows;
@@ -90,13 +91,13 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 
     ReportRenderer renderer(answer_, selection, runtime_.clock.today());
     QString statusText;
+    QString problem;
     if (request.print) {
-        printReport(renderer, &statusText);
+        problem = printReport(renderer, &statusText);
         waiting.reset();
     } else if (!renderer.paginate(ReportRenderer::defaultPageLayout())) {
         waiting.reset();
-        runtime_.dialogs.stop(errorTitle,
-                              QStringLiteral("Unable to read the answer table %1").arg(renderer.errorText()));
+        problem = QStringLiteral("Unable to read the answer table %1.").arg(answerPath);
     } else {
         waiting.reset();
         hideWindow(browserWindow);
@@ -104,25 +105,26 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         if (browserWindow)
             browserWindow->show();
     }
+    if (!problem.isEmpty())
+        runtime_.dialogs.stop(errorTitle, problem);
     finish(browserWindow, statusText);
 }
 
-void ReportCommand::printReport(ReportRenderer &renderer, QString *savedText)
+QString ReportCommand::printReport(ReportRenderer &renderer, QString *savedText)
 {
-    QString error;
     if (output_.hasPrinter()) {
-        if (!output_.print(renderer, &error))
-            runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to print the report: %1").arg(error));
-        return;
+        QString error;
+        if (output_.print(renderer, &error))
+            return {};
+        return QStringLiteral("Unable to print the report: %1").arg(error);
     }
     // Without a printer the paper copy becomes a PDF beside the answer table.
-    const QString file = nextReportPdfPath(catalogue_.aliases().priv(), runtime_.clock.today());
-    if (renderer.writePdf(file, ReportRenderer::defaultPageLayout()))
-        *savedText = QStringLiteral("No printer is set up; the report was saved as %1")
-                         .arg(QDir::toNativeSeparators(file));
-    else
-        runtime_.dialogs.stop(errorTitle, QStringLiteral("Unable to save the report as %1: %2")
-                                              .arg(file, renderer.errorText()));
+    const QString file =
+        QDir::toNativeSeparators(nextReportPdfPath(catalogue_.aliases().priv(), runtime_.clock.today()));
+    if (!renderer.writePdf(file, ReportRenderer::defaultPageLayout()))
+        return QStringLiteral("Unable to save the report as %1.").arg(file);
+    *savedText = QStringLiteral("No printer is set up; the report was saved as %1").arg(file);
+    return {};
 }
 
 void ReportCommand::finish(QWidget *browserWindow, const QString &statusText)

@@ -39,7 +39,8 @@ public:
     AnswerTable &answerTable() { return answer_; }
 
 private:
-    void printReport(ReportRenderer &renderer, QString *savedText);
+    // The stop box's text when the report could not be printed or saved.
+    QString printReport(ReportRenderer &renderer, QString *savedText);
     void finish(QWidget *browserWindow, const QString &statusText);
 
     Runtime &runtime_;
