@@ -1,0 +1,246 @@
+#include "MenuCommands.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/CategoryTable.h"
+#include "catalogue/FileTable.h"
+#include "shared/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarnwick {
+
+namespace {
+const QString noSourceTitle = QStringLiteral("No Source Selected");
+const QString noSourceToImport = QStringLiteral("You must select an information source to import to.");
+const QString noSourceToDisplay =
+    QStringLiteral("You must select an information source to display first.");
+const QString writeErrorTitle = QStringLiteral("Write Error");
+const QString writeErrorText =
+    QStringLiteral("Unable to write INI file.  Make sure a :priv: alias exists!");
+const QString working = QStringLiteral("Working...Please wait...");
+const QString categoryDeleteFailed =
+    QStringLiteral("The Delete query of the Category Database failed.  Watch out for falling rocks!");
+const QString filesDeleteFailed =
+    QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
+} // namespace
+
+MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLauncher &forms,
+                           MenuWindow &window)
+    : rt_(runtime), config_(config), forms_(forms), window_(window), choice_(config.aliases)
+{
+}
+
+void MenuCommands::open(const QString &startupProblems)
+{
+    if (!choice_.open()) {
+        QString text = QStringLiteral("Unable to open file :cica:source\n\n") + choice_.error();
+        if (!startupProblems.isEmpty())
+            text += QStringLiteral("\n\n") + startupProblems;
+        rt_.dialogs.stop(QStringLiteral("Error!"), text);
+    } else if (!startupProblems.isEmpty()) {
+        rt_.dialogs.stop(QStringLiteral("Error!"), startupProblems);
+    }
+}
+
+void MenuCommands::close()
+{
+    const QString settings = config_.aliases.settingsFile();
+    if (!settings.isEmpty() && QFileInfo(settings).isFile())
+        QFile::remove(settings);
+    choice_.storeChoice();
+}
+
+void MenuCommands::showImportInfo(const QString &textName)
+{
+    if (const auto info = choice_.importInfo(textName))
+        rt_.dialogs.information(info->title, info->text);
+}
+
+void MenuCommands::dataImport()
+{
+    const QString description = choice_.getInfoSourceText();
+    if (description.isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
+        return;
+    }
+    if (!rt_.dialogs.question(QStringLiteral("Are you sure?"),
+                              QStringLiteral("Uploading can take a while.  Are you sure you want to do this?")))
+        return;
+    if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
+                        sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
+                        choice_.chosenName(), QString::number(sleepNth), description)) {
+        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        return;
+    }
+    window_.hideWindow();
+    QString error;
+    const bool opened = forms_.openImport(&error);
+    window_.showWindow();
+    if (!opened)
+        reportUnopenedForm(QStringLiteral(":cica:importer"), error);
+}
+
+void MenuCommands::viewResources()
+{
+    const QString description = choice_.getInfoSourceText();
+    if (description.isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToDisplay);
+        return;
+    }
+    if (!writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), choice_.chosenName(),
+                      description)) {
+        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        return;
+    }
+    window_.hideWindow();
+    QString error;
+    const bool opened = forms_.openBrowser(description, &error);
+    window_.showWindow();
+    if (!opened)
+        reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+}
+
+void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
+{
+    QString text = QStringLiteral("Unable to open form ") + form;
+    if (!error.isEmpty())
+        text += QStringLiteral("\n\n") + error;
+    rt_.dialogs.stop(QStringLiteral("Error!"), text);
+}
+
+void MenuCommands::cleanPreviousVersion()
+{
+    // The Shift variant ignores the source but still wants one chosen.
+    const QString description = choice_.getInfoSourceText();
+    if (description.isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
+        return;
+    }
+    if (cleanShift_)
+        cleanAll();
+    else
+        cleanSource(description);
+}
+
+void MenuCommands::cleanAll()
+{
+    if (!rt_.dialogs.question(
+            QStringLiteral("Empty Source Database?"),
+            QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?")))
+        return;
+    rt_.status.show(working);
+    {
+        WaitCursorScope wait(rt_.waitCursor);
+        Catalogue catalogue(config_.aliases);
+        if (catalogue.open(Table::Category)) {
+            // The table opened but would not empty (busy past the timeout, read-only).
+            if (!CategoryTable(catalogue).deleteAll())
+                rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
+            catalogue.close(Table::Category);
+        } else {
+            rt_.dialogs.stop(QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db"));
+        }
+        if (catalogue.open(Table::Files)) {
+            if (!FileTable(catalogue).deleteAll())
+                rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
+            catalogue.close(Table::Files);
+        } else {
+            rt_.dialogs.stop(QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db"));
+        }
+    }
+    rt_.status.clear();
+    rt_.dialogs.information(
+        QStringLiteral("Reminder!"),
+        QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+    window_.showWindow();
+}
+
+void MenuCommands::cleanSource(const QString &description)
+{
+    if (!rt_.dialogs.question(QStringLiteral("Empty ") + description + QStringLiteral(" Data?"),
+                              QStringLiteral("This cleans out only ") + description
+                                  + QStringLiteral(" source data.  Are you sure you want to do this?")))
+        return;
+    const QString name = choice_.chosenName();
+    rt_.status.show(working);
+    {
+        WaitCursorScope wait(rt_.waitCursor);
+        Catalogue catalogue(config_.aliases);
+        const bool categories =
+            catalogue.open(Table::Category) && CategoryTable(catalogue).deleteSource(name);
+        catalogue.close(Table::Category);
+        if (!categories)
+            rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
+        const bool files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
+        catalogue.close(Table::Files);
+        if (!files)
+            rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
+    }
+    rt_.status.clear();
+}
+
+void MenuCommands::viewTransferLog()
+{
+    const QString log = config_.aliases.transferLogFile();
+    if (transferLogShift_) {
+        if (!log.isEmpty() && QFileInfo(log).isFile())
+            QFile::remove(log);
+        return;
+    }
+    // The viewer gets the path as its one argument, never through a shell.
+    const bool started = log.isEmpty() ? false
+        : config_.textViewer.isEmpty()  ? rt_.launcher.openWithDefaultApplication(log)
+                                        : rt_.launcher.startDetached(config_.textViewer, {log});
+    if (!started)
+        rt_.sound.beep();
+}
+
+void MenuCommands::exit()
+{
+    if (rt_.dialogs.question(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?")))
+        window_.closeWindow();
+}
+
+QString MenuCommands::sourceBoxHelp()
+{
+    return QStringLiteral("Select the information source to view or download into.\n\n")
+        + QStringLiteral("Right Click on the mouse button to display information on the previous file import.\n\n")
+        + QStringLiteral("The setting will be saved when you exit.");
+}
+
+QString MenuCommands::dataImportHelp() const
+{
+    return QStringLiteral("Import data from index file.  The index name depends upon the Information Source.\n\n")
+        + QStringLiteral("Download index as an ASCII file with the name '")
+        + getSourceFileName(config_.aliases, aliasName, QStringLiteral("source"), choice_.chosenName())
+        + QStringLiteral("', and place in the ") + aliasName + QStringLiteral(" alais directory.\n\n")
+        + QStringLiteral("Hold SHIFT down while clicking to minimize timeslicing: ie run MODAL.");
+}
+
+QString MenuCommands::viewResourcesHelp()
+{
+    return QStringLiteral("Display view of all available topics/categorys");
+}
+
+QString MenuCommands::cleanHelp()
+{
+    return QStringLiteral("Empty records related to the selected Source.\n\n")
+        + QStringLiteral("Moved or Updated files may cause older versions of the files to appear as new.\n\n")
+        + QStringLiteral("This deletes all records in the database for the selected source.  Hold down SHIFT to delete ALL records regardless of Source.\n\n")
+        + QStringLiteral("Run the import utility to refresh the database.");
+}
+
+QString MenuCommands::transferLogHelp()
+{
+    return QStringLiteral("Open NotePad with the list of file names you have selected for downloading.\n\n")
+        + QStringLiteral("Press SHIFT while clicking on this button to clean out the transfer log.\n\n")
+        + QStringLiteral("The transfer log is stored in your :PRIV: directory.");
+}
+
+QString MenuCommands::exitHelp()
+{
+    return QStringLiteral("Exit application.");
+}
+
+} // namespace tarnwick

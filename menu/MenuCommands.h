@@ -1,0 +1,71 @@
+#pragma once
+
+#include "FormLauncher.h"
+#include "SourceChoice.h"
+
+#include "catalogue/Configuration.h"
+#include "runtime/Runtime.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// The menu's behaviour without its widgets: open and close, the five commands
+// with their Shift flags, the right-click box and the help texts.
+class MenuCommands {
+public:
+    MenuCommands(Runtime &runtime, const Configuration &config, FormLauncher &forms,
+                 MenuWindow &window);
+
+    SourceChoice &choice() { return choice_; }
+    const SourceChoice &choice() const { return choice_; }
+
+    // Reads the sources. When SOURCE.DB cannot be read a stop box names the
+    // file and the problem, with `startupProblems` (configuration, delivery)
+    // added; problems alone get a box of their own.
+    void open(const QString &startupProblems = {});
+    // Deletes the settings file and stores the choice.
+    void close();
+
+    void showImportInfo(const QString &textName);
+
+    void dataImport();
+    void viewResources();
+    void cleanPreviousVersion();
+    void viewTransferLog();
+    void exit();
+
+    // The Shift state at the last release over each button.
+    void dataImportReleased(bool shiftDown) { sleepDuringImport_ = !shiftDown; }
+    void cleanReleased(bool shiftDown) { cleanShift_ = shiftDown; }
+    void transferLogReleased(bool shiftDown) { transferLogShift_ = shiftDown; }
+    bool sleepDuringImport() const { return sleepDuringImport_; }
+    bool cleanShift() const { return cleanShift_; }
+    bool transferLogShift() const { return transferLogShift_; }
+
+    static QString sourceBoxHelp();
+    QString dataImportHelp() const;
+    static QString viewResourcesHelp();
+    static QString cleanHelp();
+    static QString transferLogHelp();
+    static QString exitHelp();
+
+    static constexpr int sleepNth = 250;
+    static inline const QString aliasName = QStringLiteral(":cica:");
+
+private:
+    void cleanAll();
+    void cleanSource(const QString &description);
+    void reportUnopenedForm(const QString &form, const QString &error);
+
+    Runtime &rt_;
+    Configuration config_;
+    FormLauncher &forms_;
+    MenuWindow &window_;
+    SourceChoice choice_;
+    bool sleepDuringImport_ = true;
+    bool cleanShift_ = false;
+    bool transferLogShift_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,269 @@
+#include "MenuForm.h"
+
+#include "MenuIcons.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace tarnwick {
+
+namespace {
+constexpr double buttonTops[] = {0.11, 0.63, 1.15, 1.68, 2.20};
+constexpr double sourceTops[] = {0.07, 0.43, 0.80, 1.16, 1.51, 1.89};
+
+QString withoutMnemonics(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+} // namespace
+
+MenuForm::MenuForm(Runtime &runtime, const Configuration &config, FormLauncher &forms,
+                   QWidget *parent)
+    : QWidget(parent), rt_(runtime),
+      commands_(std::make_unique<MenuCommands>(runtime, config, forms, static_cast<MenuWindow &>(*this)))
+{
+    setObjectName(QStringLiteral("menu"));
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    buildScreen();
+}
+
+MenuForm::~MenuForm() = default;
+
+QRect MenuForm::inches(double left, double top, double width, double height) const
+{
+    const double x = logicalDpiX();
+    const double y = logicalDpiY();
+    return {qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y)};
+}
+
+void MenuForm::buildScreen()
+{
+    struct Command {
+        QPushButton *&button;
+        const char *name;
+        const char *caption;
+        MenuIcon icon;
+    };
+    const Command commands[] = {
+        {viewResources_, "ViewResources_Button", "View Resources", MenuIcon::ViewResources},
+        {dataImport_, "Data_Import_Button", "Data Import", MenuIcon::DataImport},
+        {transferLog_, "TransferLog_Button", "View Transfer Log", MenuIcon::TransferLog},
+        {clean_, "Clean_Button", "Clean Previous Ver.", MenuIcon::Clean},
+        {exit_, "Exit_Button", "Exit", MenuIcon::Exit},
+    };
+    const int iconSide = inches(0, 0, 0.25, 0).width();
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        const Command &c = commands[i];
+        c.button = new QPushButton(menuIcon(c.icon), QString::fromLatin1(c.caption), this);
+        c.button->setObjectName(QString::fromLatin1(c.name));
+        c.button->setIconSize(QSize(iconSide, iconSide));
+        c.button->setAutoDefault(false);
+        c.button->setGeometry(inches(0.11, buttonTops[i], 1.72, 0.49));
+        c.button->installEventFilter(this);
+    }
+    connect(viewResources_, &QPushButton::clicked, this, [this] { commands_->viewResources(); });
+    connect(dataImport_, &QPushButton::clicked, this, [this] { commands_->dataImport(); });
+    connect(transferLog_, &QPushButton::clicked, this, [this] { commands_->viewTransferLog(); });
+    connect(clean_, &QPushButton::clicked, this, [this] { commands_->cleanPreviousVersion(); });
+    connect(exit_, &QPushButton::clicked, this, [this] { commands_->exit(); });
+
+    box_ = new QFrame(this);
+    box_->setObjectName(QStringLiteral("box"));
+    box_->setFrameShape(QFrame::Box);
+    box_->setGeometry(inches(1.93, 0.11, 2.33, 2.04));
+    description_ = new QPlainTextEdit(box_);
+    description_->setObjectName(QStringLiteral("Description"));
+    description_->setReadOnly(true);
+    description_->setFocusPolicy(Qt::NoFocus); // Tab moves between commands and sources
+    description_->setFrameShape(QFrame::NoFrame);
+    description_->setGeometry(inches(0.06, 0.05, 2.19, 1.93));
+
+    auto *headingBox = new QFrame(this);
+    headingBox->setObjectName(QStringLiteral("headingBox"));
+    headingBox->setFrameShape(QFrame::Box);
+    headingBox->setGeometry(inches(4.36, 0.10, 1.83, 0.19));
+    auto *heading = new QLabel(QStringLiteral("Information Source:"), headingBox);
+    heading->setObjectName(QStringLiteral("sourceHeading"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    heading->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    heading->setGeometry(headingBox->rect().adjusted(4, 1, -2, -1));
+
+    sourceBox_ = new QFrame(this);
+    sourceBox_->setObjectName(QStringLiteral("sourceBox"));
+    sourceBox_->setFrameShape(QFrame::Box);
+    sourceBox_->setGeometry(inches(4.36, 0.29, 1.84, 2.40));
+    sourceBox_->installEventFilter(this);
+    sourceButtons_ = new QWidget(sourceBox_);
+    sourceButtons_->setObjectName(QStringLiteral("sourceButtons"));
+    sourceButtons_->setGeometry(inches(0.07, 0.01, 1.70, 2.33));
+    group_ = new QButtonGroup(this);
+    for (int i = 0; i < SourceChoice::buttonCount; ++i) {
+        auto *button = new QRadioButton(sourceButtons_);
+        button->setObjectName(QStringLiteral("btn%1").arg(i + 1));
+        button->setGeometry(inches(0.01, sourceTops[i], 1.69, 0.38));
+        button->hide();
+        button->installEventFilter(this);
+        group_->addButton(button, i + 1);
+        btn_[std::size_t(i)] = button;
+        if (i > 0) {
+            auto *line = new QFrame(sourceButtons_);
+            line->setObjectName(QStringLiteral("separator%1").arg(i + 1));
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            const QRect place = inches(0.01, sourceTops[i] - 0.02, 1.69, 0.01);
+            line->setGeometry(place.x(), place.y(), place.width(), 1);
+        }
+    }
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            commands_->choice().setValue(QString::number(id));
+    });
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    const QRect screen = inches(0, 0, 6.2, 2.85);
+    const int statusHeight = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, screen.height(), screen.width(), statusHeight);
+    statusBar_->showMessage(rt_.status.text());
+    connect(&rt_.status, &StatusLine::changed, statusBar_,
+            [this](const QString &text) { statusBar_->showMessage(text); });
+    setFixedSize(screen.width(), screen.height() + statusHeight);
+}
+
+void MenuForm::openMenu(const QString &startupProblems)
+{
+    commands_->open(startupProblems);
+    const QStringList &labels = commands_->choice().labels();
+    for (int i = 0; i < SourceChoice::buttonCount; ++i) {
+        QRadioButton *button = btn_[std::size_t(i)];
+        const bool used = i < labels.size();
+        button->setText(used ? withoutMnemonics(labels.at(i)) : QString());
+        button->setToolTip(used ? labels.at(i) : QString());
+        button->setVisible(used);
+    }
+    showChoice();
+}
+
+void MenuForm::showChoice()
+{
+    const int chosen = commands_->choice().chosenButton();
+    if (chosen > 0) {
+        btn_[std::size_t(chosen - 1)]->setChecked(true);
+        return;
+    }
+    // A blank value, or one beyond the buttons, shows no button chosen.
+    group_->setExclusive(false);
+    for (QRadioButton *button : btn_)
+        button->setChecked(false);
+    group_->setExclusive(true);
+}
+
+void MenuForm::setHelp(const QString &text)
+{
+    description_->setPlainText(text);
+}
+
+void MenuForm::recordShift(QPushButton *button, bool shiftDown)
+{
+    if (button == dataImport_)
+        commands_->dataImportReleased(shiftDown);
+    else if (button == clean_)
+        commands_->cleanReleased(shiftDown);
+    else if (button == transferLog_)
+        commands_->transferLogReleased(shiftDown);
+}
+
+// Space or Enter on a focused command: the Shift state of that press counts
+// as the mouse release would.
+bool MenuForm::commandKey(QPushButton *button, QEvent *event)
+{
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+    switch (key->key()) {
+    case Qt::Key_Space:
+        recordShift(button, shift); // the button clicks when Space comes up
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        recordShift(button, shift);
+        button->click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MenuForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == sourceBox_) {
+        if (type == QEvent::Enter)
+            setHelp(MenuCommands::sourceBoxHelp());
+        return false;
+    }
+    for (int i = 0; i < SourceChoice::buttonCount; ++i) {
+        QRadioButton *button = btn_[std::size_t(i)];
+        if (watched != button)
+            continue;
+        if (type == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QStringList &labels = commands_->choice().labels();
+            if (mouse->button() == Qt::RightButton && button->rect().contains(mouse->position().toPoint())
+                && i < labels.size())
+                commands_->showImportInfo(labels.at(i));
+        }
+        return false;
+    }
+    auto *button = qobject_cast<QPushButton *>(watched);
+    if (!button)
+        return QWidget::eventFilter(watched, event);
+    switch (type) {
+    case QEvent::Enter:
+        if (button == viewResources_)
+            setHelp(MenuCommands::viewResourcesHelp());
+        else if (button == dataImport_)
+            setHelp(commands_->dataImportHelp());
+        else if (button == transferLog_)
+            setHelp(MenuCommands::transferLogHelp());
+        else if (button == clean_)
+            setHelp(MenuCommands::cleanHelp());
+        else if (button == exit_)
+            setHelp(MenuCommands::exitHelp());
+        return false;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && button->rect().contains(mouse->position().toPoint()))
+            recordShift(button, mouse->modifiers().testFlag(Qt::ShiftModifier));
+        return false;
+    }
+    case QEvent::KeyPress:
+        return commandKey(button, event);
+    default:
+        return false;
+    }
+}
+
+void MenuForm::closeEvent(QCloseEvent *event)
+{
+    if (!closed_) {
+        closed_ = true;
+        commands_->close();
+        emit closed();
+    }
+    event->accept();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "FormLauncher.h"
+#include "MenuCommands.h"
+
+#include "catalogue/Configuration.h"
+#include "runtime/Runtime.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace tarnwick {
+
+// The starting screen: five command buttons, the help area `Description` and
+// the source buttons btn1 to btn6. The widgets only wire events to MenuCommands.
+class MenuForm : public QWidget, private MenuWindow {
+    Q_OBJECT
+public:
+    MenuForm(Runtime &runtime, const Configuration &config, FormLauncher &forms,
+             QWidget *parent = nullptr);
+    ~MenuForm() override;
+
+    // The open handler: lists the sources and preselects the stored choice.
+    void openMenu(const QString &startupProblems = {});
+
+    MenuCommands &commands() { return *commands_; }
+
+signals:
+    // The close handler has run; the application may end.
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void hideWindow() override { hide(); }
+    void showWindow() override { show(); }
+    void closeWindow() override { close(); }
+
+    void buildScreen();
+    QRect inches(double left, double top, double width, double height) const;
+    void showChoice();
+    void setHelp(const QString &text);
+    bool commandKey(QPushButton *button, QEvent *event);
+    void recordShift(QPushButton *button, bool shiftDown);
+
+    Runtime &rt_;
+    std::unique_ptr<MenuCommands> commands_;
+    QPushButton *viewResources_ = nullptr;
+    QPushButton *dataImport_ = nullptr;
+    QPushButton *transferLog_ = nullptr;
+    QPushButton *clean_ = nullptr;
+    QPushButton *exit_ = nullptr;
+    QFrame *box_ = nullptr;
+    QPlainTextEdit *description_ = nullptr;
+    QFrame *sourceBox_ = nullptr;
+    QWidget *sourceButtons_ = nullptr;
+    QButtonGroup *group_ = nullptr;
+    std::array<QRadioButton *, SourceChoice::buttonCount> btn_{};
+    QStatusBar *statusBar_ = nullptr;
+    bool closed_ = false;
+};
+
+} // namespace tarnwick

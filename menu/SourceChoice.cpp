@@ -1,0 +1,121 @@
+#include "SourceChoice.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/SourceTable.h"
+
+#include <QLocale>
+
+namespace tarnwick {
+
+namespace {
+const QString yes = QStringLiteral("Yes");
+}
+
+bool SourceChoice::open()
+{
+    labels_.clear();
+    sourceNames_.clear();
+    value_.clear();
+    error_.clear();
+
+    Catalogue catalogue(aliases_);
+    if (!catalogue.open(Table::Source)) {
+        error_ = catalogue.lastError();
+        return false;
+    }
+    const std::optional<std::vector<SourceRecord>> records = SourceTable(catalogue).all();
+    catalogue.close(Table::Source);
+    if (!records) {
+        error_ = QStringLiteral("%1: %2").arg(catalogue.path(Table::Source), catalogue.lastError());
+        return false;
+    }
+
+    int counter = 0;
+    for (const SourceRecord &record : *records) {
+        ++counter;
+        sourceNames_.insert(record.sourceDescription, record.sourceName);
+        if (counter <= buttonCount)
+            labels_ << record.sourceDescription;
+        if (record.selected == yes)
+            value_ = QString::number(counter);
+    }
+    return true;
+}
+
+int SourceChoice::chosenButton() const
+{
+    bool ok = false;
+    const int button = value_.toInt(&ok);
+    if (!ok || QString::number(button) != value_ || button < 1 || button > labels_.size())
+        return 0;
+    return button;
+}
+
+QString SourceChoice::getInfoSourceText() const
+{
+    const int button = chosenButton();
+    return button == 0 ? QString() : labels_.at(button - 1);
+}
+
+QString SourceChoice::chosenName() const
+{
+    return sourceNames_.value(getInfoSourceText());
+}
+
+std::optional<SourceChoice::ImportInfo> SourceChoice::importInfo(const QString &textName) const
+{
+    Catalogue catalogue(aliases_);
+    if (!catalogue.open(Table::Source))
+        return std::nullopt;
+    const std::optional<SourceRecord> record = SourceTable(catalogue).findByDescription(textName);
+    catalogue.close(Table::Source);
+    if (!record)
+        return std::nullopt;
+    const QString date = record->lastImportDate.isValid()
+        ? QLocale::system().toString(record->lastImportDate, QLocale::ShortFormat)
+        : QString();
+    return ImportInfo{textName,
+                      QStringLiteral("Source Name = ") + record->sourceName + QLatin1Char('\n')
+                          + QStringLiteral("Date last Imported = ") + date + QLatin1Char('\n')
+                          + QStringLiteral("Time spent importing = ") + record->importElapsedTime};
+}
+
+void SourceChoice::storeChoice() const
+{
+    if (getInfoSourceText().isEmpty())
+        return;
+    const QString name = chosenName();
+    Catalogue catalogue(aliases_);
+    if (!catalogue.open(Table::Source))
+        return;
+    SourceTable table(catalogue);
+    const std::optional<std::vector<SourceRecord>> records = table.all();
+    if (!records)
+        return;
+    std::optional<SourceRecord> selected;
+    for (const SourceRecord &record : *records) {
+        if (record.selected == yes) {
+            selected = record;
+            break;
+        }
+    }
+    if (selected && selected->sourceName == name)
+        return;
+
+    // Both changes or neither: a crash in between never leaves two or no "Yes".
+    catalogue.begin();
+    bool ok = true;
+    if (selected)
+        ok = table.setSelected(selected->id, QStringLiteral("No"));
+    if (const std::optional<SourceRecord> chosen = table.findByName(name))
+        ok = ok && table.setSelected(chosen->id, yes);
+    else if (selected)
+        ok = ok && table.setSelected(selected->id, yes); // the name is gone: nothing changes
+    if (ok)
+        catalogue.commit();
+    else
+        catalogue.rollback();
+    catalogue.close(Table::Source);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,43 @@
+#include "MenuForm.h"
+#include "QtFormLauncher.h"
+
+#include "catalogue/Configuration.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "runtime/QtRuntime.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    // The menu hides while another form runs; only its close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QString configProblem;
+    const tarnwick::Configuration config =
+        tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
+    QString deliveryProblem;
+    tarnwick::deliverCatalogue(config.aliases, &deliveryProblem);
+    QStringList problems;
+    for (const QString &problem : {configProblem, deliveryProblem}) {
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+
+    tarnwick::QtRuntime services;
+    tarnwick::Runtime runtime = services.runtime();
+#ifdef TARNWICK_WITH_FORMS
+    tarnwick::QtFormLauncher forms(runtime, config);
+#else
+    tarnwick::MissingFormLauncher forms;
+#endif
+    tarnwick::MenuForm menu(runtime, config, forms);
+    QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    menu.show();
+    menu.openMenu(problems.join(QLatin1Char('\n')));
+    return app.exec();
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "menu/FormLauncher.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/CategoryTable.h"
+#include "catalogue/Configuration.h"
+#include "catalogue/FileTable.h"
+#include "catalogue/SourceTable.h"
+#include "runtime/testing/ScriptedRuntime.h"
+#include "shared/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace menutest {
+
+using namespace tarnwick;
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Source {
+    QString name;
+    QString description;
+    QString selected;
+    QString importName = {};
+};
+
+// Records what the menu asked for, and what the settings file held then.
+class FakeForms final : public FormLauncher {
+public:
+    bool openImport(QString *error) override
+    {
+        calls << QStringLiteral("import");
+        return answer(error);
+    }
+    bool openBrowser(const QString &title, QString *error) override
+    {
+        calls << QStringLiteral("browser ") + title;
+        return answer(error);
+    }
+
+    QStringList calls;
+    QByteArray settingsWhenOpened;
+    QString settingsFile;
+    bool fail = false;
+    std::function<void()> whileOpen;
+
+private:
+    bool answer(QString *error)
+    {
+        settingsWhenOpened = readAll(settingsFile);
+        if (whileOpen)
+            whileOpen();
+        if (fail && error)
+            *error = QStringLiteral("It fell over.");
+        return !fail;
+    }
+};
+
+// One test's own catalogue, private folder, settings file and runtime.
+struct Fixture {
+    QTemporaryDir dir;
+    Configuration config;
+    testing::ScriptedRuntime scripted;
+    Runtime rt = scripted.runtime();
+    FakeForms forms;
+
+    Fixture()
+    {
+        config.aliases = Aliases(dir.filePath("cica"), dir.filePath("priv"));
+        config.archiveHost = QStringLiteral("ftp.cica.indiana.edu");
+        config.ftpProgram = QStringLiteral("ws_ftp");
+        config.configFile = dir.filePath("tarnwick.ini");
+        QDir().mkpath(config.aliases.cica());
+        QDir().mkpath(config.aliases.priv());
+        forms.settingsFile = settingsFile();
+    }
+
+    const Aliases &aliases() const { return config.aliases; }
+    QString settingsFile() const { return config.aliases.settingsFile(); }
+    QString sourcePath() const { return config.aliases.cica() + QStringLiteral("/SOURCE.DB"); }
+    QString categoryPath() const { return config.aliases.cica() + QStringLiteral("/CTGRY.DB"); }
+    QString filesPath() const { return config.aliases.cica() + QStringLiteral("/FILES.DB"); }
+
+    // SOURCE.DB with these records in this order, and empty CTGRY.DB and FILES.DB.
+    bool createTables(const QList<Source> &sources)
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.create(Table::Source) || !cat.create(Table::Category) || !cat.create(Table::Files)
+            || !cat.open(Table::Source))
+            return false;
+        SourceTable table(cat);
+        for (const Source &s : sources) {
+            SourceRecord r;
+            r.sourceName = s.name;
+            r.sourceDescription = s.description;
+            r.selected = s.selected;
+            r.importName = s.importName;
+            r.importRoutine = QStringLiteral("1");
+            r.importInterleave = 100;
+            if (!table.append(r))
+                return false;
+        }
+        return true;
+    }
+
+    static QList<Source> three()
+    {
+        return {{"CICA/Windows", "CICA Windows Internet Site", "No", "cicaindx.txt"},
+                {"SimTel/Win3", "SimTel Windows Archive", "Yes", "simtelix.txt"},
+                {"Garbo/Windows", "Garbo Windows Collection", "No", "garboidx.txt"}};
+    }
+
+    QStringList selectedValues()
+    {
+        Catalogue cat(config.aliases);
+        QStringList out;
+        if (!cat.open(Table::Source))
+            return {QStringLiteral("<no table>")};
+        for (const SourceRecord &r : SourceTable(cat).all().value_or(std::vector<SourceRecord>{}))
+            out << r.selected;
+        return out;
+    }
+
+    bool stamp(const QString &name, const QString &elapsed, QDate date)
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Source))
+            return false;
+        SourceTable table(cat);
+        const auto r = table.findByName(name);
+        return r && table.stampImport(r->id, elapsed, date);
+    }
+
+    // Two categories with two files each for every named source.
+    bool fillRows(const QStringList &sourceNames)
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return false;
+        CategoryTable categories(cat);
+        FileTable files(cat);
+        for (const QString &source : sourceNames) {
+            for (const QString &path : {QStringLiteral("/pub/a"), QStringLiteral("/pub/b")}) {
+                if (!categories.put({source, QStringLiteral("Category ") + path, path, QString()}))
+                    return false;
+                for (const QString &file : {QStringLiteral("one.zip"), QStringLiteral("two.zip")}) {
+                    FileRecord f;
+                    f.sourceName = source;
+                    f.pathName = path;
+                    f.date = QDate(1995, 3, 1);
+                    f.fileName = file;
+                    f.description = QStringLiteral("A tool");
+                    if (files.markOrAdd(f) != FileTable::Mark::Added)
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // "source: categories/files" for every source that has rows.
+    QStringList rowCounts()
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return {QStringLiteral("<no tables>")};
+        QMap<QString, QPair<int, int>> counts;
+        Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
+        while (c.step() == SQLITE_ROW)
+            ++counts[c.text(0)].first;
+        Statement f = cat.database().prepare("SELECT \"Source Name\" FROM files.FILES");
+        while (f.step() == SQLITE_ROW)
+            ++counts[f.text(0)].second;
+        QStringList out;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            out << QStringLiteral("%1: %2/%3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+        return out;
+    }
+
+    // Fails the test when an expected box never came.
+    void verifyBoxes()
+    {
+        const QStringList unmet = scripted.dialogs.unmet();
+        QVERIFY2(unmet.isEmpty(), qPrintable(unmet.join(QLatin1String("; "))));
+    }
+};
+
+} // namespace menutest
