@@ -1,9 +1,11 @@
-// The import form's run of a large routine 1 index, timed against a direct
-// import of the same file through the same parser, session and catalogue,
-// in the same invocation. Also reports how long the event loop was kept
+// The import form's run of a large routine 1 index (from the import
+// benchmark's generator), timed against a direct import of the same file
+// through the same parser, session and catalogue, in the same invocation. Also reports how long the event loop was kept
 // from running (repaints, Abort) by any one work step, commit included.
 //
 // bench_importform [file lines = 1000000] [categories = 5000] [interleave = 1000]
+
+#include "../import/IndexGenerator.h"
 
 #include "importer/ImportDriver.h"
 #include "importer/ImportForm.h"
@@ -57,39 +59,6 @@ private:
         std::printf("  %s box \"%s\": \"%s\"\n", kind, qPrintable(title), qPrintable(flat));
     }
 };
-
-bool generate(const QString &path, int fileLines, int categories)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    static const char *const words[] = {"Utility", "Game",  "Editor", "Viewer", "Driver",
-                                        "Font",    "Clock", "Screen", "Sound",  "Tool"};
-    QByteArray chunk;
-    const int perCategory = std::max(1, fileLines / std::max(1, categories));
-    int written = 0;
-    for (int c = 0; written < fileLines; ++c) {
-        chunk += "** Index of " + QByteArray(words[c % 10]) + " Files " + QByteArray::number(c)
-            + " in ~/ftp/pub/win3/cat" + QByteArray::number(c) + "\n";
-        chunk += "** Last Updated: " + QByteArray::number(1 + c % 12).rightJustified(2, '0') + "/"
-            + QByteArray::number(1 + c % 28).rightJustified(2, '0') + "/95 10:00\n";
-        for (int i = 0; i < perCategory && written < fileLines; ++i, ++written) {
-            QByteArray name = QByteArray(words[(c + i) % 10]).left(3).toLower()
-                + QByteArray::number(i) + ".zip";
-            chunk += name.leftJustified(13, ' ');
-            chunk += "95" + QByteArray::number(1 + i % 12).rightJustified(2, '0')
-                + QByteArray::number(1 + i % 28).rightJustified(2, '0');
-            chunk += " A " + QByteArray(words[i % 10]).toLower() + " for Windows, version "
-                + QByteArray::number(i % 7) + "." + QByteArray::number(i % 10) + "\n";
-        }
-        if (chunk.size() > (1 << 20)) {
-            out.write(chunk);
-            chunk.clear();
-        }
-    }
-    out.write(chunk);
-    return out.error() == QFile::NoError;
-}
 
 bool makeCatalogue(const Aliases &aliases, int interleave)
 {
@@ -164,8 +133,10 @@ int main(int argc, char **argv)
     const QString index = config.aliases.filePath(":cica:", "cicaindx.txt");
     QElapsedTimer clock;
     clock.start();
-    if (!generate(index, fileLines, categories)) {
-        std::printf("cannot write %s\n", qPrintable(index));
+    QString error;
+    if (!bench::writeIndex(index, dir.filePath("rows.csv"), sourceName, fileLines, categories,
+                           &error)) {
+        std::printf("cannot write the index: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("index: %d file lines in %d categories, %lld bytes, written in %.2f s\n", fileLines,
@@ -193,17 +164,23 @@ int main(int argc, char **argv)
     // A probe on the same event loop: the longest gap between its firings is
     // the longest time repaints and Abort had to wait.
     std::vector<qint64> gaps;
+    std::vector<std::pair<qint64, qint64>> longGaps; // gap, lines read when it ended
+    ImportForm *running = nullptr;
     QElapsedTimer sinceProbe;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (sinceProbe.isValid())
+        if (sinceProbe.isValid()) {
             gaps.push_back(sinceProbe.nsecsElapsed());
+            if (gaps.back() > 20'000'000 && running)
+                longGaps.emplace_back(gaps.back(), running->driver().state().RECORDSREAD);
+        }
         sinceProbe.start();
     });
 
     std::printf("form run, Import Interleave %d:\n", interleave);
     ImportForm form(runtime, config);
+    running = &form;
     bool done = false;
     QObject::connect(&form, &ImportForm::finished, [&] { done = true; });
     QElapsedTimer formClock;
@@ -233,6 +210,8 @@ int main(int argc, char **argv)
     std::printf("event loop blocked: longest %.1f ms (target at most 100), p99 %.1f ms, median "
                 "%.1f ms, over %zu gaps\n",
                 ms(worst), ms(p99), ms(median), gaps.size());
+    for (const auto &[gap, at] : longGaps)
+        std::printf("  gap of %.1f ms ending after line %lld\n", ms(gap), at);
     std::printf("peak memory: %.1f MB\n", peakMemoryKb() / 1024.0);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -270,12 +271,63 @@ private:
     IndexFileReader reader_;
     int reads_ = 0;
 };
+
+// The window as the driver sees it, recorded, for stepping the driver by hand.
+class RecordingScreen final : public ImportScreen {
+public:
+    QStringList timer;
+    bool modal = false;
+    bool timerRunning = false;
+    bool hidden = false;
+    int handedBack = 0;
+    QString title;
+    QSize box{-1, -1};
+    bool boxVisible = true;
+    int boxColour = 0;
+    QList<double> percents;
+
+    void setModal(bool m) override { modal = m; }
+    void setTitle(const QString &t) override { title = t; }
+    void setDescription(const QString &) override {}
+    QSize backgroundSize() const override { return {380, 30}; }
+    void resetBox() override
+    {
+        box = QSize(0, 0);
+        boxVisible = false;
+    }
+    void setBoxColour(int colour) override { boxColour = colour; }
+    void showBox(int width, int height) override
+    {
+        box = QSize(width, height);
+        boxVisible = true;
+    }
+    void setPercent(double fraction) override { percents << fraction; }
+    void setCategoryShown(const QString &) override {}
+    void setFileNameRead(const QString &) override {}
+    void setSleepEvery(const QString &) override {}
+    void showYieldPicture(bool) override {}
+    void startTimer(int milliseconds) override
+    {
+        timer << QStringLiteral("start %1").arg(milliseconds);
+        timerRunning = true;
+    }
+    void stopTimer() override
+    {
+        timer << QStringLiteral("stop");
+        timerRunning = false;
+    }
+    void yieldOnce() override {}
+    void bringToTop() override {}
+    void hideWindow() override { hidden = true; }
+    void handBack() override { ++handedBack; }
+};
 } // namespace
 
 class ImportFormTest : public QObject {
     Q_OBJECT
 private slots:
     void screenHasItsControls();
+    void driverStepsByHand();
     void successfulImportStoresRowsAndStampsTheSource();
     void routinesThreeToSixReadToTheEnd_data();
     void routinesThreeToSixReadToTheEnd();
@@ -333,6 +385,56 @@ void ImportFormTest::screenHasItsControls()
     QCOMPARE(control<QLabel>(form, "SleepEvery")->parentWidget(), control<QWidget>(form, "YieldBMP"));
     QVERIFY(control<QWidget>(form, "NoYieldBMP")->isHidden());
     QVERIFY(control<QWidget>(form, "YieldBMP")->isHidden());
+}
+
+void ImportFormTest::driverStepsByHand()
+{
+    Fixture f;
+    QVERIFY(f.setUp(QStringLiteral("1"), 3));
+    const QByteArray index = smallIndex();
+    QVERIFY(f.writeIndex(index));
+    QVERIFY(f.writeSettings(QStringLiteral("False")));
+    RecordingScreen screen;
+    ImportDriver driver(f.runtime, f.config, screen);
+
+    driver.openForm();
+    QVERIFY(screen.modal);
+    driver.openPage();
+    QCOMPARE(screen.title, sourceDescription);
+    QCOMPARE(screen.boxColour, 65535);
+    QVERIFY(!screen.boxVisible);
+    QCOMPARE(driver.state().WIDTH, 380);
+    QCOMPARE(driver.state().HEIGHT, 30);
+    QCOMPARE(driver.state().FILESIZE, index.size());
+    QCOMPARE(screen.timer, QStringList{QStringLiteral("start 1")});
+
+    // One step of three lines; the timer is off while it runs.
+    screen.timer.clear();
+    driver.tick();
+    QCOMPARE(screen.timer, (QStringList{"stop", "stop", "start 1"}));
+    QCOMPARE(driver.state().RECORDSREAD, 3);
+    const qint64 read = index.indexOf("clock20"); // the bytes of the first three lines
+    const double expected = std::round(double(read) / index.size() * 100.0) / 100.0;
+    QCOMPARE(driver.percent(), expected);
+    QCOMPARE(screen.box, QSize(int(std::lround(380 * expected)), 30));
+    QVERIFY(screen.boxVisible);
+    QCOMPARE(driver.yieldsAt(), QList<qint64>{0});
+
+    // Abort between steps: the next tick closes without reading on.
+    driver.abort();
+    f.rt.dialogs.expectStop(abortTitle, abortText);
+    driver.tick();
+    verifyAllBoxesShown(f);
+    QVERIFY(driver.isClosed());
+    QVERIFY(!screen.timerRunning);
+    QVERIFY(screen.hidden);
+    QCOMPARE(screen.handedBack, 1);
+    QCOMPARE(driver.state().RECORDSREAD, 3);
+    QCOMPARE(f.fileCount(), 1);
+    verifyStamped(f);
+
+    driver.tick(); // a late tick after the close does nothing
+    QCOMPARE(screen.handedBack, 1);
 }
 
 void ImportFormTest::successfulImportStoresRowsAndStampsTheSource()
