@@ -2,9 +2,27 @@
 
 namespace tarnwick {
 
+namespace {
+// "yyyy-MM-dd" or "", formatted by hand: QDate::toString went through a
+// printf per call, a seventh of the import's time.
+QByteArray dateKeyUtf8(const QDate &date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid())
+        return QByteArray("");
+    if (y < 1 || y > 9999)
+        return date.toString(Qt::ISODate).toUtf8();
+    const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                           char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                           char('0' + d / 10), char('0' + d % 10)};
+    return QByteArray(text, 10);
+}
+} // namespace
+
 QString dateKey(const QDate &date)
 {
-    return date.isValid() ? date.toString(Qt::ISODate) : QString(QLatin1String(""));
+    return QString::fromLatin1(dateKeyUtf8(date));
 }
 
 QDate dateFromKey(const QString &text)
@@ -13,6 +31,24 @@ QDate dateFromKey(const QString &text)
 }
 
 namespace {
+// Binds without a copy: the bytes must stay until the statement is reset
+// (markOrAdd keeps them for the whole call; run() and reset() clear the
+// bindings). The copies of the usual binding were a tenth of the import.
+void bindKept(Statement &statement, int index, const QByteArray &utf8)
+{
+    sqlite3_bind_text(statement.handle(), index, utf8.isNull() ? "" : utf8.constData(),
+                      int(utf8.size()), SQLITE_STATIC);
+}
+
+void bindKey(Statement &statement, const QByteArray &source, const QByteArray &path,
+             const QByteArray &date, const QByteArray &name)
+{
+    bindKept(statement, 1, source);
+    bindKept(statement, 2, path);
+    bindKept(statement, 3, date);
+    bindKept(statement, 4, name);
+}
+
 constexpr const char *selectFields =
     "SELECT \"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\","
     " \"Description\" FROM files.FILES";
@@ -33,36 +69,84 @@ FileRecord readFile(const Statement &row)
 
 FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
 {
-    // One statement does the lookup: a new key is added with the default 0,
-    // a known one is set to 1 unless it is 1 already (then nothing is written).
-    if (!upsert_.valid()) {
-        upsert_ = cat_.database().prepare(
-            "INSERT INTO files.FILES (\"Source Name\", \"Path Name\", \"File Name\", \"Date\","
-            " \"Description\") VALUES (?1, ?2, ?3, ?4, ?5)"
-            " ON CONFLICT (\"Source Name\", \"Path Name\", \"Date\", \"File Name\") DO UPDATE SET"
-            " \"Seen In Last Upload\" = 1 WHERE \"Seen In Last Upload\" IS NOT 1"
-            " RETURNING \"Seen In Last Upload\"");
-        if (!upsert_.valid()) {
+    // Plain statements, no RETURNING: SQLite builds a temporary table for
+    // every RETURNING run, which cost more than the lookup itself. An import
+    // meets long runs of files with the same outcome (all new, all to mark,
+    // all seen), so the statement that settled the last file is tried first:
+    // one search per file in each kind of run.
+    if (!insert_.valid()) {
+        insert_ = cat_.database().prepare(
+            "INSERT INTO files.FILES (\"Source Name\", \"Path Name\", \"Date\", \"File Name\","
+            " \"Description\") VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO NOTHING");
+        mark_ = cat_.database().prepare(
+            "UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = ?1"
+            " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4"
+            " AND \"Seen In Last Upload\" IS NOT 1");
+        seen_ = cat_.database().prepare(
+            "SELECT \"Seen In Last Upload\" IS 1 FROM files.FILES WHERE \"Source Name\" = ?1"
+            " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
+        if (!insert_.valid() || !mark_.valid() || !seen_.valid()) {
             cat_.setLastError(cat_.database().errorText());
+            insert_ = Statement();
             return Mark::Failed;
         }
     }
-    upsert_.bind(1, r.sourceName)
-        .bind(2, r.pathName)
-        .bind(3, r.fileName)
-        .bind(4, dateKey(r.date))
-        .bind(5, r.description);
-    Mark mark = Mark::Unchanged;
-    int rc = upsert_.step();
-    if (rc == SQLITE_ROW) {
-        mark = upsert_.isNull(0) || upsert_.integer(0) != 1 ? Mark::Added : Mark::Marked;
-        rc = upsert_.step();
+    const QByteArray source = r.sourceName.toUtf8();
+    const QByteArray path = r.pathName.toUtf8();
+    const QByteArray date = dateKeyUtf8(r.date);
+    const QByteArray name = r.fileName.toUtf8();
+    Database &db = cat_.database();
+
+    // Each step: true when it settled the file into `mark` (left Failed on an
+    // error), false to go on with the next.
+    Mark mark = Mark::Failed;
+    auto tryInsert = [&] {
+        bindKey(insert_, source, path, date, name);
+        insert_.bind(5, r.description);
+        if (!insert_.run())
+            return true;
+        if (db.changes() == 1)
+            mark = Mark::Added;
+        return db.changes() == 1;
+    };
+    auto tryMark = [&] {
+        bindKey(mark_, source, path, date, name);
+        if (!mark_.run())
+            return true;
+        if (db.changes() == 1)
+            mark = Mark::Marked;
+        return db.changes() == 1;
+    };
+    auto trySeen = [&] {
+        bindKey(seen_, source, path, date, name);
+        const int rc = seen_.step();
+        if (rc == SQLITE_ROW && seen_.integer(0) == 1)
+            mark = Mark::Unchanged;
+        seen_.reset();
+        return rc == SQLITE_ROW ? mark == Mark::Unchanged : rc != SQLITE_DONE;
+    };
+
+    // Whatever order: a key that the insert finds taken and the update leaves
+    // alone is seen already.
+    bool settled = false;
+    switch (last_) {
+    case Mark::Added:
+    case Mark::Failed:
+        settled = tryInsert() || tryMark();
+        break;
+    case Mark::Marked:
+        settled = tryMark() || trySeen() || tryInsert();
+        break;
+    case Mark::Unchanged:
+        settled = trySeen() || tryMark() || tryInsert();
+        break;
     }
-    if (rc != SQLITE_DONE) {
-        cat_.setLastError(cat_.database().errorText());
-        mark = Mark::Failed;
-    }
-    upsert_.reset();
+    if (!settled)
+        mark = Mark::Unchanged;
+    if (mark == Mark::Failed)
+        cat_.setLastError(db.errorText());
+    else
+        last_ = mark;
     return mark;
 }
 

@@ -37,7 +37,10 @@ public:
 
 private:
     Catalogue &cat_;
-    Statement upsert_;
+    Statement insert_;
+    Statement mark_;
+    Statement seen_;
+    Mark last_ = Mark::Added; // markOrAdd tries first what settled the last file
 };
 
 } // namespace tarnwick

@@ -4,6 +4,9 @@
 #include "catalogue/FileTable.h"
 
 #include <QDate>
+#include <QStringMatcher>
+
+#include <vector>
 
 namespace tarnwick {
 
@@ -52,46 +55,46 @@ QStringView partFrom(QStringView text, qsizetype from)
     return text.mid(from, partLimit);
 }
 
-// True when `text` can be split so that the pieces appear in order, the first
-// at the very start and the last at the very end, with any runs between.
-// With only one kind of wildcard the leftmost choice for each middle piece is
-// always a safe one.
-bool matchPieces(QStringView text, const QStringList &pieces)
-{
-    const qsizetype n = pieces.size();
-    if (n == 1)
-        return text == pieces.front();
-    const QString &first = pieces.front();
-    const QString &last = pieces.back();
-    if (!text.startsWith(first))
-        return false;
-    qsizetype pos = first.size();
-    for (qsizetype i = 1; i + 1 < n; ++i) {
-        const QString &piece = pieces[i];
-        if (piece.isEmpty())
-            continue;
-        const qsizetype at = text.indexOf(piece, pos);
-        if (at < 0)
-            return false;
-        pos = at + piece.size();
-    }
-    return text.size() - pos >= last.size() && text.endsWith(last);
-}
-
-QStringList piecesOf(const QString &pattern)
-{
-    return pattern.split(QStringLiteral(".."));
-}
-
-// A pattern split once, for the lines of a whole file.
+// A pattern whose ".." stand for any run of characters, split once for the
+// lines of a whole file.
 class Wildcard {
 public:
-    explicit Wildcard(const char *pattern) : pieces_(piecesOf(QString::fromLatin1(pattern))) {}
-    explicit Wildcard(QStringList pieces) : pieces_(std::move(pieces)) {}
-    bool matches(QStringView text) const { return matchPieces(text, pieces_); }
+    explicit Wildcard(const QString &pattern) : Wildcard(pattern.split(QStringLiteral(".."))) {}
+    explicit Wildcard(const char *pattern) : Wildcard(QString::fromLatin1(pattern)) {}
+    // The literal pieces between the wildcards, as split from a pattern.
+    explicit Wildcard(const QStringList &pieces) : first_(pieces.front()), last_(pieces.back())
+    {
+        for (qsizetype i = 1; i + 1 < pieces.size(); ++i)
+            if (!pieces[i].isEmpty())
+                middle_.emplace_back(pieces[i]);
+        exact_ = pieces.size() == 1;
+    }
+
+    // True when the text can be split so that the pieces appear in order, the
+    // first at the very start and the last at the very end, with any runs
+    // between. With one kind of wildcard the leftmost place for each middle
+    // piece is always a safe choice.
+    bool matches(QStringView text) const
+    {
+        if (exact_)
+            return text == first_;
+        if (!text.startsWith(first_))
+            return false;
+        qsizetype pos = first_.size();
+        for (const QStringMatcher &piece : middle_) {
+            const qsizetype at = piece.indexIn(text, pos);
+            if (at < 0)
+                return false;
+            pos = at + piece.pattern().size();
+        }
+        return text.size() - pos >= last_.size() && text.endsWith(last_);
+    }
 
 private:
-    QStringList pieces_;
+    QString first_;
+    QString last_;
+    std::vector<QStringMatcher> middle_;
+    bool exact_ = false;
 };
 
 int twoDigits(QStringView text, qsizetype at)
@@ -128,7 +131,7 @@ QString aTrim(const QString &text)
 
 bool wildcardMatch(const QString &text, const QString &pattern)
 {
-    return matchPieces(text, piecesOf(pattern));
+    return Wildcard(pattern).matches(text);
 }
 
 struct IndexParser::State {
