@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
 
 namespace tarnwick {
 
@@ -22,6 +23,23 @@ constexpr double sourceTops[] = {0.07, 0.43, 0.80, 1.16, 1.51, 1.89};
 QString withoutMnemonics(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A long description is drawn smaller, down to three quarters of the size,
+// rather than cut off; the tool tip always holds it whole.
+void fitLabel(QRadioButton *button, const QString &label)
+{
+    QFont font = button->parentWidget()->font();
+    const qreal full = font.pointSizeF();
+    const int indicator = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button)
+        + button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) + 4;
+    const int room = button->width() - indicator;
+    for (qreal size = full; size >= full * 0.75 && full > 0; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(label) <= room)
+            break;
+    }
+    button->setFont(font);
 }
 } // namespace
 
@@ -132,7 +150,8 @@ void MenuForm::buildScreen()
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
-    const QRect screen = inches(0, 0, 6.2, 2.85);
+    // A little wider than the source box's right edge (6.20 in), so its frame shows.
+    const QRect screen = inches(0, 0, 6.28, 2.85);
     const int statusHeight = statusBar_->sizeHint().height();
     statusBar_->setGeometry(0, screen.height(), screen.width(), statusHeight);
     statusBar_->showMessage(rt_.status.text());
@@ -149,6 +168,7 @@ void MenuForm::openMenu(const QString &startupProblems)
         QRadioButton *button = btn_[std::size_t(i)];
         const bool used = i < labels.size();
         button->setText(used ? withoutMnemonics(labels.at(i)) : QString());
+        fitLabel(button, used ? labels.at(i) : QString());
         button->setToolTip(used ? labels.at(i) : QString());
         button->setVisible(used);
     }

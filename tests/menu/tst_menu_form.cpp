@@ -144,7 +144,7 @@ void MenuFormTest::screenHasItsControls()
 
     const double dpiX = s.form.logicalDpiX(), dpiY = s.form.logicalDpiY();
     QCOMPARE(s.form.minimumSize(), s.form.maximumSize()); // fixed
-    QVERIFY(qAbs(s.form.width() - 6.2 * dpiX) <= 1);
+    QVERIFY(qAbs(s.form.width() - 6.28 * dpiX) <= 1);
     const int statusHeight = s.find<QStatusBar>("statusBar")->height();
     QVERIFY(qAbs(s.form.height() - statusHeight - 2.85 * dpiY) <= 1);
 }
