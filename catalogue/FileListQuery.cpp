@@ -33,6 +33,68 @@ QByteArrayView columnBytes(sqlite3_stmt *stmt, int column)
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     return data ? QByteArrayView(data, sqlite3_column_bytes(stmt, column)) : QByteArrayView();
 }
+
+// A stretch of the category's key range, as conditions on "Date" and
+// "File Name" whose values bind from ?3 on.
+struct Part {
+    QByteArray condition;
+    QStringList values;
+};
+
+// Long scans that start at a key run in two parts: the rest of the key's
+// date, then the dates beyond it. Each part is then bounded by the key
+// alone, while a two-column comparison is tested again on every row, which
+// doubles the time of a scan.
+std::vector<Part> partsAfter(const std::optional<FileKey> &key)
+{
+    if (!key)
+        return {Part{}};
+    return {{" AND \"Date\" = ?3 AND \"File Name\" > ?4", {key->date, key->fileName}},
+            {" AND \"Date\" > ?3", {key->date}}};
+}
+
+std::vector<Part> partsBefore(const FileKey &key)
+{
+    return {{" AND \"Date\" = ?3 AND \"File Name\" < ?4", {key.date, key.fileName}},
+            {" AND \"Date\" < ?3", {key.date}}};
+}
+
+// The rows strictly between two keys.
+std::vector<Part> partsBetween(const FileKey &low, const FileKey &high)
+{
+    if (low.date == high.date)
+        return {{" AND \"Date\" = ?3 AND \"File Name\" > ?4 AND \"File Name\" < ?5",
+                 {low.date, low.fileName, high.fileName}}};
+    return {{" AND \"Date\" = ?3 AND \"File Name\" > ?4", {low.date, low.fileName}},
+            {" AND \"Date\" > ?3 AND \"Date\" < ?4", {low.date, high.date}},
+            {" AND \"Date\" = ?3 AND \"File Name\" < ?4", {high.date, high.fileName}}};
+}
+
+void bindPart(Statement &statement, const Part &part)
+{
+    for (int i = 0; i < part.values.size(); ++i)
+        statement.bind(3 + i, part.values[i]);
+}
+
+std::optional<qint64> countParts(Database &db, const QString &source, const QString &path,
+                                 const std::vector<Part> &parts, QString &error)
+{
+    qint64 total = 0;
+    for (const Part &part : parts) {
+        const QByteArray sql = "SELECT count(*) FROM files.FILES"
+                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+            + part.condition;
+        Statement query = db.prepare(sql.constData());
+        query.bind(1, source).bind(2, path);
+        bindPart(query, part);
+        if (query.step() != SQLITE_ROW) {
+            error = db.errorText();
+            return std::nullopt;
+        }
+        total += query.integer(0);
+    }
+    return total;
+}
 } // namespace
 
 void FileListQuery::setCategory(const QString &sourceName, const QString &pathName)
@@ -112,27 +174,57 @@ FileListQuery::rowsBefore(const std::optional<FileKey> &before, qint64 skip, int
 
 std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
-    // One pass down the key that counts the rows it passes, so the row number
-    // of the hit costs no second scan.
-    const QByteArray sql = QByteArray(
-        "SELECT \"Seen In Last Upload\", \"Date\", \"File Name\" FROM files.FILES"
-        " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2")
-        + beforeKey + descending;
-    Statement query = prepare(sql.constData());
-    if (!query.valid())
-        return std::nullopt;
-    query.bind(1, source_).bind(2, path_).bind(3, current.date).bind(4, current.fileName);
-    sqlite3_stmt *stmt = query.handle();
-    qint64 row = currentRow;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW) {
-        --row;
-        if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER && sqlite3_column_int64(stmt, 0) == 0)
-            return FileLocation{{query.text(1), query.text(2)}, row};
+    for (const Part &part : partsBefore(current)) {
+        const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
+                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+            + part.condition + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1";
+        Statement query = prepare(sql.constData());
+        if (!query.valid())
+            return std::nullopt;
+        query.bind(1, source_).bind(2, path_);
+        bindPart(query, part);
+        const int rc = query.step();
+        if (rc == SQLITE_DONE)
+            continue;
+        if (rc != SQLITE_ROW) {
+            lastError_ = cat_.database().errorText();
+            return std::nullopt;
+        }
+        FileLocation found{{query.text(0), query.text(1)}, 0};
+        const std::optional<qint64> row = rowOf(found.key, current, currentRow);
+        if (!row)
+            return std::nullopt;
+        found.row = *row;
+        return found;
     }
-    if (rc != SQLITE_DONE)
-        lastError_ = cat_.database().errorText();
     return std::nullopt;
+}
+
+std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &later, qint64 laterRow)
+{
+    // Count from whichever end is nearer: first the rows of earlier dates, but
+    // no more than half of the rows before `later`; when there are that many,
+    // the rows between the two keys are fewer.
+    const qint64 cap = laterRow / 2 + 1;
+    Statement before = prepare("SELECT count(*) FROM (SELECT 1 FROM files.FILES"
+                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+                               " AND \"Date\" < ?3 LIMIT ?4)");
+    if (!before.valid())
+        return std::nullopt;
+    before.bind(1, source_).bind(2, path_).bind(3, key.date).bind(4, cap);
+    if (before.step() != SQLITE_ROW) {
+        lastError_ = cat_.database().errorText();
+        return std::nullopt;
+    }
+    if (const qint64 earlier = before.integer(0); earlier < cap) {
+        const std::optional<qint64> sameDay = countParts(
+            cat_.database(), source_, path_,
+            {{" AND \"Date\" = ?3 AND \"File Name\" < ?4", {key.date, key.fileName}}}, lastError_);
+        return sameDay ? std::optional<qint64>(earlier + *sameDay) : std::nullopt;
+    }
+    const std::optional<qint64> between =
+        countParts(cat_.database(), source_, path_, partsBetween(key, later), lastError_);
+    return between ? std::optional<qint64>(laterRow - 1 - *between) : std::nullopt;
 }
 
 std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QString &value,
@@ -147,31 +239,35 @@ std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QSt
             return std::nullopt;
     }
     const int field = column == FileColumn::Date ? 0 : column == FileColumn::FileName ? 1 : 2;
-    const QByteArray sql = QByteArray(
-        "SELECT \"Date\", \"File Name\", \"Description\" FROM files.FILES"
-        " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2")
-        + (after ? afterKey : "") + ascending;
-    Statement query = prepare(sql.constData());
-    if (!query.valid())
-        return std::nullopt;
-    query.bind(1, source_).bind(2, path_);
-    if (after)
-        query.bind(3, after->date).bind(4, after->fileName);
-    sqlite3_stmt *stmt = query.handle();
+    // One pass up the key that counts the rows it passes, so the row number
+    // of the hit costs no second scan.
     qint64 row = after ? afterRow : -1;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW) {
-        ++row;
-        const QByteArrayView bytes = columnBytes(stmt, field);
-        const bool match = column == FileColumn::Date
-            ? std::any_of(datesWanted.cbegin(), datesWanted.cend(),
-                          [&](const QByteArray &wanted) { return bytes == wanted; })
-            : QString::fromUtf8(bytes).startsWith(value, Qt::CaseInsensitive);
-        if (match)
-            return FileLocation{{query.text(0), query.text(1)}, row};
+    for (const Part &part : partsAfter(after)) {
+        const QByteArray sql = "SELECT \"Date\", \"File Name\", \"Description\" FROM files.FILES"
+                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+            + part.condition + ascending;
+        Statement query = prepare(sql.constData());
+        if (!query.valid())
+            return std::nullopt;
+        query.bind(1, source_).bind(2, path_);
+        bindPart(query, part);
+        sqlite3_stmt *stmt = query.handle();
+        int rc;
+        while ((rc = query.step()) == SQLITE_ROW) {
+            ++row;
+            const QByteArrayView bytes = columnBytes(stmt, field);
+            const bool match = column == FileColumn::Date
+                ? std::any_of(datesWanted.cbegin(), datesWanted.cend(),
+                              [&](const QByteArray &wanted) { return bytes == wanted; })
+                : QString::fromUtf8(bytes).startsWith(value, Qt::CaseInsensitive);
+            if (match)
+                return FileLocation{{query.text(0), query.text(1)}, row};
+        }
+        if (rc != SQLITE_DONE) {
+            lastError_ = cat_.database().errorText();
+            return std::nullopt;
+        }
     }
-    if (rc != SQLITE_DONE)
-        lastError_ = cat_.database().errorText();
     return std::nullopt;
 }
 

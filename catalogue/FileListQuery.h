@@ -70,6 +70,8 @@ public:
 
 private:
     Statement prepare(const char *sql);
+    // The row number of `key`, which lies before `later` at row `laterRow`.
+    std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
     Catalogue &cat_;
     QString source_;
     QString path_;
