@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+
+#include <utility>
 
 namespace tarnwick {
 
@@ -129,6 +132,7 @@ void MenuCommands::cleanAll()
             QStringLiteral("Empty Source Database?"),
             QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?")))
         return;
+    QList<std::pair<QString, QString>> failures;
     rt_.status.show(working);
     {
         WaitCursorScope wait(rt_.waitCursor);
@@ -136,20 +140,23 @@ void MenuCommands::cleanAll()
         if (catalogue.open(Table::Category)) {
             // The table opened but would not empty (busy past the timeout, read-only).
             if (!CategoryTable(catalogue).deleteAll())
-                rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
+                failures.append({QStringLiteral("Error"), categoryDeleteFailed});
             catalogue.close(Table::Category);
         } else {
-            rt_.dialogs.stop(QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db"));
+            failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
         }
         if (catalogue.open(Table::Files)) {
             if (!FileTable(catalogue).deleteAll())
-                rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
+                failures.append({QStringLiteral("Error"), filesDeleteFailed});
             catalogue.close(Table::Files);
         } else {
-            rt_.dialogs.stop(QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db"));
+            failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db")});
         }
     }
     rt_.status.clear();
+    // Boxes come once the pointer is the arrow again, in the order the steps ran.
+    for (const auto &[title, text] : std::as_const(failures))
+        rt_.dialogs.stop(title, text);
     rt_.dialogs.information(
         QStringLiteral("Reminder!"),
         QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
@@ -163,21 +170,22 @@ void MenuCommands::cleanSource(const QString &description)
                                   + QStringLiteral(" source data.  Are you sure you want to do this?")))
         return;
     const QString name = choice_.chosenName();
+    bool categories = false;
+    bool files = false;
     rt_.status.show(working);
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
-        const bool categories =
-            catalogue.open(Table::Category) && CategoryTable(catalogue).deleteSource(name);
+        categories = catalogue.open(Table::Category) && CategoryTable(catalogue).deleteSource(name);
         catalogue.close(Table::Category);
-        if (!categories)
-            rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
-        const bool files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
+        files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
         catalogue.close(Table::Files);
-        if (!files)
-            rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
     }
     rt_.status.clear();
+    if (!categories)
+        rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
+    if (!files)
+        rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
 }
 
 void MenuCommands::viewTransferLog()

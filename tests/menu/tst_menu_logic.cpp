@@ -17,6 +17,30 @@ struct FakeWindow final : MenuWindow {
     QStringList events;
 };
 
+// Passes boxes on, noting whether the waiting pointer or a status text was up.
+struct StateAtBox final : Dialogs {
+    StateAtBox(Dialogs &next, const WaitCursor &cursor, const StatusLine &status)
+        : next_(next), cursor_(cursor), status_(status) {}
+    void stop(const QString &title, const QString &text) override { note(); next_.stop(title, text); }
+    void information(const QString &title, const QString &text) override
+    {
+        note();
+        next_.information(title, text);
+    }
+    bool question(const QString &title, const QString &text) override
+    {
+        note();
+        return next_.question(title, text);
+    }
+    QStringList states;
+
+private:
+    void note() { states << (cursor_.active() ? "waiting" : "arrow") + QString("|") + status_.text(); }
+    Dialogs &next_;
+    const WaitCursor &cursor_;
+    const StatusLine &status_;
+};
+
 // The fixture with the menu's logic opened on it.
 struct Menu : Fixture {
     FakeWindow window;
@@ -657,7 +681,12 @@ void MenuLogicTest::cleanReportsTablesThatFail()
     if (how == "garbage")
         QVERIFY(writeFile(brokenPath, garbage));
 
-    m.commands.cleanReleased(shift);
+    StateAtBox watched(m.scripted.dialogs, m.scripted.waitCursor, m.scripted.status);
+    Runtime rt{watched, m.scripted.sound, m.scripted.launcher, m.scripted.clock, m.scripted.status,
+               m.scripted.waitCursor};
+    MenuCommands commands(rt, m.config, m.forms, m.window);
+    commands.open();
+    commands.cleanReleased(shift);
     if (shift)
         m.scripted.dialogs.expectQuestion("Empty Source Database?", allQuestion, true);
     else
@@ -666,8 +695,10 @@ void MenuLogicTest::cleanReportsTablesThatFail()
     m.scripted.dialogs.expectStop(title, text);
     if (shift)
         m.scripted.dialogs.expectInformation("Reminder!", reminder);
-    m.commands.cleanPreviousVersion();
+    commands.cleanPreviousVersion();
     m.verifyBoxes();
+    // Every box, the failure's too, comes with the arrow pointer and no status text.
+    QCOMPARE(watched.states, QStringList(shift ? 3 : 2, "arrow|"));
 
     // The broken table is left as it was; the other one was still cleaned.
     if (how == "garbage")
