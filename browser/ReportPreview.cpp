@@ -134,7 +134,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(renderer_.pageCount() - 1); });
 
     const QSize page = view_->sizeHint();
-    resize(page.width() + 40, std::min(page.height() + 80, 900));
+    resize(page.width() + 64, std::min(page.height() + 80, 900));
     updatePageControls();
 }
 

@@ -31,7 +31,7 @@ QString drawable(const QString &raw)
     return text;
 }
 
-int fittingPrefix(const QString &word, const ReportMetrics &fm, qreal width)
+int fittingPrefix(const QString &word, const QFontMetricsF &fm, qreal width)
 {
     int low = 1, high = int(word.size());
     while (low < high) {
@@ -52,16 +52,7 @@ QString dateText(const QDate &date, QLocale::FormatType format)
 }
 } // namespace
 
-ReportMetrics::ReportMetrics(const QFont &font) : big_(enlarged(font)) {}
-
-QFont ReportMetrics::enlarged(const QFont &font)
-{
-    QFont big = font;
-    big.setPixelSize(int(font.pixelSize() * scale));
-    return big;
-}
-
-QStringList wrapText(const QString &raw, const ReportMetrics &fm, qreal width, int maxLines)
+QStringList wrapText(const QString &raw, const QFontMetricsF &fm, qreal width, int maxLines)
 {
     const QString text = drawable(raw);
     if (fm.horizontalAdvance(text) <= width)
@@ -359,15 +350,17 @@ void ReportRenderer::drawGroup(QPainter &painter, qreal y, const AnswerRow &row,
     painter.drawText(QPointF(2, top + bold_->ascent() + 0.5), text);
 }
 
-void ReportRenderer::drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const
+qreal ReportRenderer::drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const
 {
     const qreal ascent = body_->ascent();
     const qreal line = body_->lineSpacing();
     const bool isNew = row.seenInLastUpload && *row.seenInLastUpload == 0;
     painter.setFont(bodyFont_);
     painter.setPen(Qt::black);
+    const QStringList name = showName
+        ? wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_)
+        : QStringList{QString()};
     if (showName) {
-        const QStringList name = wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_);
         for (qsizetype i = 0; i < name.size(); ++i)
             painter.drawText(QPointF(columns_.fileName, y + ascent + qreal(i) * line), name.at(i));
     }
@@ -381,6 +374,8 @@ void ReportRenderer::drawRow(QPainter &painter, qreal y, const AnswerRow &row, b
         painter.drawText(QPointF(columns_.description, y + ascent + qreal(i) * line),
                          description.at(i));
     painter.drawText(QPointF(columns_.seen, y + ascent), seenText(row));
+    // The same measure as rowHeight(), from the lines already wrapped.
+    return qreal(std::max(name.size(), description.size())) * line + rowGap;
 }
 
 bool ReportRenderer::drawPage(QPainter &painter, int page)
@@ -413,8 +408,7 @@ bool ReportRenderer::drawPage(QPainter &painter, int page)
                 }
                 showName = showsName(row, &*previous);
             }
-            drawRow(painter, y, row, showName);
-            y += rowHeight(row, showName);
+            y += drawRow(painter, y, row, showName);
             previous = row;
             return true;
         });

@@ -16,26 +16,6 @@ class QPagedPaintDevice;
 
 namespace tarnwick {
 
-// A font's measures as high-resolution devices place its glyphs: taken at 64
-// times the size, where hinting no longer rounds the advances, and scaled back.
-class ReportMetrics {
-public:
-    explicit ReportMetrics(const QFont &font);
-    qreal horizontalAdvance(const QString &text) const { return big_.horizontalAdvance(text) / scale; }
-    qreal horizontalAdvance(QChar c) const { return big_.horizontalAdvance(c) / scale; }
-    qreal ascent() const { return big_.ascent() / scale; }
-    qreal lineSpacing() const { return big_.lineSpacing() / scale; }
-    QString elidedText(const QString &text, Qt::TextElideMode mode, qreal width) const
-    {
-        return big_.elidedText(text, mode, width * scale);
-    }
-
-private:
-    static QFont enlarged(const QFont &font);
-    static constexpr qreal scale = 64;
-    QFontMetricsF big_;
-};
-
 // The report ":Cica:newfiles": the answer table's rows on pages, drawn with
 // QPainter onto any paged device and, one page at a time, by the preview.
 // Rows are read from the answer table page by page, never all at once.
@@ -89,7 +69,7 @@ private:
     void drawHeader(QPainter &painter, int page) const;
     void drawFooter(QPainter &painter, int page) const;
     void drawGroup(QPainter &painter, qreal y, const AnswerRow &row, bool continued) const;
-    void drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const;
+    qreal drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const;
     QString groupText(const AnswerRow &row) const;
     QString seenText(const AnswerRow &row) const;
 
@@ -105,7 +85,7 @@ private:
     QSizeF area_; // paint rect size in points
     Columns columns_{};
     QFont bodyFont_, boldFont_, titleFont_, smallFont_;
-    std::optional<ReportMetrics> body_, bold_, titleMetrics_, small_;
+    std::optional<QFontMetricsF> body_, bold_, titleMetrics_, small_;
     int maxLines_ = 1;
     std::vector<PageStart> pages_;
     bool paginated_ = false;
@@ -115,6 +95,6 @@ private:
 // Greedy word wrap with the same font metrics everywhere; words wider than
 // the width are broken. At most `maxLines` lines, the last one marked "…"
 // when text had to be left out.
-QStringList wrapText(const QString &text, const ReportMetrics &metrics, qreal width, int maxLines);
+QStringList wrapText(const QString &text, const QFontMetricsF &metrics, qreal width, int maxLines);
 
 } // namespace tarnwick

@@ -104,7 +104,8 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
         const QString name = QStringLiteral("%1%2.zip")
                                  .arg(QLatin1String(stems[size_t(random.next(int(stems.size())))]))
                                  .arg(i);
-        const QDate date = QDate(1993, 1, 1).addDays(random.next(1080));
+        // An index lists many files a day: about 40 upload days a year.
+        const QDate date = QDate(1993, 1, 4).addDays(9 * random.next(120));
         const QString description =
             QLatin1String(things[size_t(random.next(int(things.size())))])
             + QLatin1String(tails[size_t(random.next(int(tails.size())))]);

@@ -1,23 +1,25 @@
 // Renders the report of a sample catalogue to a PDF, to look at it:
 //   report_sample <folder> [new|all] [files]
 // builds the catalogue in <folder>/cica, the answer table in <folder>/priv,
-// and writes <folder>/report.pdf.
+// writes <folder>/report.pdf and the preview window's first page as
+// <folder>/preview.png.
 #include "SampleCatalogue.h"
 
+#include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
 #include "catalogue/AnswerTable.h"
 #include "catalogue/Catalogue.h"
+#include "runtime/testing/ScriptedRuntime.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QTextStream>
 
 using namespace tarnwick;
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
@@ -50,6 +52,12 @@ int main(int argc, char **argv)
         out << renderer.errorText() << "\n";
         return 1;
     }
+    renderer.paginate(ReportRenderer::defaultPageLayout());
+    testing::ScriptedRuntime scripted;
+    Runtime runtime = scripted.runtime();
+    ReportPreview preview(runtime, renderer, aliases.priv());
+    preview.show();
+    preview.grab().save(folder.filePath(QStringLiteral("preview.png")));
     out << pdf << ": " << renderer.rowCount() << " rows, " << renderer.pageCount() << " pages\n";
     return 0;
 }

@@ -137,7 +137,8 @@ void ReportRendererTest::wrapsWithinTheWidth()
     QFETCH(int, maxLines);
     QFont font;
     font.setPixelSize(9);
-    const ReportMetrics metrics(font);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(font);
     const QStringList lines = wrapText(text, metrics, width, 100);
     QVERIFY2(lines.size() >= minLines && lines.size() <= maxLines,
              qPrintable(lines.join(QLatin1Char('|'))));
