@@ -57,7 +57,8 @@ bool openCatalogue(Catalogue &cat, QString *error)
 }
 
 // One import of the whole file, in work steps of linesPerStep lines.
-std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString *error)
+std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString *error,
+                              qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs)
 {
     IndexFileReader reader;
     if (!reader.open(indexPath)) {
@@ -69,7 +70,7 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
     QElapsedTimer total;
     total.start();
     {
-        ImportSession session(cat, parser);
+        ImportSession session(cat, parser, commitIntervalMs);
         QString line;
         bool done = false;
         while (!done) {
@@ -152,7 +153,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: import_bench [--lines N] [--categories M] [--workdir DIR] [--sqlite3 PATH]\n"
                  "       import_bench --generate N M INDEX CSV\n"
-                 "       import_bench --import-into CICA_DIR INDEX\n");
+                 "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n");
     return 2;
 }
 
@@ -170,13 +171,17 @@ int main(int argc, char **argv)
             return fail(error);
         return 0;
     }
-    if (args.value(0) == u"--import-into" && args.size() == 3) {
-        // One import into a given catalogue folder (the crash test kills it).
+    if (args.value(0) == u"--import-into" && (args.size() == 3 || args.size() == 5)) {
+        // One import into a given catalogue folder (the crash test kills it);
+        // --commit-ms shortens the commit interval so that kills meet commits.
+        qint64 interval = ImportSession::defaultCommitIntervalMs;
+        if (args.size() == 5 && args[3] == u"--commit-ms")
+            interval = args[4].toLongLong();
         QDir().mkpath(args[1]);
         Catalogue cat(Aliases(args[1], args[1]));
         if (!openCatalogue(cat, &error))
             return fail(error);
-        const auto run = importFile(cat, args[2], &error);
+        const auto run = importFile(cat, args[2], &error, interval);
         if (!run)
             return fail(error);
         std::printf("imported %lld lines\n", run->lines);

@@ -1,0 +1,193 @@
+#include "IndexGenerator.h"
+
+#include "catalogue/Aliases.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CategoryTable.h"
+#include "catalogue/FileTable.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+
+const QString source = QStringLiteral("CICA/Windows");
+constexpr int fileLines = 150000;
+constexpr int categories = 750;
+constexpr int kills = 24;
+
+// The fields of one line of the generator's CSV (every text quoted).
+QStringList csvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"')
+            field += c, ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            fields << field, field.clear();
+        else
+            field += c;
+    }
+    fields << field;
+    return fields;
+}
+
+QString key(const QString &path, const QString &date, const QString &name)
+{
+    return path + u'|' + date + u'|' + name;
+}
+
+// What the tables hold: file keys with their "Seen In Last Upload".
+struct Stored {
+    QHash<QString, int> files;
+    QString problem; // empty when the tables open and hold only rows of the index
+};
+
+Stored inspect(const Aliases &aliases, const QSet<QString> &paths, const QSet<QString> &keys)
+{
+    Stored stored;
+    Catalogue cat(aliases);
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        if (!cat.open(t)) {
+            stored.problem = cat.lastError();
+            return stored;
+        }
+    const auto records = CategoryTable(cat).ofSource(source);
+    if (!records) {
+        stored.problem = cat.lastError();
+        return stored;
+    }
+    for (const CategoryRecord &r : *records)
+        if (!paths.contains(r.pathName))
+            stored.problem = "category of no heading: " + r.pathName;
+    FileTable files(cat);
+    for (const QString &path : paths) {
+        const auto rows = files.ofCategory(source, path);
+        if (!rows) {
+            stored.problem = cat.lastError();
+            return stored;
+        }
+        for (const FileRecord &r : *rows) {
+            const QString k = key(r.pathName, dateKey(r.date), r.fileName);
+            if (!keys.contains(k))
+                stored.problem = "file of no index line: " + k;
+            stored.files.insert(k, r.seenInLastUpload.value_or(-1));
+        }
+    }
+    if (files.count() != stored.files.size())
+        stored.problem = QStringLiteral("%1 rows, %2 of them under the index's paths")
+                             .arg(files.count().value_or(-1))
+                             .arg(stored.files.size());
+    return stored;
+}
+
+} // namespace
+
+class TestImportCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedImportsLeaveWholeTables();
+};
+
+void TestImportCrash::killedImportsLeaveWholeTables()
+{
+    QTemporaryDir dir;
+    const QString index = dir.filePath("index.txt");
+    const QString csv = dir.filePath("rows.csv");
+    QString error;
+    QVERIFY2(bench::writeIndex(index, csv, source, fileLines, categories, &error), qPrintable(error));
+
+    QSet<QString> paths;
+    QSet<QString> keys;
+    QFile rows(csv);
+    QVERIFY(rows.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!rows.atEnd()) {
+        const QStringList f = csvFields(QString::fromUtf8(rows.readLine()).chopped(1));
+        QCOMPARE(f.size(), 6);
+        paths.insert(f[1]);
+        keys.insert(key(f[1], f[2], f[3]));
+    }
+    QCOMPARE(keys.size(), fileLines);
+
+    const Aliases aliases(dir.filePath("cica"), dir.filePath("cica"));
+    QVERIFY(QDir().mkpath(aliases.cica()));
+    {
+        Catalogue cat(aliases);
+        QVERIFY(cat.create(Table::Source));
+    }
+    auto importer = [&](bool shortCommits) {
+        auto *process = new QProcess(this);
+        QStringList args{"--import-into", aliases.cica(), index};
+        if (shortCommits)
+            args << "--commit-ms" << "20";
+        process->start(IMPORT_PROGRAM, args);
+        return process;
+    };
+
+    // How long a whole run takes, measured on a scratch copy of the catalogue.
+    qint64 runMs = 0;
+    {
+        const Aliases scratch(dir.filePath("scratch"), dir.filePath("scratch"));
+        QProcess *process = importer(false);
+        process->setArguments({"--import-into", scratch.cica(), index});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(process->waitForFinished(120000));
+        runMs = clock.elapsed();
+        QCOMPARE(process->exitCode(), 0);
+        delete process;
+    }
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u, a whole import takes %lld ms", seed, runMs);
+    QRandomGenerator random(seed);
+    int killed = 0;
+    for (int attempt = 0; killed < kills && attempt < 3 * kills; ++attempt) {
+        QProcess *process = importer(attempt % 2 == 1);
+        QVERIFY(process->waitForStarted());
+        // The moment of the kill is the point of the test: any time in a run.
+        if (!process->waitForFinished(int(random.bounded(qMax<qint64>(runMs, 1))))) {
+            process->kill(); // SIGKILL
+            QVERIFY(process->waitForFinished(30000));
+        }
+        if (process->exitStatus() == QProcess::CrashExit)
+            ++killed;
+        else
+            QCOMPARE(process->exitCode(), 0);
+        delete process;
+        const Stored stored = inspect(aliases, paths, keys);
+        QVERIFY2(stored.problem.isEmpty(), qPrintable(stored.problem));
+    }
+    QCOMPARE(killed, kills);
+
+    // A whole import after the kills: every file is there, the ones stored
+    // before it marked seen, the others new.
+    const QHash<QString, int> before = inspect(aliases, paths, keys).files;
+    QProcess *process = importer(false);
+    QVERIFY(process->waitForFinished(120000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    delete process;
+    const Stored after = inspect(aliases, paths, keys);
+    QVERIFY2(after.problem.isEmpty(), qPrintable(after.problem));
+    QCOMPARE(after.files.size(), fileLines);
+    for (auto it = after.files.cbegin(); it != after.files.cend(); ++it)
+        QCOMPARE(it.value(), before.contains(it.key()) ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestImportCrash)
+#include "tst_importcrash.moc"
