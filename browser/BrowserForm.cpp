@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -207,10 +209,23 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->helpText->setObjectName(QStringLiteral("helpText"));
     d->helpText->setWordWrap(true);
     d->helpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    d->helpText->setFixedWidth(inX(3.7));
-    d->helpText->setFixedHeight(2 * d->helpText->fontMetrics().lineSpacing() + 2);
     d->helpText->setFrameShape(QFrame::Panel);
     d->helpText->setFrameShadow(QFrame::Sunken);
+    {
+        // Two lines of text in a smaller face; tall enough for the longest
+        // text wrapped to the field's width, so nothing is cut off.
+        QFont font = d->helpText->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        d->helpText->setFont(font);
+        const int width = inX(3.7);
+        const int inner = width - 2 * d->helpText->frameWidth() - 4;
+        int height = 2 * d->helpText->fontMetrics().lineSpacing();
+        for (const QString &text : help::all())
+            height = std::max(height, d->helpText->fontMetrics()
+                                          .boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap, text)
+                                          .height());
+        d->helpText->setFixedSize(width, height + 2 * d->helpText->frameWidth() + 2);
+    }
     bottom->addWidget(d->helpText, 0, 2, 2, 1);
     bottom->setColumnStretch(1, 1);
     layout->addWidget(d->bottomBand);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarnwick::help {
 
@@ -45,5 +46,15 @@ inline QString reportButton()
                           "print.");
 }
 inline QString ok() { return QStringLiteral("Click here to close this form."); }
+
+} // namespace tarnwick::help
+
+namespace tarnwick::help {
+
+inline QStringList all()
+{
+    return {bottomBand(), sourceDescription(), categoryList(), fileName(), date(), description(),
+            search(), previousNew(), log(), log1(), reportButton(), ok()};
+}
 
 } // namespace tarnwick::help

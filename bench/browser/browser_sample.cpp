@@ -1,0 +1,97 @@
+// Shows the browser on the delivered sample catalogue and saves a picture of
+// its window, for looking at it:
+//
+//   Xvfb :11 & DISPLAY=:11 browser_sample docs/browser.png
+//
+// The delivered CICA index is imported as a first import would, then most of
+// its files are found again, as a second import of the same listing would
+// find them; the rest stay new and show in blue.
+
+#include "browser/BrowserForm.h"
+
+#include "catalogue/CategoryTable.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FileTable.h"
+#include "importer/ImportSession.h"
+#include "importer/IndexFileReader.h"
+#include "importer/IndexParser.h"
+#include "runtime/QtRuntime.h"
+#include "shared/Settings.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QListWidget>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdio>
+
+using namespace tarnwick;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: browser_sample <picture.png>\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("cica"));
+    QDir(dir.path()).mkpath(QStringLiteral("priv"));
+    Configuration config;
+    config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
+    QString error;
+    if (!deliverCatalogue(config.aliases, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString source = QStringLiteral("CICA/Windows");
+    {
+        Catalogue cat(config.aliases);
+        cat.open(Table::Category);
+        cat.open(Table::Files);
+        IndexFileReader reader;
+        if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx.txt"))))
+            return 1;
+        IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
+        ImportSession session(cat, parser);
+        QString line;
+        while (!reader.atEnd() && reader.readLine(line))
+            session.handleLine(line);
+        session.finish();
+
+        FileTable files(cat);
+        for (const CategoryRecord &category : CategoryTable(cat).ofSource(source).value_or(
+                 std::vector<CategoryRecord>{})) {
+            const auto rows = files.ofCategory(source, category.pathName).value_or(std::vector<FileRecord>{});
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (i % 3 != 1)
+                    files.markOrAdd(rows[i]);
+        }
+    }
+
+    const QString description = QStringLiteral("CICA Windows Internet Site");
+    writeViewINI(config.aliases.settingsFile(), QStringLiteral("View"), source, description);
+    QtRuntime qt;
+    Runtime runtime = qt.runtime();
+    BrowserForm form(runtime, config);
+    if (!form.openBrowser())
+        return 1;
+    form.setWindowTitle(description);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    auto *button = form.findChild<QToolButton *>(QStringLiteral("previousNew"));
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    QTest::qWait(300);
+    const QPixmap picture = form.screen()->grabWindow(form.winId());
+    if (!picture.save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("saved %s (%dx%d)\n", argv[1], picture.width(), picture.height());
+    return 0;
+}
