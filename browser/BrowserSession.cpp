@@ -22,7 +22,7 @@ void BrowserSession::open()
 {
     catalogue_.open(Table::Category);
     catalogue_.open(Table::Source);
-    catalogue_.open(Table::Files);
+    filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
     // variant of View Transfer Log is the way to empty it.
     log_.open();
@@ -95,7 +95,7 @@ bool BrowserSession::showCategory(const QString &categoryName)
     if (!files_->setCategory(shown_->sourceName, shown_->pathName))
         runtime_.dialogs.stop(QStringLiteral("Error"),
                               QStringLiteral("Unable to read the files of this category.  ")
-                                  + files_->lastError());
+                                  + (filesError_.isEmpty() ? files_->lastError() : filesError_));
     return true;
 }
 

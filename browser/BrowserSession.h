@@ -70,6 +70,7 @@ private:
     std::optional<CategoryRecord> shown_;
     QString sourceName_;
     QString sourceDescription_;
+    QString filesError_; // why FILES.DB did not open
 };
 
 } // namespace tarnwick

@@ -109,6 +109,10 @@ private slots:
     void realReportPrintVariantWithoutPrinter();
     void oddNamesTravelUnchanged();
     void okReturnsOkAndClosesEverything();
+    void clickedCategoryGoneBeeps();
+    void damagedTables_data();
+    void damagedTables();
+    void downloadListThatCannotBeWritten();
 
 private:
     void standardCatalogue();
@@ -945,6 +949,88 @@ void BrowserFormTest::okReturnsOkAndClosesEverything()
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QVERIFY(!form->isVisible());
     QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 0);
+}
+
+void BrowserFormTest::clickedCategoryGoneBeeps()
+{
+    standardCatalogue();
+    auto form = openForm();
+    QVERIFY(form->openBrowser());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    {
+        // Another program empties the source's categories while the list shows them.
+        Catalogue catalogue(fx_->config.aliases);
+        QVERIFY(catalogue.open(Table::Category));
+        QVERIFY(CategoryTable(catalogue).deleteSource("CICA/Windows"));
+    }
+    clickCategory(*form, "Utilities");
+    QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
+    // The category cursor stayed on the category shown before.
+    QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
+    QCOMPARE(currentRow(*form), 1);
+}
+
+void BrowserFormTest::damagedTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("SOURCE.DB not a database") << "SOURCE.DB" << false;
+    QTest::newRow("CTGRY.DB not a database") << "CTGRY.DB" << false;
+    QTest::newRow("CTGRY.DB missing") << "CTGRY.DB" << true;
+    QTest::newRow("FILES.DB not a database") << "FILES.DB" << false;
+    QTest::newRow("FILES.DB missing") << "FILES.DB" << true;
+}
+
+void BrowserFormTest::damagedTables()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, missing);
+    standardCatalogue();
+    const QString path = QDir(fx_->config.aliases.cica()).filePath(table);
+    QVERIFY(QFile::remove(path));
+    if (!missing) {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    auto form = openForm();
+    if (table == QLatin1String("SOURCE.DB")) {
+        // No source to stand on: no categories either.
+        fx_->scripted.dialogs.expectStop("Error", noItems);
+        QVERIFY(form->openBrowser());
+        QCOMPARE(child<QComboBox>(*form, "theSourceDescription")->count(), 0);
+        QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
+    } else if (table == QLatin1String("CTGRY.DB")) {
+        // The categories cannot be read: a beep, and the list stays empty.
+        fx_->scripted.dialogs.expectStop("Error", noItems);
+        QVERIFY(form->openBrowser());
+        QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
+        QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
+    } else {
+        // The box names the file and what is wrong with it, as the catalogue says.
+        Catalogue probe(fx_->config.aliases);
+        QVERIFY(!probe.open(Table::Files));
+        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + probe.lastError());
+        QVERIFY(form->openBrowser());
+        QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 0);
+        QTest::mouseClick(child<QToolButton>(*form, "previousNew"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+        QVERIFY(fx_->scripted.launcher.launches().isEmpty());
+    }
+    if (!missing)
+        QCOMPARE(QFileInfo(path).size(), 4096); // a damaged file is left as it was
+}
+
+void BrowserFormTest::downloadListThatCannotBeWritten()
+{
+    standardCatalogue();
+    QVERIFY(QDir().mkpath(fx_->config.aliases.transferLogFile())); // a folder in its place
+    auto form = openForm();
+    QVERIFY(form->openBrowser());
+    fx_->scripted.dialogs.expectStop(
+        "Error", QStringLiteral("Unable to write to the download list %1.").arg(fx_->config.aliases.transferLogFile()));
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
 }
 
 QTEST_MAIN(BrowserFormTest)
