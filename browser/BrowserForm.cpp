@@ -108,6 +108,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->sourceField->setFixedWidth(inX(3.5));
     top->addWidget(d->sourceField);
     top->addSpacing(inX(0.15));
+    // `keys` presses the button; the report's keys are its own (see below).
     const auto button = [&](const char *name, const QPixmap &picture, const QString &caption,
                             const QKeySequence &keys) {
         auto *b = new QToolButton(this);
@@ -115,9 +116,9 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
         b->setIcon(QIcon(picture));
         b->setIconSize(QSize(icons::size, icons::size));
         b->setFixedSize(inX(0.31), inX(0.31));
-        b->setAutoRaise(false);
         b->setFocusPolicy(Qt::StrongFocus);
         b->setAccessibleName(caption);
+        b->setShortcut(keys);
         b->setToolTip(QStringLiteral("%1 (%2)").arg(caption, keys.toString(QKeySequence::NativeText)));
         top->addWidget(b);
         return b;
@@ -128,17 +129,11 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->log = button("log", icons::log(), QStringLiteral("Add to download list"),
                     QKeySequence(Qt::CTRL | Qt::Key_D));
     d->log1 = button("log1", icons::ftp(), QStringLiteral("FTP"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    d->reportButton = button("reportButton", icons::report(), QStringLiteral("Report"),
-                             QKeySequence(Qt::CTRL | Qt::Key_R));
+    d->reportButton = button("reportButton", icons::report(), QStringLiteral("Report"), QKeySequence());
     d->reportButton->setToolTip(QStringLiteral(
         "Report of the category's new files (Ctrl+R; Ctrl+Shift+R: all files).\n"
         "Ctrl+Click prints; Shift+Click shows all files; Ctrl+Shift+Click prints all files."));
     d->ok = button("OK", icons::close(), QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    d->search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    d->previousNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    d->log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    d->log1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    d->ok->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     top->addStretch();
     layout->addLayout(top);
 
