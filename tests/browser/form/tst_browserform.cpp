@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -96,6 +97,8 @@ private slots:
     void ftpWithoutAFileDoesNothing();
     void ftpFailedBox();
     void searchMenuEntries();
+    void realPromptsAskThroughMenuAndDialog_data();
+    void realPromptsAskThroughMenuAndDialog();
     void searchLocatesAndCtrlAFindsTheNext();
     void searchDismissed_data();
     void searchDismissed();
@@ -679,6 +682,48 @@ void BrowserFormTest::searchMenuEntries()
     QCOMPARE(texts, (QStringList{"&Description", "D&ate", "&Name", "E&xit"}));
     QCOMPARE(data, (QList<QVariant>{int(FileColumn::Description), int(FileColumn::Date),
                                     int(FileColumn::FileName), QVariant()}));
+}
+
+void BrowserFormTest::realPromptsAskThroughMenuAndDialog_data()
+{
+    QTest::addColumn<int>("accelerator");
+    QTest::addColumn<int>("column"); // -1: none
+    QTest::newRow("&Description") << int(Qt::Key_D) << int(FileColumn::Description);
+    QTest::newRow("D&ate") << int(Qt::Key_A) << int(FileColumn::Date);
+    QTest::newRow("&Name") << int(Qt::Key_N) << int(FileColumn::FileName);
+    QTest::newRow("E&xit") << int(Qt::Key_X) << -1;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << -1;
+}
+
+void BrowserFormTest::realPromptsAskThroughMenuAndDialog()
+{
+    QFETCH(int, accelerator);
+    QFETCH(int, column);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QtSearchPrompts prompts;
+    // The menu and the dialog run their own loops; the keys come from inside them.
+    QTimer::singleShot(0, this, [accelerator] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key(accelerator));
+    });
+    const std::optional<FileColumn> chosen = prompts.chooseColumn(&window, window.mapToGlobal(QPoint(5, 5)));
+    QCOMPARE(chosen ? int(*chosen) : -1, column);
+
+    QTimer::singleShot(0, this, [] {
+        auto *dialog = qobject_cast<LocateValueDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTest::keyClicks(dialog->valueEdit(), QStringLiteral("Ärger 100%"));
+        QTest::keyClick(dialog->valueEdit(), Qt::Key_Return);
+    });
+    QCOMPARE(prompts.askValue(&window, QStringLiteral("File Name")), std::optional<QString>(QStringLiteral("Ärger 100%")));
+    QTimer::singleShot(0, this, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!prompts.askValue(&window, QStringLiteral("Date")));
 }
 
 void BrowserFormTest::searchLocatesAndCtrlAFindsTheNext()
