@@ -101,8 +101,9 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     // error), false to go on with the next.
     Mark mark = Mark::Failed;
     auto tryInsert = [&] {
+        const QByteArray description = r.description.toUtf8();
         bindKey(insert_, source, path, date, name);
-        insert_.bind(5, r.description);
+        bindKept(insert_, 5, description);
         if (!insert_.run())
             return true;
         if (db.changes() == 1)
