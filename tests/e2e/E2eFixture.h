@@ -1,0 +1,285 @@
+#pragma once
+
+#include "browser/FileListModel.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/SourceTable.h"
+#include "runtime/testing/ScriptedRuntime.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMap>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace e2e {
+
+using namespace tarnwick;
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A site of its own: the delivered catalogue (SOURCE.DB, the sample index
+// files, empty CTGRY.DB and FILES.DB) in a temporary :cica:, an empty :priv:,
+// and a configuration pointing at both.
+struct Site {
+    QTemporaryDir dir;
+    Configuration config;
+    testing::ScriptedRuntime scripted;
+    Runtime rt = scripted.runtime();
+    bool delivered = false;
+    QString deliveryError;
+
+    Site()
+    {
+        config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
+        config.archiveHost = defaultArchiveHost();
+        config.ftpProgram = QStringLiteral("ws_ftp");
+        // A named viewer, so the menu starts it with the path as its argument.
+        config.textViewer = QStringLiteral("tarnwick-log-viewer");
+        config.configFile = dir.filePath(QStringLiteral("tarnwick.ini"));
+        delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
+    }
+
+    QString path(Table table) const { return Catalogue(config.aliases).path(table); }
+    QString settingsFile() const { return config.aliases.settingsFile(); }
+    QString transferLog() const { return config.aliases.transferLogFile(); }
+
+    std::optional<SourceRecord> source(const QString &name) const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Source))
+            return std::nullopt;
+        return SourceTable(cat).findByName(name);
+    }
+
+    QStringList selectedValues() const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Source))
+            return {QStringLiteral("<no table>")};
+        QStringList out;
+        for (const SourceRecord &r : SourceTable(cat).all().value_or(std::vector<SourceRecord>{}))
+            out << r.sourceName + QLatin1Char('=') + r.selected;
+        return out;
+    }
+
+    // "source: categories/files/new files" for every source that has rows.
+    QStringList rowCounts() const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return {QStringLiteral("<no tables: %1>").arg(cat.lastError())};
+        struct Count {
+            int categories = 0;
+            int files = 0;
+            int fresh = 0;
+        };
+        QMap<QString, Count> counts;
+        Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
+        while (c.step() == SQLITE_ROW)
+            ++counts[c.text(0)].categories;
+        Statement f = cat.database().prepare(
+            "SELECT \"Source Name\", \"Seen In Last Upload\" FROM files.FILES");
+        while (f.step() == SQLITE_ROW) {
+            Count &n = counts[f.text(0)];
+            ++n.files;
+            if (!f.isNull(1) && f.integer(1) == 0)
+                ++n.fresh;
+        }
+        QStringList out;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            out << QStringLiteral("%1: %2/%3/%4")
+                       .arg(it.key())
+                       .arg(it.value().categories)
+                       .arg(it.value().files)
+                       .arg(it.value().fresh);
+        return out;
+    }
+
+    // What SQLite's own check says of a table's file; "ok" when it is whole.
+    QString integrity(Table table) const
+    {
+        Database db;
+        if (!db.open(path(table), SQLITE_OPEN_READONLY))
+            return QStringLiteral("<cannot open: %1>").arg(db.errorText());
+        Statement check = db.prepare("PRAGMA integrity_check");
+        QStringList lines;
+        while (check.step() == SQLITE_ROW)
+            lines << check.text(0);
+        return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText())
+                               : lines.join(QLatin1Char('\n'));
+    }
+
+    void verifyBoxes() const
+    {
+        const QStringList unmet = scripted.dialogs.unmet();
+        QVERIFY2(unmet.isEmpty(), qPrintable(unmet.join(QLatin1String("; "))));
+    }
+};
+
+// Acts on a window from inside the event loop that waits for it (the import
+// form's wait, the browser's exec()): every pass of the loop asks `find`, and
+// the first time it gives a visible window `action` runs on it. When the
+// window should have been closed by the action but is still open, the test
+// fails and the window is closed, so no wait is left hanging.
+class WindowDriver {
+public:
+    WindowDriver(std::function<QWidget *()> find, std::function<void(QWidget *)> action,
+                 QString what, bool actionCloses, int deadlineMs = 20000)
+        : timer_(std::make_unique<QTimer>())
+    {
+        clock_.start();
+        QObject::connect(timer_.get(), &QTimer::timeout, [this, find = std::move(find),
+                                                         action = std::move(action),
+                                                         what = std::move(what), actionCloses,
+                                                         deadlineMs] {
+            QPointer<QWidget> window = find();
+            if (!window || !window->isVisible()) {
+                if (clock_.hasExpired(deadlineMs)) {
+                    timer_->stop();
+                    QTest::qFail(qPrintable(what + QStringLiteral(" never showed")), __FILE__, __LINE__);
+                }
+                return;
+            }
+            timer_->stop();
+            ran_ = true;
+            action(window);
+            if (actionCloses && window && window->isVisible()) {
+                QTest::qFail(qPrintable(what + QStringLiteral(" was left open")), __FILE__, __LINE__);
+                window->close();
+            }
+        });
+        timer_->start(0);
+    }
+
+    bool ran() const { return ran_; }
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    QElapsedTimer clock_;
+    bool ran_ = false;
+};
+
+// The active modal window with that object name.
+inline std::function<QWidget *()> modalNamed(const QString &name)
+{
+    return [name]() -> QWidget * {
+        QWidget *w = QApplication::activeModalWidget();
+        return w && w->objectName() == name ? w : nullptr;
+    };
+}
+
+// A visible top-level window of that class.
+inline std::function<QWidget *()> windowOfClass(const char *className)
+{
+    return [className]() -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits(className) && w->isVisible())
+                return w;
+        return nullptr;
+    };
+}
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window ? window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!found)
+        QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(QLatin1String(name))), __FILE__, __LINE__);
+    return found;
+}
+
+// One row of the browser's file list as the user sees it.
+struct ShownFile {
+    QString fileName;
+    QString description;
+    bool blue = false;
+    friend bool operator==(const ShownFile &, const ShownFile &) = default;
+};
+
+inline bool isBlue(const QAbstractItemModel *model, int row, int column)
+{
+    const QVariant colour = model->data(model->index(row, column), Qt::ForegroundRole);
+    return colour.isValid() && colour.value<QColor>() == QColor(0, 0, 255);
+}
+
+// The file list that is shown now. A row counts as blue when its description
+// is drawn blue; the Seen column must agree.
+inline QList<ShownFile> shownFiles(QTableView *view)
+{
+    QList<ShownFile> rows;
+    const QAbstractItemModel *model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        ShownFile f;
+        f.fileName = model->index(r, FileListModel::FileNameColumn).data().toString();
+        f.description = model->index(r, FileListModel::DescriptionColumn).data().toString();
+        f.blue = isBlue(model, r, FileListModel::DescriptionColumn);
+        if (f.blue != isBlue(model, r, FileListModel::SeenColumn))
+            QTest::qFail(qPrintable(QStringLiteral("row %1: description and Seen differ in colour").arg(r)),
+                         __FILE__, __LINE__);
+        if (isBlue(model, r, FileListModel::FileNameColumn))
+            QTest::qFail(qPrintable(QStringLiteral("row %1: file name drawn blue").arg(r)), __FILE__, __LINE__);
+        rows << f;
+    }
+    return rows;
+}
+
+// Clicks every category of the open browser in turn and reads its files.
+inline QMap<QString, QList<ShownFile>> browseEveryCategory(QWidget *browser)
+{
+    QMap<QString, QList<ShownFile>> shown;
+    auto *list = child<QListWidget>(browser, "Category_List");
+    auto *view = child<QTableView>(browser, "FILES");
+    if (!list || !view)
+        return shown;
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        shown.insert(item->text(), shownFiles(view));
+    }
+    return shown;
+}
+
+// Counts how often a window was hidden and shown again.
+class VisibilityLog : public QObject {
+public:
+    explicit VisibilityLog(QWidget *window) { window->installEventFilter(this); }
+    QStringList events;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            events << QStringLiteral("hide");
+        else if (event->type() == QEvent::Show)
+            events << QStringLiteral("show");
+        return false;
+    }
+};
+
+inline void click(QWidget *window, const char *name, Qt::KeyboardModifiers modifiers = {})
+{
+    if (auto *button = child<QAbstractButton>(window, name))
+        QTest::mouseClick(button, Qt::LeftButton, modifiers);
+}
+
+} // namespace e2e

@@ -1,0 +1,479 @@
+// The real menu with the real import form and browser, over the delivered
+// catalogue in a temporary folder, driven the way a user drives them.
+#include "E2eFixture.h"
+
+#include "menu/MenuForm.h"
+#include "menu/QtFormLauncher.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+using namespace e2e;
+
+namespace {
+
+const QString cicaName = QStringLiteral("CICA/Windows");
+const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
+const QString simtelName = QStringLiteral("SimTel/Win3");
+const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
+
+const QString importQuestionTitle = QStringLiteral("Are you sure?");
+const QString importQuestion =
+    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
+
+QString importSuccess(const QString &elapsed)
+{
+    return QStringLiteral("Refernce Data were imported successfully\n\nImport Time = ") + elapsed;
+}
+
+} // namespace
+
+class E2eSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typicalSession();
+    void formThatCannotOpenShowsTheMenuAgain_data();
+    void formThatCannotOpenShowsTheMenuAgain();
+    void settingsThatCannotBeWritten();
+    void cleanOverBrokenTables_data();
+    void cleanOverBrokenTables();
+
+private:
+    // Data Import for the chosen source, Yes, the import running to its
+    // success box; `shift` is the modal run. What the import window showed
+    // while it ran is checked from inside the menu's wait.
+    void importChosen(Site &site, MenuForm &menu, const QString &description, bool shift);
+    // View Resources; `inside` runs on the open browser, which is then closed with OK.
+    void browse(Site &site, MenuForm &menu, const QString &description,
+                const std::function<void(QWidget *)> &inside);
+};
+
+void E2eSessionTest::importChosen(Site &site, MenuForm &menu, const QString &description, bool shift)
+{
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectInformation(QStringLiteral("Import"), importSuccess(QStringLiteral("00:01:05")));
+    bool menuHidden = false;
+    QString title;
+    bool modal = false;
+    WindowDriver watch(windowOfClass("tarnwick::ImportForm"), [&](QWidget *form) {
+        menuHidden = !menu.isVisible();
+        title = form->windowTitle();
+        modal = form->isModal();
+        QVERIFY(form->findChild<QPushButton *>(QStringLiteral("AbortButton")));
+    }, QStringLiteral("the import window"), false);
+    click(&menu, "Data_Import_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QVERIFY(watch.ran());
+    QVERIFY(menuHidden);
+    QCOMPARE(title, description);
+    QCOMPARE(modal, shift);
+    QVERIFY(menu.isVisible());
+    site.verifyBoxes();
+}
+
+void E2eSessionTest::browse(Site &site, MenuForm &menu, const QString &description,
+                            const std::function<void(QWidget *)> &inside)
+{
+    bool menuHidden = false;
+    QString title;
+    WindowDriver drive(modalNamed(QStringLiteral("browser")), [&](QWidget *browser) {
+        menuHidden = !menu.isVisible();
+        title = browser->windowTitle();
+        inside(browser);
+        click(browser, "OK");
+    }, QStringLiteral("the browser"), true);
+    click(&menu, "ViewResources_Button");
+    QVERIFY(drive.ran());
+    QVERIFY(menuHidden);
+    QCOMPARE(title, description);
+    QVERIFY(menu.isVisible());
+    site.verifyBoxes();
+}
+
+namespace {
+
+using Shown = QMap<QString, QList<ShownFile>>;
+
+// The sample index's categories and files in the browser's order (key order:
+// blank and unreadable dates first, then by date).
+Shown cicaAsShown(bool blue)
+{
+    auto f = [blue](const char *name, const char *description) {
+        return ShownFile{QString::fromLatin1(name), QString::fromLatin1(description), blue};
+    };
+    return {
+        {QStringLiteral("Desktop Utilities "),
+         {f("baddate.zip", "Letters in the date"), f("nodate.zip", "A date that is no date"),
+          f("tiny.zip", ""), f("wallpapr.zip", "Tiled wallpaper collection (tab after the name)"),
+          f("clock20.zip", "Analog clock for the desktop, version 2.0"),
+          f("LONGNAMEFILE", "Name of twelve characters with no separator"),
+          f("DESKTOP1.ZIP", "A desktop utility")}},
+        {QStringLiteral("Games "),
+         {f("mines2.zip", "Minesweeper clone with sound"), f("cards.zip", ""),
+          f("chess4.zip", "Chess with a 3D board")}},
+        {QStringLiteral("Utilities "),
+         {f("pkz204g.exe", "The well known archiver"), f("unzip51.zip", "Free unzipper")}},
+    };
+}
+
+QString describe(const Shown &shown)
+{
+    QStringList out;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        for (const ShownFile &f : it.value())
+            out << QStringLiteral("%1|%2|%3|%4").arg(it.key(), f.fileName, f.description,
+                                                     f.blue ? QStringLiteral("blue") : QStringLiteral("plain"));
+    return out.join(QLatin1Char('\n'));
+}
+
+void clickCategory(QWidget *browser, const QString &name)
+{
+    auto *list = child<QListWidget>(browser, "Category_List");
+    if (!list)
+        return;
+    const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
+    if (items.size() != 1) {
+        QTest::qFail(qPrintable(QStringLiteral("no category %1").arg(name)), __FILE__, __LINE__);
+        return;
+    }
+    list->scrollToItem(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+}
+
+} // namespace
+
+void E2eSessionTest::typicalSession()
+{
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    // Every reading of the time of day is 65 seconds after the one before:
+    // an import reads it at its start and at its end.
+    site.scripted.clock.setStepSeconds(65);
+    QtFormLauncher forms(site.rt, site.config);
+    auto menu = std::make_unique<MenuForm>(site.rt, site.config, forms);
+    menu->show();
+    menu->openMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+
+    // Choose the source.
+    auto *btn1 = child<QRadioButton>(menu.get(), "btn1");
+    auto *btn2 = child<QRadioButton>(menu.get(), "btn2");
+    QVERIFY(btn1 && btn2);
+    QCOMPARE(btn1->text(), cicaDescription);
+    QCOMPARE(btn2->text(), simtelDescription);
+    QTest::mouseClick(btn1, Qt::LeftButton);
+    QVERIFY(btn1->isChecked());
+
+    // First import: every file is new; SOURCE.DB gets today and the time used.
+    importChosen(site, *menu, cicaDescription, false);
+    auto stamped = site.source(cicaName);
+    QVERIFY(stamped);
+    QCOMPARE(stamped->lastImportDate, site.scripted.clock.today());
+    QCOMPARE(stamped->importElapsedTime, QStringLiteral("00:01:05"));
+    // WELCOME.TXT, above the first heading, is stored with a blank path that no
+    // category has, so the browser lists twelve of the thirteen files.
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/13"}));
+
+    // Browsing shows the new files in blue; `log` puts the current file on the list.
+    browse(site, *menu, cicaDescription, [&](QWidget *browser) {
+        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(true)));
+        clickCategory(browser, QStringLiteral("Desktop Utilities "));
+        click(browser, "log");
+    });
+    const QByteArray firstLine = "/ftp/pub/win3/desktop/DESKTOP1.ZIP  A desktop utility\r\n";
+    QCOMPARE(readAll(site.transferLog()), firstLine);
+
+    // Second import, the modal run (Shift): the files are found again, none is blue.
+    site.scripted.clock.setToday(QDate(2026, 12, 23));
+    importChosen(site, *menu, cicaDescription, true);
+    stamped = site.source(cicaName);
+    QVERIFY(stamped);
+    QCOMPARE(stamped->lastImportDate, QDate(2026, 12, 23));
+    QCOMPARE(stamped->importElapsedTime, QStringLiteral("00:01:05"));
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/0"}));
+    browse(site, *menu, cicaDescription, [&](QWidget *browser) {
+        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(false)));
+        clickCategory(browser, QStringLiteral("Games "));
+        click(browser, "log");
+    });
+    // The log keeps the earlier visit's line.
+    QCOMPARE(readAll(site.transferLog()),
+             firstLine + "/ftp/pub/win3/games/chess4.zip  Chess with a 3D board\r\n");
+
+    // A second source, so that Clean has rows to leave alone.
+    QTest::mouseClick(btn2, Qt::LeftButton);
+    importChosen(site, *menu, simtelDescription, false);
+    const QStringList bothSources = site.rowCounts();
+    QCOMPARE(bothSources.size(), 2);
+    QCOMPARE(bothSources.first(), QStringLiteral("CICA/Windows: 3/13/0"));
+    QVERIFY2(bothSources.last().startsWith(QStringLiteral("SimTel/Win3: ")), qPrintable(bothSources.last()));
+
+    // Clean: exactly the chosen source's rows go; SOURCE.DB is not touched.
+    QTest::mouseClick(btn1, Qt::LeftButton);
+    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+    site.scripted.statusHistory.clear();
+    site.scripted.dialogs.expectQuestion(
+        QStringLiteral("Empty ") + cicaDescription + QStringLiteral(" Data?"),
+        QStringLiteral("This cleans out only ") + cicaDescription
+            + QStringLiteral(" source data.  Are you sure you want to do this?"),
+        true);
+    click(menu.get(), "Clean_Button");
+    site.verifyBoxes();
+    QCOMPARE(site.rowCounts(), QStringList({bothSources.last()}));
+    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    QVERIFY(!site.scripted.waitCursor.active());
+    QVERIFY(menu->isVisible());
+
+    // Shift+Clean: both tables empty, SOURCE.DB byte for byte as it was.
+    site.scripted.dialogs.expectQuestion(
+        QStringLiteral("Empty Source Database?"),
+        QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?"), true);
+    site.scripted.dialogs.expectInformation(
+        QStringLiteral("Reminder!"),
+        QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+    click(menu.get(), "Clean_Button", Qt::ShiftModifier);
+    site.verifyBoxes();
+    QCOMPARE(site.rowCounts(), QStringList());
+    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QVERIFY(menu->isVisible());
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        QCOMPARE(site.integrity(t), QStringLiteral("ok"));
+
+    // View Transfer Log starts the viewer on the log, and the menu stays.
+    const QByteArray logBytes = readAll(site.transferLog());
+    click(menu.get(), "TransferLog_Button");
+    QCOMPARE(site.scripted.launcher.launches().size(), 1);
+    QCOMPARE(site.scripted.launcher.launches().first().program, site.config.textViewer);
+    QCOMPARE(site.scripted.launcher.launches().first().arguments, QStringList({site.transferLog()}));
+    QVERIFY(site.scripted.launcher.opened().isEmpty());
+    QCOMPARE(readAll(site.transferLog()), logBytes);
+    QVERIFY(menu->isVisible());
+    // Shift deletes it, silently, and starts nothing; so does a second Shift with no log.
+    click(menu.get(), "TransferLog_Button", Qt::ShiftModifier);
+    QVERIFY(!QFile::exists(site.transferLog()));
+    click(menu.get(), "TransferLog_Button", Qt::ShiftModifier);
+    QCOMPARE(site.scripted.launcher.launches().size(), 1);
+    QVERIFY(menu->isVisible());
+
+    // Exit asks; No keeps the menu.
+    site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), false);
+    click(menu.get(), "Exit_Button");
+    site.verifyBoxes();
+    QVERIFY(menu->isVisible());
+
+    // Choose the second source and exit: the menu closes, its settings file
+    // goes, and the choice is stored.
+    QTest::mouseClick(btn2, Qt::LeftButton);
+    QVERIFY(QFile::exists(site.settingsFile()));
+    QSignalSpy closed(menu.get(), &MenuForm::closed);
+    site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
+    click(menu.get(), "Exit_Button");
+    site.verifyBoxes();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!menu->isVisible());
+    QVERIFY(!QFile::exists(site.settingsFile()));
+    QCOMPARE(site.selectedValues(),
+             QStringList({"CICA/Windows=No", "SimTel/Win3=Yes", "Garbo/Windows=No"}));
+    menu.reset();
+
+    // The next start over the same catalogue comes back to that source.
+    MenuForm next(site.rt, site.config, forms);
+    next.show();
+    next.openMenu();
+    auto *nextBtn1 = child<QRadioButton>(&next, "btn1");
+    auto *nextBtn2 = child<QRadioButton>(&next, "btn2");
+    QVERIFY(nextBtn1 && nextBtn2);
+    QVERIFY(nextBtn2->isChecked());
+    QVERIFY(!nextBtn1->isChecked());
+    QCOMPARE(nextBtn2->text(), simtelDescription);
+    site.verifyBoxes();
+    QVERIFY(site.scripted.dialogs.mismatches().isEmpty());
+}
+
+void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("import form") << "Data_Import_Button" << ":cica:importer"
+                                 << "This build of Tarnwick holds no import form.";
+    QTest::newRow("browser") << "ViewResources_Button" << ":cica:browser"
+                             << "This build of Tarnwick holds no browser.";
+}
+
+void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain()
+{
+    // The program's own stand-in for forms it was built without.
+    QFETCH(QString, command);
+    QFETCH(QString, form);
+    QFETCH(QString, why);
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    MissingFormLauncher forms;
+    MenuForm menu(site.rt, site.config, forms);
+    menu.show();
+    menu.openMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    VisibilityLog visibility(&menu);
+    if (command == "Data_Import_Button")
+        site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectStop(QStringLiteral("Error!"),
+                                     QStringLiteral("Unable to open form ") + form + QStringLiteral("\n\n") + why);
+    click(&menu, command.toLatin1().constData());
+    site.verifyBoxes();
+    QCOMPARE(visibility.events, QStringList({"hide", "show"}));
+    QVERIFY(menu.isVisible());
+    // Still usable: the next command works.
+    site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
+    click(&menu, "Exit_Button");
+    site.verifyBoxes();
+    QVERIFY(!menu.isVisible());
+}
+
+void E2eSessionTest::settingsThatCannotBeWritten()
+{
+    // :priv: is a plain file, so no settings file can be written in it.
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    const QString priv = site.config.aliases.priv();
+    QVERIFY(QDir(priv).removeRecursively());
+    {
+        QFile blocker(priv);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+    site.scripted.clock.setStepSeconds(65);
+    QtFormLauncher forms(site.rt, site.config);
+    MenuForm menu(site.rt, site.config, forms);
+    menu.show();
+    menu.openMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    VisibilityLog visibility(&menu);
+
+    const QString title = QStringLiteral("Write Error");
+    const QString text = QStringLiteral("Unable to write INI file.  Make sure a :priv: alias exists!");
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectStop(title, text);
+    click(&menu, "Data_Import_Button");
+    site.verifyBoxes();
+    site.scripted.dialogs.expectStop(title, text);
+    click(&menu, "ViewResources_Button");
+    site.verifyBoxes();
+    // Neither command hid the menu or opened a form; nothing was stored.
+    QVERIFY(visibility.events.isEmpty());
+    QVERIFY(menu.isVisible());
+    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.rowCounts(), QStringList());
+
+    // With the folder back the same menu imports.
+    QVERIFY(QFile::remove(priv));
+    QVERIFY(QDir().mkpath(priv));
+    importChosen(site, menu, cicaDescription, false);
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/13"}));
+}
+
+void E2eSessionTest::cleanOverBrokenTables_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("broken"); // "ctgry" or "files"
+    QTest::addColumn<QString>("how");    // "missing" or "garbage"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("left"); // rows per source of the other table afterwards
+    const QString categoryFailed = QStringLiteral(
+        "The Delete query of the Category Database failed.  Watch out for falling rocks!");
+    const QString filesFailed =
+        QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
+    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryFailed
+                                             << QStringList({"SimTel/Win3: 6"});
+    QTest::newRow("plain, FILES.DB not a database")
+        << false << "files" << "garbage" << "Error" << filesFailed << QStringList({"SimTel/Win3: 3"});
+    QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
+                                             << "Unable to open file :cica:ctgry.db" << QStringList();
+    QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
+                                                    << "Unable to open file :cica:files.db" << QStringList();
+}
+
+void E2eSessionTest::cleanOverBrokenTables()
+{
+    QFETCH(bool, shift);
+    QFETCH(QString, broken);
+    QFETCH(QString, how);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, left);
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    site.scripted.clock.setStepSeconds(65);
+    QtFormLauncher forms(site.rt, site.config);
+    MenuForm menu(site.rt, site.config, forms);
+    menu.show();
+    menu.openMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    importChosen(site, menu, cicaDescription, false);
+    QTest::mouseClick(child<QRadioButton>(&menu, "btn2"), Qt::LeftButton);
+    importChosen(site, menu, simtelDescription, false);
+    QTest::mouseClick(child<QRadioButton>(&menu, "btn1"), Qt::LeftButton);
+
+    const QString brokenPath = site.path(broken == "ctgry" ? Table::Category : Table::Files);
+    const QByteArray garbage(2048, 'G');
+    QVERIFY(QFile::remove(brokenPath));
+    if (how == "garbage") {
+        QFile f(brokenPath);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(garbage) == garbage.size());
+    }
+    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+
+    if (shift)
+        site.scripted.dialogs.expectQuestion(
+            QStringLiteral("Empty Source Database?"),
+            QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?"), true);
+    else
+        site.scripted.dialogs.expectQuestion(
+            QStringLiteral("Empty ") + cicaDescription + QStringLiteral(" Data?"),
+            QStringLiteral("This cleans out only ") + cicaDescription
+                + QStringLiteral(" source data.  Are you sure you want to do this?"),
+            true);
+    site.scripted.dialogs.expectStop(title, text);
+    if (shift)
+        site.scripted.dialogs.expectInformation(
+            QStringLiteral("Reminder!"),
+            QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+    click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
+    site.verifyBoxes();
+    QVERIFY(menu.isVisible());
+    QVERIFY(!site.scripted.waitCursor.active());
+
+    // The broken table is as it was, SOURCE.DB too; the other table was cleaned.
+    if (how == "garbage")
+        QCOMPARE(readAll(brokenPath), garbage);
+    else
+        QVERIFY(!QFile::exists(brokenPath));
+    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    const Table intact = broken == "ctgry" ? Table::Files : Table::Category;
+    QCOMPARE(site.integrity(intact), QStringLiteral("ok"));
+    {
+        Catalogue cat(site.config.aliases);
+        QVERIFY(cat.open(intact));
+        Statement rows = cat.database().prepare(intact == Table::Files
+                                                    ? "SELECT \"Source Name\", count(*) FROM files.FILES GROUP BY 1"
+                                                    : "SELECT \"Source Name\", count(*) FROM ctgry.CTGRY GROUP BY 1");
+        QStringList counts;
+        while (rows.step() == SQLITE_ROW)
+            counts << QStringLiteral("%1: %2").arg(rows.text(0)).arg(rows.integer(1));
+        QCOMPARE(counts, left);
+    }
+
+    // The menu works on: Exit asks and closes.
+    site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
+    click(&menu, "Exit_Button");
+    site.verifyBoxes();
+    QVERIFY(!menu.isVisible());
+}
+
+QTEST_MAIN(E2eSessionTest)
+#include "tst_e2e_session.moc"
