@@ -184,7 +184,8 @@ int main(int argc, char **argv)
         const auto run = importFile(cat, args[2], &error, interval);
         if (!run)
             return fail(error);
-        std::printf("imported %lld lines\n", run->lines);
+        std::printf("imported %lld lines in %.2f s, %d commits, longest step %.1f ms\n", run->lines,
+                    run->seconds, run->commits, run->longestStepMs);
         return 0;
     }
 

@@ -128,6 +128,7 @@ private slots:
     void longTextsStoredWhole();
     void deliveredSamples_data();
     void deliveredSamples();
+    void lookupOutcomesInAnyOrder();
     void sessionCommitsAtStepEnds();
     void failedLineKeepsEarlierRows();
 };
@@ -497,6 +498,43 @@ void TestIndexParser::deliveredSamples()
     for (const QString &row : files)
         seen << row.section(u'|', 0, 2) + "|1|" + row.section(u'|', 4);
     QCOMPARE(f.files(pathsOf(files, categories), &complete), seen);
+    QVERIFY(complete);
+}
+
+void TestIndexParser::lookupOutcomesInAnyOrder()
+{
+    // The lookup tries first what settled the previous file; every outcome
+    // after every other must still come out right.
+    Fixture f;
+    FileTable files(*f.cat);
+    auto record = [](const QString &name) {
+        FileRecord r;
+        r.sourceName = source;
+        r.pathName = QStringLiteral("/p");
+        r.date = QDate(1995, 12, 18);
+        r.fileName = name;
+        r.description = QStringLiteral("d");
+        return r;
+    };
+    using M = FileTable::Mark;
+    for (const char *name : {"u1", "u2", "u3", "m1", "m2", "m3"})
+        QCOMPARE(files.markOrAdd(record(name)), M::Added);
+    for (const char *name : {"u1", "u2", "u3"})
+        QCOMPARE(files.markOrAdd(record(name)), M::Marked);
+
+    const QList<std::pair<const char *, M>> steps{
+        {"n1", M::Added},     {"n2", M::Added},     {"m1", M::Marked},    {"m2", M::Marked},
+        {"u1", M::Unchanged}, {"u2", M::Unchanged}, {"m3", M::Marked},    {"n3", M::Added},
+        {"u3", M::Unchanged}, {"n4", M::Added},     {"n4", M::Marked},    {"n1", M::Marked},
+        {"n4", M::Unchanged}, {"n2", M::Marked}};
+    for (const auto &[name, mark] : steps)
+        QCOMPARE(files.markOrAdd(record(name)), mark);
+    bool complete = false;
+    QCOMPARE(f.files({"/p"}, &complete),
+             QStringList({"/p|1995-12-18|m1|1|d", "/p|1995-12-18|m2|1|d", "/p|1995-12-18|m3|1|d",
+                          "/p|1995-12-18|n1|1|d", "/p|1995-12-18|n2|1|d", "/p|1995-12-18|n3|0|d",
+                          "/p|1995-12-18|n4|1|d", "/p|1995-12-18|u1|1|d", "/p|1995-12-18|u2|1|d",
+                          "/p|1995-12-18|u3|1|d"}));
     QVERIFY(complete);
 }
 
