@@ -54,6 +54,9 @@ struct Site {
         // A named viewer, so the menu starts it with the path as its argument.
         config.textViewer = QStringLiteral("tarnwick-log-viewer");
         config.configFile = dir.filePath(QStringLiteral("tarnwick.ini"));
+        // Every reading of the time of day is 65 seconds after the one before;
+        // an import reads it at its start and at its end.
+        scripted.clock.setStepSeconds(65);
         delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
     }
 

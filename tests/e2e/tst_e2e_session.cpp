@@ -1,35 +1,16 @@
 // The real menu with the real import form and browser, over the delivered
 // catalogue in a temporary folder, driven the way a user drives them.
-#include "E2eFixture.h"
+#include "MenuDriving.h"
 
 #include "menu/MenuForm.h"
 #include "menu/QtFormLauncher.h"
 
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 
 using namespace e2e;
-
-namespace {
-
-const QString cicaName = QStringLiteral("CICA/Windows");
-const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
-const QString simtelName = QStringLiteral("SimTel/Win3");
-const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
-
-const QString importQuestionTitle = QStringLiteral("Are you sure?");
-const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
-
-QString importSuccess(const QString &elapsed)
-{
-    return QStringLiteral("Refernce Data were imported successfully\n\nImport Time = ") + elapsed;
-}
-
-} // namespace
 
 class E2eSessionTest : public QObject {
     Q_OBJECT
@@ -41,57 +22,7 @@ private slots:
     void settingsThatCannotBeWritten();
     void cleanOverBrokenTables_data();
     void cleanOverBrokenTables();
-
-private:
-    // Data Import for the chosen source, Yes, the import running to its
-    // success box; `shift` is the modal run. What the import window showed
-    // while it ran is checked from inside the menu's wait.
-    void importChosen(Site &site, MenuForm &menu, const QString &description, bool shift);
-    // View Resources; `inside` runs on the open browser, which is then closed with OK.
-    void browse(Site &site, MenuForm &menu, const QString &description,
-                const std::function<void(QWidget *)> &inside);
 };
-
-void E2eSessionTest::importChosen(Site &site, MenuForm &menu, const QString &description, bool shift)
-{
-    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
-    site.scripted.dialogs.expectInformation(QStringLiteral("Import"), importSuccess(QStringLiteral("00:01:05")));
-    bool menuHidden = false;
-    QString title;
-    bool modal = false;
-    WindowDriver watch(windowOfClass("tarnwick::ImportForm"), [&](QWidget *form) {
-        menuHidden = !menu.isVisible();
-        title = form->windowTitle();
-        modal = form->isModal();
-        QVERIFY(form->findChild<QPushButton *>(QStringLiteral("AbortButton")));
-    }, QStringLiteral("the import window"), false);
-    click(&menu, "Data_Import_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
-    QVERIFY(watch.ran());
-    QVERIFY(menuHidden);
-    QCOMPARE(title, description);
-    QCOMPARE(modal, shift);
-    QVERIFY(menu.isVisible());
-    site.verifyBoxes();
-}
-
-void E2eSessionTest::browse(Site &site, MenuForm &menu, const QString &description,
-                            const std::function<void(QWidget *)> &inside)
-{
-    bool menuHidden = false;
-    QString title;
-    WindowDriver drive(modalNamed(QStringLiteral("browser")), [&](QWidget *browser) {
-        menuHidden = !menu.isVisible();
-        title = browser->windowTitle();
-        inside(browser);
-        click(browser, "OK");
-    }, QStringLiteral("the browser"), true);
-    click(&menu, "ViewResources_Button");
-    QVERIFY(drive.ran());
-    QVERIFY(menuHidden);
-    QCOMPARE(title, description);
-    QVERIFY(menu.isVisible());
-    site.verifyBoxes();
-}
 
 namespace {
 
@@ -149,9 +80,6 @@ void E2eSessionTest::typicalSession()
 {
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
-    // Every reading of the time of day is 65 seconds after the one before:
-    // an import reads it at its start and at its end.
-    site.scripted.clock.setStepSeconds(65);
     QtFormLauncher forms(site.rt, site.config);
     auto menu = std::make_unique<MenuForm>(site.rt, site.config, forms);
     menu->show();
@@ -216,9 +144,8 @@ void E2eSessionTest::typicalSession()
     const QByteArray sourceBytes = readAll(site.path(Table::Source));
     site.scripted.statusHistory.clear();
     site.scripted.dialogs.expectQuestion(
-        QStringLiteral("Empty ") + cicaDescription + QStringLiteral(" Data?"),
-        QStringLiteral("This cleans out only ") + cicaDescription
-            + QStringLiteral(" source data.  Are you sure you want to do this?"),
+        cleanTitle(cicaDescription),
+        cleanQuestion(cicaDescription),
         true);
     click(menu.get(), "Clean_Button");
     site.verifyBoxes();
@@ -230,11 +157,9 @@ void E2eSessionTest::typicalSession()
 
     // Shift+Clean: both tables empty, SOURCE.DB byte for byte as it was.
     site.scripted.dialogs.expectQuestion(
-        QStringLiteral("Empty Source Database?"),
-        QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?"), true);
+        cleanAllTitle, cleanAllQuestion, true);
     site.scripted.dialogs.expectInformation(
-        QStringLiteral("Reminder!"),
-        QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+        reminderTitle, reminder);
     click(menu.get(), "Clean_Button", Qt::ShiftModifier);
     site.verifyBoxes();
     QCOMPARE(site.rowCounts(), QStringList());
@@ -346,7 +271,6 @@ void E2eSessionTest::settingsThatCannotBeWritten()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
     const QByteArray sourceBytes = readAll(site.path(Table::Source));
-    site.scripted.clock.setStepSeconds(65);
     QtFormLauncher forms(site.rt, site.config);
     MenuForm menu(site.rt, site.config, forms);
     menu.show();
@@ -384,14 +308,10 @@ void E2eSessionTest::cleanOverBrokenTables_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("left"); // rows per source of the other table afterwards
-    const QString categoryFailed = QStringLiteral(
-        "The Delete query of the Category Database failed.  Watch out for falling rocks!");
-    const QString filesFailed =
-        QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
-    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryFailed
+    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryDeleteFailed
                                              << QStringList({"SimTel/Win3: 6"});
     QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << "Error" << filesFailed << QStringList({"SimTel/Win3: 3"});
+        << false << "files" << "garbage" << "Error" << filesDeleteFailed << QStringList({"SimTel/Win3: 3"});
     QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
                                              << "Unable to open file :cica:ctgry.db" << QStringList();
     QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
@@ -408,7 +328,6 @@ void E2eSessionTest::cleanOverBrokenTables()
     QFETCH(QStringList, left);
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
-    site.scripted.clock.setStepSeconds(65);
     QtFormLauncher forms(site.rt, site.config);
     MenuForm menu(site.rt, site.config, forms);
     menu.show();
@@ -430,19 +349,16 @@ void E2eSessionTest::cleanOverBrokenTables()
 
     if (shift)
         site.scripted.dialogs.expectQuestion(
-            QStringLiteral("Empty Source Database?"),
-            QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?"), true);
+            cleanAllTitle, cleanAllQuestion, true);
     else
         site.scripted.dialogs.expectQuestion(
-            QStringLiteral("Empty ") + cicaDescription + QStringLiteral(" Data?"),
-            QStringLiteral("This cleans out only ") + cicaDescription
-                + QStringLiteral(" source data.  Are you sure you want to do this?"),
+            cleanTitle(cicaDescription),
+            cleanQuestion(cicaDescription),
             true);
     site.scripted.dialogs.expectStop(title, text);
     if (shift)
         site.scripted.dialogs.expectInformation(
-            QStringLiteral("Reminder!"),
-            QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+            reminderTitle, reminder);
     click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
     site.verifyBoxes();
     QVERIFY(menu.isVisible());

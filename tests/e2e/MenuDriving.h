@@ -1,0 +1,94 @@
+#pragma once
+
+#include "E2eFixture.h"
+
+#include "menu/MenuForm.h"
+
+#include <QPushButton>
+
+namespace e2e {
+
+// The delivered sources the tests use.
+inline const QString cicaName = QStringLiteral("CICA/Windows");
+inline const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
+inline const QString simtelName = QStringLiteral("SimTel/Win3");
+inline const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
+
+inline const QString importQuestionTitle = QStringLiteral("Are you sure?");
+inline const QString importQuestion =
+    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
+
+// The import's success box at the site clock's 65 seconds a reading.
+inline QString importSuccess()
+{
+    return QStringLiteral("Refernce Data were imported successfully\n\nImport Time = 00:01:05");
+}
+
+// Data Import for the chosen source, Yes, and the import running to its
+// success box; `shift` is the modal run. What the import window showed while
+// it ran is checked from inside the menu's wait.
+inline void importChosen(Site &site, MenuForm &menu, const QString &description, bool shift)
+{
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectInformation(QStringLiteral("Import"), importSuccess());
+    bool menuHidden = false;
+    QString title;
+    bool modal = false;
+    WindowDriver watch(windowOfClass("tarnwick::ImportForm"), [&](QWidget *form) {
+        menuHidden = !menu.isVisible();
+        title = form->windowTitle();
+        modal = form->isModal();
+        QVERIFY(form->findChild<QPushButton *>(QStringLiteral("AbortButton")));
+    }, QStringLiteral("the import window"), false);
+    click(&menu, "Data_Import_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QVERIFY(watch.ran());
+    QVERIFY(menuHidden);
+    QCOMPARE(title, description);
+    QCOMPARE(modal, shift);
+    QVERIFY(menu.isVisible());
+    site.verifyBoxes();
+}
+
+// View Resources; `inside` runs on the open browser, which is then closed with OK.
+inline void browse(Site &site, MenuForm &menu, const QString &description,
+                   const std::function<void(QWidget *)> &inside)
+{
+    bool menuHidden = false;
+    QString title;
+    WindowDriver drive(modalNamed(QStringLiteral("browser")), [&](QWidget *browser) {
+        menuHidden = !menu.isVisible();
+        title = browser->windowTitle();
+        inside(browser);
+        click(browser, "OK");
+    }, QStringLiteral("the browser"), true);
+    click(&menu, "ViewResources_Button");
+    QVERIFY(drive.ran());
+    QVERIFY(menuHidden);
+    QCOMPARE(title, description);
+    QVERIFY(menu.isVisible());
+    site.verifyBoxes();
+}
+
+inline QString cleanTitle(const QString &description)
+{
+    return QStringLiteral("Empty ") + description + QStringLiteral(" Data?");
+}
+
+inline QString cleanQuestion(const QString &description)
+{
+    return QStringLiteral("This cleans out only ") + description
+        + QStringLiteral(" source data.  Are you sure you want to do this?");
+}
+
+inline const QString cleanAllTitle = QStringLiteral("Empty Source Database?");
+inline const QString cleanAllQuestion =
+    QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?");
+inline const QString reminderTitle = QStringLiteral("Reminder!");
+inline const QString reminder =
+    QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data.");
+inline const QString categoryDeleteFailed =
+    QStringLiteral("The Delete query of the Category Database failed.  Watch out for falling rocks!");
+inline const QString filesDeleteFailed =
+    QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
+
+} // namespace e2e

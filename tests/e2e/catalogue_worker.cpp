@@ -1,0 +1,126 @@
+// A second Tarnwick on the same catalogue, for the two-process tests.
+//   catalogue_worker hold CICA_DIR
+//     takes the write lock on CTGRY.DB and FILES.DB, says "holding", and keeps
+//     it until a line (or the end) arrives on standard input.
+//   catalogue_worker import CICA_DIR INDEX ROUNDS NAME...
+//     imports INDEX ROUNDS times, under the names in turn, the way the import
+//     form does (work steps, commits by time); says "round N NAME done" after
+//     each and stops at the next work step once a line (or the end) arrives
+//     on standard input.
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+#include "importer/ImportSession.h"
+#include "importer/IndexFileReader.h"
+#include "importer/IndexParser.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr int linesPerStep = 250;
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "catalogue_worker: %s\n", qPrintable(text));
+    return 1;
+}
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+bool openTables(Catalogue &cat, QString *error)
+{
+    for (Table t : {Table::Category, Table::Files})
+        if (!cat.open(t)) {
+            *error = cat.lastError();
+            return false;
+        }
+    return true;
+}
+
+int hold(const QString &cica)
+{
+    Catalogue cat(Aliases(cica, cica));
+    QString error;
+    if (!openTables(cat, &error))
+        return fail(error);
+    if (!cat.begin())
+        return fail(cat.lastError());
+    say(QStringLiteral("holding"));
+    std::string line;
+    std::getline(std::cin, line);
+    cat.rollback();
+    say(QStringLiteral("released"));
+    return 0;
+}
+
+int import(const QString &cica, const QString &index, int rounds, const QStringList &names)
+{
+    std::atomic<bool> stop = false;
+    std::thread([&stop] {
+        std::string line;
+        std::getline(std::cin, line);
+        stop = true;
+    }).detach();
+
+    Catalogue cat(Aliases(cica, cica));
+    QString error;
+    if (!openTables(cat, &error))
+        return fail(error);
+    for (int round = 0; round < rounds && !stop; ++round) {
+        const QString name = names[round % names.size()];
+        IndexFileReader reader;
+        if (!reader.open(index))
+            return fail(reader.errorText());
+        IndexParser parser(cat, name, QStringLiteral("1"), defaultArchiveHost());
+        ImportSession session(cat, parser);
+        QString line;
+        bool done = false;
+        while (!done && !stop) {
+            for (int i = 0; i < linesPerStep && !done; ++i) {
+                if (!reader.readLine(line))
+                    return fail(reader.errorText());
+                if (!session.handleLine(line))
+                    return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
+                done = reader.atEnd();
+            }
+            if (!session.endStep())
+                return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
+        }
+        if (!session.finish())
+            return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
+        if (done)
+            say(QStringLiteral("round %1 %2 done").arg(round).arg(name));
+    }
+    say(QStringLiteral("stopped"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"hold" && args.size() == 2)
+        return hold(args[1]);
+    bool ok = false;
+    const int rounds = args.value(3).toInt(&ok);
+    if (args.value(0) == u"import" && args.size() >= 5 && ok)
+        return import(args[1], args[2], rounds, args.mid(4));
+    std::fprintf(stderr, "usage: catalogue_worker hold CICA_DIR\n"
+                         "       catalogue_worker import CICA_DIR INDEX ROUNDS NAME...\n");
+    return 2;
+}

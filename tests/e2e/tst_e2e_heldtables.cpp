@@ -1,0 +1,102 @@
+// Another Tarnwick holds the write lock on CTGRY.DB and FILES.DB for longer
+// than the busy timeout, while this one's real menu and forms work on.
+#include "MenuDriving.h"
+#include "Worker.h"
+
+#include "menu/QtFormLauncher.h"
+
+#include <QRadioButton>
+
+using namespace e2e;
+
+class E2eHeldTablesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tablesHeldByAnotherProgram();
+};
+
+void E2eHeldTablesTest::tablesHeldByAnotherProgram()
+{
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    QtFormLauncher forms(site.rt, site.config);
+    MenuForm menu(site.rt, site.config, forms);
+    menu.show();
+    menu.openMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    auto *btn1 = child<QRadioButton>(&menu, "btn1");
+    auto *btn2 = child<QRadioButton>(&menu, "btn2");
+    QVERIFY(btn1 && btn2);
+    QTest::mouseClick(btn2, Qt::LeftButton);
+    importChosen(site, menu, simtelDescription, false);
+    QTest::mouseClick(btn1, Qt::LeftButton);
+    importChosen(site, menu, cicaDescription, false);
+    const QStringList before = site.rowCounts();
+    QCOMPARE(before.size(), 2);
+    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+
+    Worker holder({QStringLiteral("hold"), site.config.aliases.cica()});
+    QVERIFY2(holder.waitFor(QStringLiteral("holding"), 20000), qPrintable(holder.errors()));
+
+    // Reading is not held up: the browser shows every category's files.
+    browse(site, menu, cicaDescription, [&](QWidget *browser) {
+        const auto shown = browseEveryCategory(browser);
+        QCOMPARE(shown.size(), 3);
+        for (const QList<ShownFile> &files : shown)
+            QVERIFY(!files.isEmpty());
+    });
+
+    // Clean: each delete waits out the busy timeout and then gets its box.
+    site.scripted.statusHistory.clear();
+    site.scripted.dialogs.expectQuestion(cleanTitle(cicaDescription), cleanQuestion(cicaDescription), true);
+    site.scripted.dialogs.expectStop(QStringLiteral("Error"), categoryDeleteFailed);
+    site.scripted.dialogs.expectStop(QStringLiteral("Error"), filesDeleteFailed);
+    QElapsedTimer waited;
+    waited.start();
+    click(&menu, "Clean_Button");
+    qInfo("Clean gave up after %lld ms", waited.elapsed());
+    site.verifyBoxes();
+    QCOMPARE(site.rowCounts(), before);
+    QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    QVERIFY(!site.scripted.waitCursor.active());
+    QVERIFY(menu.isVisible());
+
+    // Shift+Clean: the same two boxes, then the reminder.
+    site.scripted.dialogs.expectQuestion(cleanAllTitle, cleanAllQuestion, true);
+    site.scripted.dialogs.expectStop(QStringLiteral("Error"), categoryDeleteFailed);
+    site.scripted.dialogs.expectStop(QStringLiteral("Error"), filesDeleteFailed);
+    site.scripted.dialogs.expectInformation(reminderTitle, reminder);
+    click(&menu, "Clean_Button", Qt::ShiftModifier);
+    site.verifyBoxes();
+    QCOMPARE(site.rowCounts(), before);
+    QVERIFY(menu.isVisible());
+    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+
+    // Data Import: the import form's first work step cannot begin; its error
+    // handler reports why and the import ends as aborted.
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectStop(QStringLiteral("Run-time Error"),
+                                     QStringLiteral("top\n\ndatabase is locked\n\nbottom"));
+    site.scripted.dialogs.expectStop(QStringLiteral("Import Error"), QStringLiteral("File import failed."));
+    site.scripted.dialogs.expectStop(QStringLiteral("Import Aborted"),
+                                     QStringLiteral("Warning: You have aborted the file import procedure."));
+    click(&menu, "Data_Import_Button");
+    site.verifyBoxes();
+    QVERIFY(menu.isVisible());
+    QCOMPARE(site.rowCounts(), before);
+
+    QVERIFY2(holder.stop(20000), qPrintable(holder.errors()));
+    QVERIFY(holder.output().contains(QStringLiteral("released")));
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        QCOMPARE(site.integrity(t), QStringLiteral("ok"));
+
+    // Once the other program lets go, the same menu cleans.
+    site.scripted.dialogs.expectQuestion(cleanTitle(cicaDescription), cleanQuestion(cicaDescription), true);
+    click(&menu, "Clean_Button");
+    site.verifyBoxes();
+    QCOMPARE(site.rowCounts(), QStringList({before.last()}));
+}
+
+QTEST_MAIN(E2eHeldTablesTest)
+#include "tst_e2e_heldtables.moc"
