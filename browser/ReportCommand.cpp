@@ -49,11 +49,11 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         request.allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles;
     const QString answerPath = QDir::toNativeSeparators(answer_.path());
     runtime_.status.show(QStringLiteral("Working...please wait..."));
-    std::optional<WaitCursorScope> waiting(std::in_place, runtime_.waitCursor);
+    WaitCursorScope waiting(runtime_.waitCursor);
 
     if (!answer_.remove()) {
         // Going on could show the answer of an earlier report.
-        waiting.reset();
+        waiting.release();
         runtime_.dialogs.stop(errorTitle,
                               QStringLiteral("Unable to delete the old answer table %1.").arg(answerPath));
         finish(browserWindow, {});
@@ -66,7 +66,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         ? answer_.build(request.sourceName, request.categoryName, selection)
         : AnswerTable::BuildResult::QueryFailed;
     if (built != AnswerTable::BuildResult::Built) {
-        waiting.reset();
+        waiting.release();
         runtime_.sound.tone(100, 1000);
         if (built == AnswerTable::BuildResult::CannotWrite)
             runtime_.dialogs.stop(errorTitle,
@@ -81,7 +81,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         return;
     }
     if (*rows == 0) {
-        waiting.reset();
+        waiting.release();
         runtime_.dialogs.information(
             QStringLiteral("No Records Selected"),
             QStringLiteral("There are no records in the resulting report; the report won't be run."));
@@ -94,12 +94,12 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     QString problem;
     if (request.print) {
         problem = printReport(renderer, &statusText);
-        waiting.reset();
+        waiting.release();
     } else if (!renderer.paginate(ReportRenderer::defaultPageLayout())) {
-        waiting.reset();
+        waiting.release();
         problem = QStringLiteral("Unable to read the answer table %1.").arg(answerPath);
     } else {
-        waiting.reset();
+        waiting.release();
         hideWindow(browserWindow);
         output_.preview(renderer);
         if (browserWindow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace tarnwick {
 
 // The waiting mouse pointer during long table work.
@@ -11,16 +13,22 @@ public:
     virtual bool active() const = 0;
 };
 
-// Shows the waiting pointer for the lifetime of the object.
+// Shows the waiting pointer until release() or the end of the scope.
 class WaitCursorScope {
 public:
-    explicit WaitCursorScope(WaitCursor &cursor) : cursor_(cursor) { cursor_.begin(); }
-    ~WaitCursorScope() { cursor_.end(); }
+    explicit WaitCursorScope(WaitCursor &cursor) : cursor_(&cursor) { cursor_->begin(); }
+    ~WaitCursorScope() { release(); }
     WaitCursorScope(const WaitCursorScope &) = delete;
     WaitCursorScope &operator=(const WaitCursorScope &) = delete;
 
+    void release()
+    {
+        if (cursor_)
+            std::exchange(cursor_, nullptr)->end();
+    }
+
 private:
-    WaitCursor &cursor_;
+    WaitCursor *cursor_;
 };
 
 } // namespace tarnwick
