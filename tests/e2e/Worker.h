@@ -16,6 +16,7 @@ public:
         process_.setProgram(QStringLiteral(CATALOGUE_WORKER));
         process_.setArguments(arguments);
         process_.start();
+        started_ = process_.waitForStarted(10000);
     }
     ~Worker()
     {
@@ -30,6 +31,7 @@ public:
     Worker(const Worker &) = delete;
     Worker &operator=(const Worker &) = delete;
 
+    bool started() const { return started_; }
     bool running() const { return process_.state() == QProcess::Running; }
 
     // What the worker said so far.
@@ -74,6 +76,7 @@ private:
     QProcess process_;
     QString output_;
     QString errors_;
+    bool started_ = false;
 };
 
 } // namespace e2e

@@ -37,6 +37,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     const QByteArray sourceBytes = readAll(site.path(Table::Source));
 
     Worker holder({QStringLiteral("hold"), site.config.aliases.cica()});
+    QVERIFY(holder.started());
     QVERIFY2(holder.waitFor(QStringLiteral("holding"), 20000), qPrintable(holder.errors()));
 
     // Reading is not held up: the browser shows every category's files.
