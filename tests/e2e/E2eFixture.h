@@ -172,6 +172,9 @@ public:
         timer_->start(0);
     }
 
+    WindowDriver(const WindowDriver &) = delete;
+    WindowDriver &operator=(const WindowDriver &) = delete;
+
     bool ran() const { return ran_; }
 
 private:
