@@ -127,38 +127,27 @@ std::optional<qint64> FileListQuery::count()
 std::optional<std::vector<FileListRow>> FileListQuery::rowsAfter(const std::optional<FileKey> &after,
                                                                  qint64 skip, int limit)
 {
-    const QByteArray sql = QByteArray(rowFields) + (after ? afterKey : "") + ascending
-        + " LIMIT ?5 OFFSET ?6";
-    Statement query = prepare(sql.constData());
-    if (!query.valid())
-        return std::nullopt;
-    query.bind(1, source_).bind(2, path_);
-    if (after)
-        query.bind(3, after->date).bind(4, after->fileName);
-    query.bind(5, qint64(limit)).bind(6, skip);
-    std::vector<FileListRow> rows;
-    rows.reserve(std::max(limit, 0));
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW)
-        rows.push_back(readRow(query));
-    if (rc != SQLITE_DONE) {
-        lastError_ = cat_.database().errorText();
-        return std::nullopt;
-    }
-    return rows;
+    return rows(after ? afterKey : "", ascending, after, skip, limit);
 }
 
 std::optional<std::vector<FileListRow>>
 FileListQuery::rowsBefore(const std::optional<FileKey> &before, qint64 skip, int limit)
 {
-    const QByteArray sql = QByteArray(rowFields) + (before ? beforeKey : "") + descending
-        + " LIMIT ?5 OFFSET ?6";
+    return rows(before ? beforeKey : "", descending, before, skip, limit);
+}
+
+std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondition,
+                                                            const char *order,
+                                                            const std::optional<FileKey> &key,
+                                                            qint64 skip, int limit)
+{
+    const QByteArray sql = QByteArray(rowFields) + keyCondition + order + " LIMIT ?5 OFFSET ?6";
     Statement query = prepare(sql.constData());
     if (!query.valid())
         return std::nullopt;
     query.bind(1, source_).bind(2, path_);
-    if (before)
-        query.bind(3, before->date).bind(4, before->fileName);
+    if (key)
+        query.bind(3, key->date).bind(4, key->fileName);
     query.bind(5, qint64(limit)).bind(6, skip);
     std::vector<FileListRow> rows;
     rows.reserve(std::max(limit, 0));

@@ -70,6 +70,9 @@ public:
 
 private:
     Statement prepare(const char *sql);
+    std::optional<std::vector<FileListRow>> rows(const char *keyCondition, const char *order,
+                                                 const std::optional<FileKey> &key, qint64 skip,
+                                                 int limit);
     // The row number of `key`, which lies before `later` at row `laterRow`.
     std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
     Catalogue &cat_;
