@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tarnwick {
+
+class BackgroundCheckpointer;
 
 enum class Table { Source, Category, Files };
 
@@ -17,6 +21,14 @@ const char *tableSchemaName(Table table);
 // One connection to the catalogue. Each table is its own SQLite file in the
 // :cica: directory, attached under its schema name, so queries can join them
 // (for example "SELECT ... FROM files.FILES JOIN ctgry.CTGRY ...").
+//
+// CTGRY.DB and FILES.DB are kept in WAL mode with synchronous=NORMAL: a
+// commit only appends to the -wal file, readers in other programs are never
+// blocked by a writer, and a crash of the program loses nothing committed (a
+// power loss may lose the last commits, never the table). The connection's
+// own checkpoints, which ran inside a commit, are replaced by a worker thread
+// that copies each commit back into the table file in the background.
+// SOURCE.DB keeps the rollback journal.
 class Catalogue {
 public:
     explicit Catalogue(const Aliases &aliases);
@@ -37,11 +49,24 @@ public:
     // Creates the empty table file when it does not exist yet.
     bool create(Table table);
 
-    // Transactions over every attached table.
+    // Transactions over every attached table. A WAL table commits on its own,
+    // so a crash inside a commit may keep one table's part of it without the
+    // other's (each table stays whole).
     bool begin();
     bool commit();
     bool rollback();
     bool inTransaction() const;
+
+    // A -wal file is written from its start again only by a transaction that
+    // begins once all of it is copied back; otherwise it keeps growing. Due
+    // when one has grown by the restart size and the worker has copied every
+    // commit: a commit then (its transaction is short), followed by
+    // awaitWalRestart(), lets the next transaction start the file again.
+    static constexpr int defaultWalRestartFrames = 16384; // 64 MB of 4 KB pages
+    void setWalRestartFrames(int frames) { walRestartFrames_ = frames; }
+    bool walRestartDue() const;
+    // Waits at most ms for the worker to copy every commit; true when it has.
+    bool awaitWalRestart(int ms);
 
     QString lastError() const { return lastError_; }
     void setLastError(const QString &text) { lastError_ = text; }
@@ -52,7 +77,18 @@ private:
     Aliases aliases_;
     Database db_;
     bool open_[3] = {false, false, false};
+    QString attached_[3]; // the file each open table was attached from
+    struct Wal {
+        int frames = 0;    // in the -wal file after the last commit
+        int restartAt = 0; // frames past the last start, or past the last try
+    };
+    Wal wal_[3];
+    int walRestartFrames_ = defaultWalRestartFrames;
     QString lastError_;
+    std::unique_ptr<BackgroundCheckpointer> checkpointer_;
+
+    static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
+    bool useWal(Table table);
 };
 
 } // namespace tarnwick

@@ -91,8 +91,13 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
             return Mark::Failed;
         }
     }
-    const QByteArray source = r.sourceName.toUtf8();
-    const QByteArray path = r.pathName.toUtf8();
+    // A category's files share source and path: converted once for all of them.
+    if (r.sourceName != source_.text)
+        source_ = {r.sourceName, r.sourceName.toUtf8()};
+    if (r.pathName != path_.text)
+        path_ = {r.pathName, r.pathName.toUtf8()};
+    const QByteArray &source = source_.utf8;
+    const QByteArray &path = path_.utf8;
     const QByteArray date = dateKeyUtf8(r.date);
     const QByteArray name = r.fileName.toUtf8();
     Database &db = cat_.database();

@@ -41,6 +41,12 @@ private:
     Statement mark_;
     Statement seen_;
     Mark last_ = Mark::Added; // markOrAdd tries first what settled the last file
+    struct Converted {
+        QString text;
+        QByteArray utf8;
+    };
+    Converted source_;
+    Converted path_;
 };
 
 } // namespace tarnwick

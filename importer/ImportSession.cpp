@@ -44,9 +44,19 @@ bool ImportSession::handleLine(const QString &line)
 
 bool ImportSession::endStep()
 {
-    if (!d->catalogue.inTransaction() || d->sinceBegin.elapsed() < d->commitIntervalMs)
+    if (!d->catalogue.inTransaction())
         return true;
-    return commit();
+    // A grown -wal file restarts when a transaction begins after everything
+    // committed is copied back: this step commits early, while its
+    // transaction is still short, and waits for that copy.
+    const bool restart = d->catalogue.walRestartDue();
+    if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
+        return true;
+    if (!commit())
+        return false;
+    if (restart)
+        d->catalogue.awaitWalRestart(walRestartWaitMs);
+    return true;
 }
 
 bool ImportSession::finish()

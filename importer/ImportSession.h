@@ -17,6 +17,8 @@ class ImportSession {
 public:
     // Work older than this is committed at the end of the step.
     static constexpr qint64 defaultCommitIntervalMs = 500;
+    // The longest a step waits for the -wal file's checkpoint before it restarts.
+    static constexpr int walRestartWaitMs = 50;
 
     ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);

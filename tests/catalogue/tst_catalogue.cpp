@@ -224,12 +224,21 @@ void CatalogueTest::openReportsALockedTable()
     QVERIFY(fx.deliver());
     Database other;
     QVERIFY(other.open(fx.aliases.cica() + "/CTGRY.DB", SQLITE_OPEN_READWRITE));
+    // CTGRY.DB is in WAL mode: another program's write transaction keeps no
+    // one from reading; only a program that locks the file whole does.
+    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+    {
+        Catalogue reader(fx.aliases);
+        QVERIFY2(reader.open(Table::Category), qPrintable(reader.lastError()));
+    }
+    QVERIFY(other.exec("COMMIT"));
+    QVERIFY(other.exec("PRAGMA locking_mode = EXCLUSIVE"));
     QVERIFY(other.exec("BEGIN EXCLUSIVE"));
     Catalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Category));
     QVERIFY2(cat.lastError().contains("locked"), qPrintable(cat.lastError()));
-    QVERIFY(other.exec("COMMIT"));
-    QVERIFY(cat.open(Table::Category));
+    other.close(); // an exclusive lock lasts as long as the connection
+    QVERIFY2(cat.open(Table::Category), qPrintable(cat.lastError()));
 }
 
 void CatalogueTest::sourceNamesAreStoredAndFoundExactly_data()
