@@ -46,15 +46,18 @@ bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
-    // A grown -wal file restarts when a transaction begins after everything
-    // committed is copied back: this step commits early, while its
-    // transaction is still short, and waits for that copy.
+    // A grown -wal file starts again when a transaction begins after all of
+    // it is copied back. Once that is due, each step that finds the copy
+    // done commits, so the transactions, and the copies of them, get short;
+    // after a short one the step waits for its copy, and the next
+    // transaction writes the file from its start.
     const bool restart = d->catalogue.walRestartDue();
     if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
         return true;
+    const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
     if (!commit())
         return false;
-    if (restart)
+    if (restart && shortOne)
         d->catalogue.awaitWalRestart(walRestartWaitMs);
     return true;
 }

@@ -17,7 +17,8 @@ class ImportSession {
 public:
     // Work older than this is committed at the end of the step.
     static constexpr qint64 defaultCommitIntervalMs = 500;
-    // The longest a step waits for the -wal file's checkpoint before it restarts.
+    // A transaction of at most this much work is copied back from the -wal
+    // file quickly; a step waits at most this long for that copy.
     static constexpr int walRestartWaitMs = 50;
 
     ImportSession(Catalogue &catalogue, IndexParser &parser,

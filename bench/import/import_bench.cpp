@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,8 +39,19 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// Processor time of the calling thread: the import's own, without the
+// checkpoints of the catalogue's worker thread.
+double threadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     double longestStepMs = 0;
     qint64 lines = 0;
     int commits = 0;
@@ -69,6 +81,7 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
     Run run;
     QElapsedTimer total;
     total.start();
+    const double cpuAtStart = threadCpuSeconds();
     {
         ImportSession session(cat, parser, commitIntervalMs);
         QString line;
@@ -104,6 +117,7 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
         run.commits = session.commits();
     }
     run.seconds = total.nsecsElapsed() / 1e9;
+    run.cpuSeconds = threadCpuSeconds() - cpuAtStart;
     return run;
 }
 
@@ -141,11 +155,18 @@ int fail(const QString &text)
     return 1;
 }
 
-void print(const char *name, const Run &run, double reference)
+// The size of FILES.DB's -wal file: how far it grew since it last started again.
+double walMegabytes(const QString &cica)
 {
-    std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms\n",
+    return QFileInfo(cica + QStringLiteral("/FILES.DB-wal")).size() / 1048576.0;
+}
+
+void print(const char *name, const Run &run, double reference, double walMb)
+{
+    std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
+                "  cpu %6.2f s  -wal %5.1f MB\n",
                 name, run.seconds, run.lines / run.seconds, run.seconds / reference, run.commits,
-                run.longestStepMs);
+                run.longestStepMs, run.cpuSeconds, walMb);
 }
 
 int usage()
@@ -184,8 +205,8 @@ int main(int argc, char **argv)
         const auto run = importFile(cat, args[2], &error, interval);
         if (!run)
             return fail(error);
-        std::printf("imported %lld lines in %.2f s, %d commits, longest step %.1f ms\n", run->lines,
-                    run->seconds, run->commits, run->longestStepMs);
+        std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms\n",
+                    run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs);
         return 0;
     }
 
@@ -222,8 +243,16 @@ int main(int argc, char **argv)
     std::printf("generating %lld file lines in %d categories in %s\n", lines, categories,
                 qPrintable(temp.path()));
     std::fflush(stdout);
-    if (!bench::writeIndex(indexPath, csvPath, sourceName, lines, categories, &error))
-        return fail(error);
+    // In a child, so that the peak memory below is the imports' own: the
+    // generator's buffers grow with the number of lines.
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedChannels);
+    generator.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--generate"), QString::number(lines), QString::number(categories),
+                     indexPath, csvPath});
+    if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit
+        || generator.exitCode() != 0)
+        return fail(QStringLiteral("generating the index failed"));
 
     const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, &error);
     if (!reference)
@@ -240,7 +269,7 @@ int main(int argc, char **argv)
         const auto run = importFile(cat, indexPath, &error);
         if (!run)
             return fail(error);
-        print(name, *run, *reference);
+        print(name, *run, *reference, walMegabytes(cica));
         std::fflush(stdout);
     }
     const auto stored = FileTable(cat).count();

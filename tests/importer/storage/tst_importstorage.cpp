@@ -1,0 +1,289 @@
+#include "catalogue/Aliases.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FileTable.h"
+#include "catalogue/Schema.h"
+#include "importer/ImportSession.h"
+#include "importer/IndexParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+
+const QString source = QStringLiteral("CICA/Windows");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Byte 18 of an SQLite file's header: 1 for the rollback journal, 2 for WAL.
+int journalVersion(const QString &path)
+{
+    const QByteArray header = readAll(path).left(100);
+    return header.size() == 100 ? header[18] : -1;
+}
+
+// An index of `categories` headings with `perCategory` files each.
+QStringList indexLines(int categories, int perCategory, int firstCategory = 0)
+{
+    QStringList lines;
+    for (int c = firstCategory; c < firstCategory + categories; ++c) {
+        lines << QStringLiteral("** Index of Utilities %1 in ~/ftp/pub/win3/util%2").arg(c).arg(c, 4, 10, QLatin1Char('0'));
+        for (int f = 0; f < perCategory; ++f)
+            lines << QStringLiteral("u%1.zip 95%2%3 A small utility, number %1 of its group, with a longer description")
+                         .arg(f, 5, 10, QLatin1Char('0'))
+                         .arg(1 + f % 12, 2, 10, QLatin1Char('0'))
+                         .arg(1 + c % 28, 2, 10, QLatin1Char('0'));
+    }
+    return lines;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
+    Fixture()
+    {
+        QDir().mkpath(aliases.cica());
+        QDir().mkpath(aliases.priv());
+    }
+    QString path(Table table) const { return aliases.cica() + u'/' + tableFileName(table); }
+    bool deliver()
+    {
+        QString error;
+        if (!deliverCatalogue(aliases, &error))
+            qWarning() << error;
+        return error.isEmpty();
+    }
+};
+
+FileRecord file(const QString &path, int number)
+{
+    FileRecord r;
+    r.sourceName = source;
+    r.pathName = path;
+    r.date = QDate(1995, 12, 18);
+    r.fileName = QStringLiteral("f%1.zip").arg(number, 5, 10, QLatin1Char('0'));
+    r.description = QStringLiteral("A file with a description of some length, number %1").arg(number);
+    return r;
+}
+
+bool openImportTables(Catalogue &cat)
+{
+    return cat.open(Table::Category) && cat.open(Table::Files);
+}
+
+// The lines in work steps of `perStep`, the way the form hands them over.
+bool import(Catalogue &cat, const QStringList &lines, int perStep, qint64 commitIntervalMs)
+{
+    IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(cat, parser, commitIntervalMs);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!session.handleLine(lines[i]))
+            return false;
+        if ((i + 1) % perStep == 0 && !session.endStep())
+            return false;
+    }
+    return session.finish();
+}
+
+} // namespace
+
+class TestImportStorage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tablesKeepTheirJournal_data();
+    void tablesKeepTheirJournal();
+    void tableOfAnotherProgramIsSwitchedToWal();
+    void validFileWithoutTheTableIsNotChanged();
+    void commitsReachTheTableFileWhileItIsOpen();
+    void readerIsNotHeldByAnOpenImport();
+    void walStartsAgainOnceCopiedBack();
+    void importCommitsEarlyForANewStart();
+};
+
+void TestImportStorage::tablesKeepTheirJournal_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("version");
+    QTest::newRow("SOURCE.DB, rollback journal") << int(Table::Source) << 1;
+    QTest::newRow("CTGRY.DB, WAL") << int(Table::Category) << 2;
+    QTest::newRow("FILES.DB, WAL") << int(Table::Files) << 2;
+}
+
+void TestImportStorage::tablesKeepTheirJournal()
+{
+    QFETCH(int, table);
+    QFETCH(int, version);
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    const QString path = fx.path(Table(table));
+    QCOMPARE(journalVersion(path), version);
+    {
+        Catalogue cat(fx.aliases);
+        QVERIFY(cat.open(Table::Source));
+        QVERIFY(openImportTables(cat));
+        QVERIFY(import(cat, indexLines(3, 50), 20, 0));
+        QVERIFY(QFileInfo::exists(fx.path(Table::Files) + "-wal"));
+    }
+    QCOMPARE(journalVersion(path), version);
+    // The last connection to close copies everything back and removes its files.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QVERIFY2(!QFileInfo::exists(path + suffix), suffix);
+    Catalogue reader(fx.aliases);
+    QVERIFY(reader.open(Table::Files));
+    QCOMPARE(FileTable(reader).count(), 150);
+}
+
+void TestImportStorage::tableOfAnotherProgramIsSwitchedToWal()
+{
+    Fixture fx;
+    const QString path = fx.path(Table::Files);
+    {
+        Database other;
+        QVERIFY(other.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        QVERIFY(other.exec(tableDefinition(Table::Files)));
+        QVERIFY(other.exec("INSERT INTO FILES (\"Source Name\", \"Path Name\", \"Date\", \"File Name\")"
+                           " VALUES ('CICA/Windows', '/p', '1995-12-18', 'a.zip')"));
+    }
+    QCOMPARE(journalVersion(path), 1);
+    Catalogue cat(fx.aliases);
+    QVERIFY2(cat.open(Table::Files), qPrintable(cat.lastError()));
+    QCOMPARE(journalVersion(path), 2);
+    QVERIFY(FileTable(cat).find(source, "/p", QDate(1995, 12, 18), "a.zip").has_value());
+}
+
+void TestImportStorage::validFileWithoutTheTableIsNotChanged()
+{
+    // A database of another program under the table's name: refused, and
+    // left in its rollback journal, byte for byte.
+    Fixture fx;
+    const QString path = fx.path(Table::Category);
+    {
+        Database other;
+        QVERIFY(other.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        QVERIFY(other.exec("CREATE TABLE NOTES (x TEXT)"));
+    }
+    const QByteArray before = readAll(path);
+    Catalogue cat(fx.aliases);
+    QVERIFY(!cat.open(Table::Category));
+    QVERIFY2(cat.lastError().contains("no valid CTGRY table"), qPrintable(cat.lastError()));
+    QCOMPARE(readAll(path), before);
+    QVERIFY(!QFileInfo::exists(path + "-wal"));
+}
+
+void TestImportStorage::commitsReachTheTableFileWhileItIsOpen()
+{
+    // No commit copies its pages back itself; the worker does, while the
+    // importing catalogue stays open.
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    const qint64 emptySize = QFileInfo(fx.path(Table::Files)).size();
+    Catalogue cat(fx.aliases);
+    QVERIFY(openImportTables(cat));
+    QVERIFY(import(cat, indexLines(20, 250), 1000, ImportSession::defaultCommitIntervalMs));
+    QVERIFY(QFileInfo(fx.path(Table::Files) + "-wal").size() > 0);
+    QVERIFY(cat.awaitWalRestart(60000));
+    QVERIFY2(QFileInfo(fx.path(Table::Files)).size() > 50 * emptySize,
+             qPrintable(QString::number(QFileInfo(fx.path(Table::Files)).size())));
+    // A plain connection that reads only the table file finds every row.
+    Database plain;
+    QVERIFY(plain.open(fx.path(Table::Files), SQLITE_OPEN_READONLY));
+    QVERIFY(plain.exec("PRAGMA journal_mode")); // opens the -wal as a reader
+    Statement count = plain.prepare("SELECT count(*) FROM FILES");
+    QCOMPARE(count.step(), SQLITE_ROW);
+    QCOMPARE(count.integer(0), 5000);
+}
+
+void TestImportStorage::readerIsNotHeldByAnOpenImport()
+{
+    // An import's transaction larger than SQLite's page cache: a rollback
+    // journal would lock readers out from the first spilled page to the commit.
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    Catalogue importing(fx.aliases);
+    QVERIFY(openImportTables(importing));
+    QVERIFY(import(importing, indexLines(2, 100), 1000, 0));
+
+    IndexParser parser(importing, source, QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(importing, parser, 3600 * 1000);
+    for (const QString &line : indexLines(40, 1000, 2))
+        QVERIFY(session.handleLine(line));
+    QVERIFY(session.endStep());
+    QVERIFY(importing.inTransaction());
+
+    Catalogue browsing(fx.aliases);
+    QVERIFY2(browsing.open(Table::Files), qPrintable(browsing.lastError()));
+    QCOMPARE(FileTable(browsing).count(), 200);
+    QVERIFY(session.finish());
+    QCOMPARE(FileTable(browsing).count(), 40200);
+}
+
+void TestImportStorage::walStartsAgainOnceCopiedBack()
+{
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    Catalogue cat(fx.aliases);
+    cat.setWalRestartFrames(64);
+    QVERIFY(openImportTables(cat));
+    const QString wal = fx.path(Table::Files) + "-wal";
+    FileTable files(cat);
+    auto addFiles = [&](const QString &path, int count) {
+        QVERIFY(cat.begin());
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(files.markOrAdd(file(path, i)), FileTable::Mark::Added);
+        QVERIFY(cat.commit());
+    };
+
+    addFiles("/ftp/one", 4000);
+    const qint64 first = QFileInfo(wal).size();
+    QVERIFY(first > 64 * 4096);
+    QTRY_VERIFY(cat.walRestartDue());
+    QVERIFY(cat.awaitWalRestart(60000));
+    addFiles("/ftp/two", 2000);
+    // Written over the pages of the first commit instead of after them.
+    QCOMPARE(QFileInfo(wal).size(), first);
+    QVERIFY(!cat.walRestartDue());
+    QCOMPARE(files.count(), 6000);
+}
+
+void TestImportStorage::importCommitsEarlyForANewStart()
+{
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    Catalogue cat(fx.aliases);
+    cat.setWalRestartFrames(64);
+    QVERIFY(openImportTables(cat));
+    const QStringList lines = indexLines(20, 200);
+    IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(cat, parser, 3600 * 1000);
+    for (qsizetype i = 0; i < lines.size() / 2; ++i)
+        QVERIFY(session.handleLine(lines[i]));
+    QVERIFY(session.finish());
+    QCOMPARE(session.commits(), 1);
+
+    // Not a commit by time: the -wal file has grown past 64 frames and is copied back.
+    QVERIFY(session.handleLine(lines[lines.size() / 2]));
+    QTRY_VERIFY(cat.walRestartDue());
+    QVERIFY(session.endStep());
+    QCOMPARE(session.commits(), 2);
+    QVERIFY(!cat.inTransaction());
+    for (qsizetype i = lines.size() / 2 + 1; i < lines.size(); ++i)
+        QVERIFY(session.handleLine(lines[i]));
+    QVERIFY(session.endStep());
+    QCOMPARE(session.commits(), 2);
+    QVERIFY(session.finish());
+    QCOMPARE(FileTable(cat).count(), 4000);
+}
+
+QTEST_GUILESS_MAIN(TestImportStorage)
+#include "tst_importstorage.moc"
