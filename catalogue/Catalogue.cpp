@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,10 +36,15 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { run(); });
+                } catch (const std::system_error &) {
+                    return; // no worker: the last connection to close copies everything
+                }
+            }
             if (std::find(pending_.begin(), pending_.end(), file) == pending_.end())
                 pending_.push_back(file);
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { run(); });
         }
         wake_.notify_all();
     }
