@@ -271,12 +271,14 @@ void TestImportStorage::importCommitsEarlyForANewStart()
     QVERIFY(session.finish());
     QCOMPARE(session.commits(), 1);
 
-    // Not a commit by time: the -wal file has grown past 64 frames and is copied back.
-    QVERIFY(session.handleLine(lines[lines.size() / 2]));
+    // Not a commit by time: the -wal file has grown past 64 frames and is
+    // copied back, so the next step commits, however young its transaction.
     QTRY_VERIFY(cat.walRestartDue());
+    QVERIFY(session.handleLine(lines[lines.size() / 2]));
     QVERIFY(session.endStep());
     QCOMPARE(session.commits(), 2);
     QVERIFY(!cat.inTransaction());
+    QVERIFY(!cat.walRestartDue());
     for (qsizetype i = lines.size() / 2 + 1; i < lines.size(); ++i)
         QVERIFY(session.handleLine(lines[i]));
     QVERIFY(session.endStep());
