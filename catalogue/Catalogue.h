@@ -60,8 +60,9 @@ public:
     // A -wal file is written from its start again only by a transaction that
     // begins once all of it is copied back; otherwise it keeps growing. Due
     // when one has grown by the restart size and the worker has copied every
-    // commit: a commit then (its transaction is short), followed by
-    // awaitWalRestart(), lets the next transaction start the file again.
+    // commit: a commit then, and awaitWalRestart() after it, let the next
+    // transaction start the file again (the import waits only after a short
+    // transaction, whose copy is quick).
     static constexpr int defaultWalRestartFrames = 16384; // 64 MB of 4 KB pages
     void setWalRestartFrames(int frames) { walRestartFrames_ = frames; }
     bool walRestartDue() const;
