@@ -240,8 +240,13 @@ void ImportDriver::doWork()
             if (state_.WEAREDONE)
                 break;
         }
-        // Nothing repaints during a step, so the parser's two fields are shown once at its end.
-        showParserFields();
+        // Nothing repaints during a step, so the parser's two fields are shown at
+        // its end; a few times a second is all the eye can follow, and every
+        // repaint of them costs the next step time.
+        if (!fieldsShown_.isValid() || fieldsShown_.hasExpired(fieldsInterval) || state_.WEAREDONE) {
+            showParserFields();
+            fieldsShown_.start();
+        }
         if (session_ && !session_->endStep()) {
             runtimeError(stepError());
             return;

@@ -4,6 +4,7 @@
 #include "catalogue/Configuration.h"
 #include "runtime/Runtime.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -130,6 +131,8 @@ private:
     void setPercent(double value);
     void updatePercent();
     void showParserFields();
+    static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
+    QElapsedTimer fieldsShown_;
     void ensureSession();
     void readFailed();
     QString stepError() const;
