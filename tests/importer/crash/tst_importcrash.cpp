@@ -129,9 +129,9 @@ void TestImportCrash::killedImportsLeaveWholeTables()
         Catalogue cat(aliases);
         QVERIFY(cat.create(Table::Source));
     }
-    auto importer = [&](bool shortCommits) {
+    auto importer = [&](bool shortCommits, const QString &cica) {
         auto *process = new QProcess(this);
-        QStringList args{"--import-into", aliases.cica(), index};
+        QStringList args{"--import-into", cica, index};
         if (shortCommits)
             args << "--commit-ms" << "20";
         process->start(IMPORT_PROGRAM, args);
@@ -142,10 +142,10 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     qint64 runMs = 0;
     {
         const Aliases scratch(dir.filePath("scratch"), dir.filePath("scratch"));
-        QProcess *process = importer(false);
-        process->setArguments({"--import-into", scratch.cica(), index});
+        QVERIFY(QDir().mkpath(scratch.cica()));
         QElapsedTimer clock;
         clock.start();
+        QProcess *process = importer(false, scratch.cica());
         QVERIFY(process->waitForFinished(120000));
         runMs = clock.elapsed();
         QCOMPARE(process->exitCode(), 0);
@@ -157,10 +157,11 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     QRandomGenerator random(seed);
     int killed = 0;
     for (int attempt = 0; killed < kills && attempt < 3 * kills; ++attempt) {
-        QProcess *process = importer(attempt % 2 == 1);
+        QProcess *process = importer(attempt % 2 == 1, aliases.cica());
         QVERIFY(process->waitForStarted());
-        // The moment of the kill is the point of the test: any time in a run.
-        if (!process->waitForFinished(int(random.bounded(qMax<qint64>(runMs, 1))))) {
+        // The moment of the kill is the point of the test: any time in a run
+        // (later runs find most files stored already and finish sooner).
+        if (!process->waitForFinished(int(random.bounded(qMax<qint64>(runMs / 2, 1))))) {
             process->kill(); // SIGKILL
             QVERIFY(process->waitForFinished(30000));
         }
@@ -177,7 +178,7 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     // A whole import after the kills: every file is there, the ones stored
     // before it marked seen, the others new.
     const QHash<QString, int> before = inspect(aliases, paths, keys).files;
-    QProcess *process = importer(false);
+    QProcess *process = importer(false, aliases.cica());
     QVERIFY(process->waitForFinished(120000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
