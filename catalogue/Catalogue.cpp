@@ -2,6 +2,8 @@
 
 #include "Schema.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -330,19 +332,28 @@ bool Catalogue::create(Table table)
     const QString file = path(table);
     if (QFileInfo::exists(file))
         return true;
-    Database fresh;
-    if (!fresh.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
-        lastError_ = QStringLiteral("%1: the file cannot be created (%2).").arg(file, fresh.errorText());
-        return false;
+    // Built under a name of its own and moved in whole: a program stopped
+    // half-way never leaves a table file without its table.
+    const QString partial =
+        file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(partial);
+    bool ok;
+    {
+        Database fresh;
+        ok = fresh.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Kept in the file: every later connection finds the table in WAL mode.
+        if (ok && table != Table::Source)
+            ok = fresh.exec("PRAGMA journal_mode = WAL");
+        ok = ok && fresh.exec(tableDefinition(table));
+        if (!ok)
+            lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, fresh.errorText());
     }
-    // Kept in the file: every later connection finds the table in WAL mode.
-    if (table != Table::Source)
-        fresh.exec("PRAGMA journal_mode = WAL");
-    if (!fresh.exec(tableDefinition(table))) {
-        lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, fresh.errorText());
-        return false;
+    if (ok && !QFile::rename(partial, file) && !QFileInfo::exists(file)) {
+        lastError_ = QStringLiteral("%1: the file cannot be created.").arg(file);
+        ok = false;
     }
-    return true;
+    QFile::remove(partial); // left only when another program created the table first
+    return ok;
 }
 
 bool Catalogue::begin()

@@ -156,7 +156,9 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     qInfo("seed %u, a whole import takes %lld ms", seed, runMs);
     QRandomGenerator random(seed);
     int killed = 0;
-    for (int attempt = 0; killed < kills && attempt < 3 * kills; ++attempt) {
+    for (int attempt = 0; killed < kills && attempt < 10 * kills; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
         QProcess *process = importer(attempt % 2 == 1, aliases.cica());
         QVERIFY(process->waitForStarted());
         // The moment of the kill is the point of the test: any time in a run
@@ -165,10 +167,13 @@ void TestImportCrash::killedImportsLeaveWholeTables()
             process->kill(); // SIGKILL
             QVERIFY(process->waitForFinished(30000));
         }
-        if (process->exitStatus() == QProcess::CrashExit)
+        if (process->exitStatus() == QProcess::CrashExit) {
             ++killed;
-        else
+        } else {
             QCOMPARE(process->exitCode(), 0);
+            // A run that beat the kill sets a shorter bound: the machine's load changes.
+            runMs = qMin(runMs, clock.elapsed());
+        }
         delete process;
         const Stored stored = inspect(aliases, paths, keys);
         QVERIFY2(stored.problem.isEmpty(), qPrintable(stored.problem));
