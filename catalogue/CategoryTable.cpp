@@ -20,14 +20,9 @@ std::optional<std::vector<CategoryRecord>> CategoryTable::ofSource(const QString
          + " WHERE \"Source Name\" = ?1 ORDER BY \"Source Name\", \"Category Name\"")
             .constData());
     query.bind(1, sourceName);
-    std::vector<CategoryRecord> records;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW)
-        records.push_back(readCategory(query));
-    if (rc != SQLITE_DONE) {
+    auto records = collectRows<CategoryRecord>(query, readCategory);
+    if (!records)
         cat_.setLastError(cat_.database().errorText());
-        return std::nullopt;
-    }
     return records;
 }
 

@@ -149,15 +149,9 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
     if (key)
         query.bind(3, key->date).bind(4, key->fileName);
     query.bind(5, qint64(limit)).bind(6, skip);
-    std::vector<FileListRow> rows;
-    rows.reserve(std::max(limit, 0));
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW)
-        rows.push_back(readRow(query));
-    if (rc != SQLITE_DONE) {
+    auto rows = collectRows<FileListRow>(query, readRow, std::size_t(std::max(limit, 0)));
+    if (!rows)
         lastError_ = cat_.database().errorText();
-        return std::nullopt;
-    }
     return rows;
 }
 

@@ -179,14 +179,9 @@ std::optional<std::vector<FileRecord>> FileTable::ofCategory(const QString &sour
            " ORDER BY \"Source Name\", \"Path Name\", \"Date\", \"File Name\"")
             .constData());
     query.bind(1, sourceName).bind(2, pathName);
-    std::vector<FileRecord> records;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW)
-        records.push_back(readFile(query));
-    if (rc != SQLITE_DONE) {
+    auto records = collectRows<FileRecord>(query, readFile);
+    if (!records)
         cat_.setLastError(cat_.database().errorText());
-        return std::nullopt;
-    }
     return records;
 }
 

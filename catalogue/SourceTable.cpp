@@ -30,14 +30,9 @@ SourceRecord readSource(const Statement &row)
 std::optional<std::vector<SourceRecord>> SourceTable::all()
 {
     Statement query = cat_.database().prepare((QByteArray(selectAll) + " ORDER BY rowid").constData());
-    std::vector<SourceRecord> records;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW)
-        records.push_back(readSource(query));
-    if (rc != SQLITE_DONE) {
+    auto records = collectRows<SourceRecord>(query, readSource);
+    if (!records)
         cat_.setLastError(cat_.database().errorText());
-        return std::nullopt;
-    }
     return records;
 }
 

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -69,6 +71,21 @@ public:
 private:
     sqlite3 *db_ = nullptr;
 };
+
+// Every row the statement gives, each read by `read`; nullopt when a step
+// failed (the connection's errorText() says why).
+template <class Row, class Read>
+std::optional<std::vector<Row>> collectRows(Statement &query, Read read, std::size_t expected = 0)
+{
+    std::vector<Row> rows;
+    rows.reserve(expected);
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW)
+        rows.push_back(read(query));
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return rows;
+}
 
 // The SQLite file URI that opens an existing file read-write and never creates one.
 QByteArray existingFileUri(const QString &path);
