@@ -1,5 +1,9 @@
 #include "BrowserCommands.h"
 
+#include "catalogue/TransferLog.h"
+
+#include <utility>
+
 namespace tarnwick {
 
 FileListRow BrowserCommands::rowOrBlank(int row) const
@@ -58,7 +62,8 @@ void BrowserCommands::addToDownloadList(int currentRow)
     if (!log.append(path, row.key.fileName, row.description))
         session_.runtime().dialogs.stop(
             QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path()));
+            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
+                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -71,8 +76,26 @@ QString BrowserCommands::ftpTarget(int currentRow) const
 
 void BrowserCommands::ftpFetch(int currentRow)
 {
-    if (rowOrBlank(currentRow).key.fileName.isEmpty())
+    const FileListRow row = rowOrBlank(currentRow);
+    if (row.key.fileName.isEmpty())
         return;
+    // A NUL would cut the argument short and a line break would split it on
+    // its way to the FTP server: such a target is never handed over.
+    const QString address =
+        session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
+    const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
+    for (const auto &[field, value] : {std::pair{QStringLiteral("InterNet Address"), address},
+                                       std::pair{QStringLiteral("Path Name"), path},
+                                       std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
+        if (hasControlCharacter(value)) {
+            session_.runtime().dialogs.stop(
+                QStringLiteral("FTP Refused"),
+                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
+                               "so WS_FTP was not started for\n%2")
+                    .arg(field, withVisibleControls(ftpTarget(currentRow))));
+            return;
+        }
+    }
     QString program = session_.config().ftpProgram;
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");

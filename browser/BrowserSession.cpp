@@ -1,5 +1,6 @@
 #include "BrowserSession.h"
 
+#include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
 namespace tarnwick {
@@ -24,8 +25,11 @@ void BrowserSession::open()
     catalogue_.open(Table::Source);
     filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
-    // variant of View Transfer Log is the way to empty it.
-    log_.open();
+    // variant of View Transfer Log is the way to empty it. Only a FIFO or the
+    // like in its place is told at once; other failures show when used.
+    if (!log_.open() && !notRegularFile(log_.path()).isEmpty())
+        runtime_.dialogs.stop(QStringLiteral("Error"),
+                              QStringLiteral("Unable to open the download list.\n") + log_.error());
 
     if (auto all = SourceTable(catalogue_).all())
         sources_ = std::move(*all);

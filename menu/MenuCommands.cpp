@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
 #include <QFile>
@@ -73,7 +74,7 @@ void MenuCommands::dataImport()
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
                         choice_.chosenName(), QString::number(sleepNth), description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError();
         return;
     }
     window_.hideWindow();
@@ -93,7 +94,7 @@ void MenuCommands::viewResources()
     }
     if (!writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), choice_.chosenName(),
                       description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError();
         return;
     }
     window_.hideWindow();
@@ -102,6 +103,13 @@ void MenuCommands::viewResources()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+}
+
+void MenuCommands::reportWriteError()
+{
+    // A FIFO or the like in the settings file's place is named.
+    const QString odd = notRegularFile(config_.aliases.settingsFile());
+    rt_.dialogs.stop(writeErrorTitle, odd.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + odd);
 }
 
 void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
@@ -191,6 +199,14 @@ void MenuCommands::cleanSource(const QString &description)
 void MenuCommands::viewTransferLog()
 {
     const QString log = config_.aliases.transferLogFile();
+    // A viewer would wait on a FIFO for ever; it is no log of ours to delete either.
+    if (const QString odd = notRegularFile(log); !odd.isEmpty()) {
+        rt_.dialogs.stop(QStringLiteral("Error"),
+                         (transferLogShift_ ? QStringLiteral("Unable to delete the transfer log.\n")
+                                            : QStringLiteral("Unable to show the transfer log.\n"))
+                             + odd);
+        return;
+    }
     if (transferLogShift_) {
         if (!log.isEmpty() && QFileInfo(log).isFile())
             QFile::remove(log);

@@ -57,6 +57,7 @@ private:
     void cleanAll();
     void cleanSource(const QString &description);
     void reportUnopenedForm(const QString &form, const QString &error);
+    void reportWriteError();
 
     Runtime &rt_;
     Configuration config_;
