@@ -3,6 +3,8 @@
 #include "ReportOutput.h"
 #include "ReportRenderer.h"
 
+#include "runtime/PlainText.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -72,7 +74,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
       privDirectory_(std::move(privDirectory)), layout_(renderer.pageLayout())
 {
     setObjectName(QStringLiteral("reportPreview"));
-    setWindowTitle(renderer_.title());
+    setWindowTitle(plainWindowTitle(renderer_.title()));
 
     auto *printButton = new QPushButton(tr("&Print..."), this);
     printButton->setObjectName(QStringLiteral("printButton"));
@@ -90,6 +92,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("messageLabel"));
+    message_->setTextFormat(Qt::PlainText); // a file name the user chose
     auto *closeButton = new QPushButton(tr("&Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton *button : {printButton, saveButton, previous_, next_, closeButton})

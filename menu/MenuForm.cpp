@@ -2,6 +2,8 @@
 
 #include "MenuIcons.h"
 
+#include "runtime/PlainText.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
@@ -169,7 +171,7 @@ void MenuForm::openMenu(const QString &startupProblems)
         const bool used = i < labels.size();
         button->setText(used ? withoutMnemonics(labels.at(i)) : QString());
         fitLabel(button, used ? labels.at(i) : QString());
-        button->setToolTip(used ? labels.at(i) : QString());
+        button->setToolTip(used ? plainToolTip(labels.at(i)) : QString());
         button->setVisible(used);
     }
     showChoice();

@@ -1,11 +1,16 @@
 #include "MenuFixture.h"
 
 #include "menu/MenuForm.h"
+#include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +89,7 @@ private slots:
     void sourceButtonsShowTheTable_data();
     void sourceButtonsShowTheTable();
     void labelsShowAmpersandsAsTheyAre();
+    void markupInSourcesShowsAsText();
     void damagedSourceTableStillOpensTheMenu();
 
     void choosingAndClosingStoresTheChoice();
@@ -225,6 +231,48 @@ void MenuFormTest::labelsShowAmpersandsAsTheyAre()
     s.rightClick(s.source(1));
     s.verifyBoxes();
     QCOMPARE(s.form.commands().choice().getInfoSourceText(), QString("Tools & Games"));
+}
+
+void MenuFormTest::markupInSourcesShowsAsText()
+{
+    Screen s;
+    const QString description = QStringLiteral("<b>Bold</b> & <i>Co</i>");
+    const QString name = QStringLiteral("<u>B&C</u>");
+    QVERIFY(s.createTables({{name, description, "Yes"}, {"Plain", "Plain Source", "No"}}));
+    // The real boxes, the menu window on SOURCE.DB as stored.
+    QtDialogs boxes;
+    Runtime rt{boxes, s.scripted.sound, s.scripted.launcher, s.scripted.clock, s.scripted.status,
+               s.scripted.waitCursor};
+    MenuForm form(rt, s.config, s.forms);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.openMenu();
+    auto *button = form.findChild<QRadioButton *>("btn1");
+    QCOMPARE(button->text(), QString("<b>Bold</b> && <i>Co</i>"));
+    QTextDocument tip;
+    tip.setHtml(button->toolTip());
+    QVERIFY(Qt::mightBeRichText(button->toolTip()));
+    QCOMPARE(tip.toPlainText(), description);
+
+    struct {
+        bool found = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString title, text;
+    } seen;
+    QTimer::singleShot(0, &form, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {true, box->textFormat(), box->windowHandle()->title(), box->text()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    s.rightClick(button);
+    QVERIFY(seen.found);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.title, description);
+    // Three lines, the name with its tags.
+    QCOMPARE(seen.text, QString("Source Name = <u>B&C</u>\nDate last Imported = \nTime spent importing = "));
+    form.close();
 }
 
 void MenuFormTest::damagedSourceTableStillOpensTheMenu()
