@@ -74,7 +74,7 @@ void MenuCommands::dataImport()
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
                         choice_.chosenName(), QString::number(sleepNth), description)) {
-        reportWriteError();
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -94,7 +94,7 @@ void MenuCommands::viewResources()
     }
     if (!writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), choice_.chosenName(),
                       description)) {
-        reportWriteError();
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -105,11 +105,18 @@ void MenuCommands::viewResources()
         reportUnopenedForm(QStringLiteral(":cica:browser"), error);
 }
 
-void MenuCommands::reportWriteError()
+void MenuCommands::reportWriteError(const QString &description)
 {
-    // A FIFO or the like in the settings file's place is named.
-    const QString odd = notRegularFile(config_.aliases.settingsFile());
-    rt_.dialogs.stop(writeErrorTitle, odd.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + odd);
+    // Say why when it is not the :priv: folder: a FIFO or the like in the
+    // file's place, or a line break the file cannot hold.
+    QString why = notRegularFile(config_.aliases.settingsFile());
+    const auto hasLineBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    if (why.isEmpty() && (hasLineBreak(description) || hasLineBreak(choice_.chosenName())))
+        why = QStringLiteral("The source's name or description holds a line break, which the "
+                             "settings file cannot hold.");
+    rt_.dialogs.stop(writeErrorTitle, why.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + why);
 }
 
 void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)

@@ -138,6 +138,8 @@ private slots:
     void transferLogStartsTheViewer();
     void transferLogViewerThatFailsBeeps();
     void shiftTransferLogDeletesSilently();
+    void lineBreakInTheSourceIsNamed_data();
+    void lineBreakInTheSourceIsNamed();
     void oddSettingsFileIsNamed_data();
     void oddSettingsFileIsNamed();
     void oddTransferLogIsNamed_data();
@@ -806,6 +808,31 @@ void MenuLogicTest::shiftTransferLogDeletesSilently()
     QVERIFY(m.scripted.launcher.launches().isEmpty());
     QVERIFY(m.scripted.launcher.opened().isEmpty());
     QVERIFY(m.scripted.sound.events().isEmpty());
+}
+
+void MenuLogicTest::lineBreakInTheSourceIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("LF in the description") << "CICA" << "Two\nlines";
+    QTest::newRow("CR in the name") << "CI\rCA" << "One line";
+}
+
+void MenuLogicTest::lineBreakInTheSourceIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    Menu m;
+    QVERIFY(m.open({{name, description, "Yes"}}));
+    const QString text = writeError
+        + "\n\nThe source's name or description holds a line break, which the settings file cannot hold.";
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.dataImport();
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.viewResources();
+    m.verifyBoxes();
+    QVERIFY(m.forms.calls.isEmpty());
 }
 
 void MenuLogicTest::oddSettingsFileIsNamed_data()
