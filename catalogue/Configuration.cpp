@@ -60,22 +60,26 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     bool added = false;
     // The stored value without the blanks around it; a missing key gets its
     // default added to the file, other lines untouched.
-    const auto value = [&](const QString &section, const QString &key,
-                           const QString &fallback) -> std::optional<QString> {
-        if (const std::optional<QString> stored = ini->value(section, key))
-            return stored->trimmed();
+    const auto stored = [&](const QString &section, const QString &key,
+                            const QString &fallback) -> std::optional<QString> {
+        if (const std::optional<QString> text = ini->value(section, key))
+            return text->trimmed();
         added = ini->setValue(section, key, fallback) || added;
         return std::nullopt;
     };
+    const auto setting = [&](const char *section, const char *key, const QString &fallback) {
+        return stored(QLatin1String(section), QLatin1String(key), fallback).value_or(fallback);
+    };
     const auto alias = [&](const QString &key, const QString &fallback) {
-        const std::optional<QString> stored = value(aliasesSection, key, fallback);
-        if (!stored || stored->isEmpty())
+        const std::optional<QString> text = stored(aliasesSection, key, fallback);
+        if (!text || text->isEmpty())
             return fallback;
         // A relative folder would give each start folder a catalogue of its own.
-        const QString folder = expandHome(*stored);
+        const QString folder = expandHome(*text);
         if (!QDir::isAbsolutePath(folder)) {
-            problems << QStringLiteral("The alias [%1] %2=%3 in %4 is not an absolute path, so %5 is used instead.")
-                            .arg(aliasesSection, key, *stored, configFile, fallback);
+            problems << QStringLiteral("The alias [%1] %2=%3 in %4 is not an absolute path, "
+                                       "so %5 is used instead.")
+                            .arg(aliasesSection, key, *text, configFile, fallback);
             return fallback;
         }
         return QDir::cleanPath(folder);
@@ -86,11 +90,9 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     const QString cica = alias(QStringLiteral("cica"), defaultCica);
     const QString priv = alias(QStringLiteral("priv"), defaultPriv);
     config.aliases = Aliases(cica, priv);
-    config.archiveHost = value(QStringLiteral("Import"), QStringLiteral("archiveHost"), defaultArchiveHost())
-                             .value_or(defaultArchiveHost());
-    config.ftpProgram = expandHome(
-        value(QStringLiteral("Programs"), QStringLiteral("ftp"), QStringLiteral("ws_ftp")).value_or(QStringLiteral("ws_ftp")));
-    config.textViewer = expandHome(value(QStringLiteral("Programs"), QStringLiteral("viewer"), QString()).value_or(QString()));
+    config.archiveHost = setting("Import", "archiveHost", defaultArchiveHost());
+    config.ftpProgram = expandHome(setting("Programs", "ftp", QStringLiteral("ws_ftp")));
+    config.textViewer = expandHome(setting("Programs", "viewer", QString()));
 
     if (readable && added) {
         QString writeError;

@@ -78,7 +78,8 @@ IniText::IniText(const QByteArray &bytes)
             ++stop;
         Line line{bytes.mid(i, stop - i), {}};
         if (stop < bytes.size()) {
-            const qsizetype endLength = (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n') ? 2 : 1;
+            const bool crLf = bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n';
+            const qsizetype endLength = crLf ? 2 : 1;
             line.end = bytes.mid(stop, endLength);
             stop += endLength;
             if (!eolSeen) {

@@ -116,7 +116,8 @@ void MenuCommands::reportWriteError(const QString &description)
     if (why.isEmpty() && (hasLineBreak(description) || hasLineBreak(choice_.chosenName())))
         why = QStringLiteral("The source's name or description holds a line break, which the "
                              "settings file cannot hold.");
-    rt_.dialogs.stop(writeErrorTitle, why.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + why);
+    rt_.dialogs.stop(writeErrorTitle,
+                     why.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + why);
 }
 
 void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
