@@ -342,10 +342,7 @@ bool BrowserForm::openBrowser()
     }
     const QString description = d->session.sourceDescription();
     if (description.isEmpty()) {
-        d->session.runtime().dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("No Source is described in the INI file. OR the tarnset.ini file does "
-                           "not exist.  You MUST run this program from the menu!"));
+        d->session.boxes().noSourceInSettings();
         reject();
         return false;
     }
@@ -380,8 +377,7 @@ void BrowserForm::sourceChange(const QString &description)
 void BrowserForm::categoryClick(const QString &categoryName)
 {
     if (d->categoryList->count() == 0) {
-        d->session.runtime().dialogs.stop(QStringLiteral("Error"),
-                                          QStringLiteral("There are no Items in the List.  Import some data!"));
+        d->session.boxes().noCategories();
         return;
     }
     if (!d->session.showCategory(categoryName))
