@@ -11,28 +11,15 @@ FileListRow BrowserCommands::rowOrBlank(int row) const
     return session_.files().rowAt(row).value_or(FileListRow{});
 }
 
-std::optional<int> BrowserCommands::found(const std::optional<FileLocation> &location)
-{
-    if (!location)
-        return std::nullopt;
-    const int row = int(location->row);
-    session_.files().noteRow(row, location->key);
-    return row;
-}
-
 std::optional<int> BrowserCommands::previousNew(int currentRow)
 {
-    const std::optional<FileListRow> current = session_.files().rowAt(currentRow);
-    if (!current)
-        return std::nullopt;
-    return found(session_.files().query().previousNew(current->key, currentRow));
+    return session_.previousNew(currentRow);
 }
 
 std::optional<int> BrowserCommands::locate(FileColumn column, const QString &value)
 {
     search_ = Search{column, value};
-    const std::optional<int> row =
-        found(session_.files().query().findNext(column, value, std::nullopt, -1));
+    const std::optional<int> row = session_.findNext(column, value, -1);
     if (!row)
         session_.runtime().sound.beep();
     return row;
@@ -42,13 +29,7 @@ std::optional<int> BrowserCommands::locateNext(int currentRow)
 {
     if (!search_)
         return std::nullopt;
-    std::optional<FileKey> after;
-    if (const std::optional<FileListRow> current = session_.files().rowAt(currentRow))
-        after = current->key;
-    else
-        currentRow = -1;
-    const std::optional<int> row = found(
-        session_.files().query().findNext(search_->column, search_->value, after, currentRow));
+    const std::optional<int> row = session_.findNext(search_->column, search_->value, currentRow);
     if (!row)
         session_.runtime().sound.beep();
     return row;

@@ -7,6 +7,7 @@ namespace tarnwick {
 
 BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
     : runtime_(runtime),
+      boxes_(runtime.dialogs),
       config_(config),
       catalogue_(config.aliases),
       log_(config.aliases.transferLogFile()),
@@ -97,10 +98,35 @@ bool BrowserSession::showCategory(const QString &categoryName)
         return false;
     shown_ = categoryTC_;
     if (!files_->setCategory(shown_->sourceName, shown_->pathName))
-        runtime_.dialogs.stop(QStringLiteral("Error"),
-                              QStringLiteral("Unable to read the files of this category.  ")
-                                  + (filesError_.isEmpty() ? files_->lastError() : filesError_));
+        boxes_.filesUnreadable(filesError_.isEmpty() ? files_->lastError() : filesError_);
     return true;
+}
+
+std::optional<int> BrowserSession::noted(const std::optional<FileLocation> &location)
+{
+    if (!location)
+        return std::nullopt;
+    const int row = int(location->row);
+    files_->noteRow(row, location->key);
+    return row;
+}
+
+std::optional<int> BrowserSession::previousNew(int currentRow)
+{
+    const std::optional<FileListRow> current = files_->rowAt(currentRow);
+    if (!current)
+        return std::nullopt;
+    return noted(files_->query().previousNew(current->key, currentRow));
+}
+
+std::optional<int> BrowserSession::findNext(FileColumn column, const QString &value, int afterRow)
+{
+    std::optional<FileKey> after;
+    if (const std::optional<FileListRow> row = files_->rowAt(afterRow))
+        after = row->key;
+    else
+        afterRow = -1;
+    return noted(files_->query().findNext(column, value, after, afterRow));
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "BrowserBoxes.h"
 #include "ReportOutput.h"
 #include "ReportRenderer.h"
 
@@ -165,7 +166,7 @@ bool ReportPreview::printTo(QPrinter &printer)
     view_->setPage(view_->page());
     updatePageControls();
     if (!ok)
-        runtime_.dialogs.stop(tr("Report Error"), tr("Unable to print the report: %1").arg(error));
+        BrowserBoxes(runtime_.dialogs).reportNotPrinted(error);
     return ok;
 }
 
@@ -176,8 +177,7 @@ bool ReportPreview::saveAsPdf(const QString &fileName)
     renderer_.paginate(layout_);
     updatePageControls();
     if (!ok) {
-        runtime_.dialogs.stop(tr("Report Error"),
-                              tr("Unable to save the report as %1: %2").arg(fileName, error));
+        BrowserBoxes(runtime_.dialogs).reportNotSaved(fileName, error);
         return false;
     }
     message_->setText(tr("Saved as %1").arg(QDir::toNativeSeparators(fileName)));

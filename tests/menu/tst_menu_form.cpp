@@ -333,15 +333,27 @@ void MenuFormTest::helpTextsOnEnter_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sourceBox") << "sourceBox" << MenuCommands::sourceBoxHelp();
-    QTest::newRow("View Resources") << "ViewResources_Button" << MenuCommands::viewResourcesHelp();
+    QTest::newRow("sourceBox") << "sourceBox"
+                               << "Select the information source to view or download into.\n\nRight Click on "
+                                  "the mouse button to display information on the previous file import.\n\n"
+                                  "The setting will be saved when you exit.";
+    QTest::newRow("View Resources") << "ViewResources_Button" << "Display view of all available topics/categorys";
     QTest::newRow("Data Import")
         << "Data_Import_Button"
         << "Import data from index file.  The index name depends upon the Information Source.\n\n"
            "Download index as an ASCII file with the name 'simtelix.txt', and place in the :cica: "
            "alais directory.\n\nHold SHIFT down while clicking to minimize timeslicing: ie run MODAL.";
-    QTest::newRow("Transfer Log") << "TransferLog_Button" << MenuCommands::transferLogHelp();
-    QTest::newRow("Clean") << "Clean_Button" << MenuCommands::cleanHelp();
+    QTest::newRow("Transfer Log")
+        << "TransferLog_Button"
+        << "Open NotePad with the list of file names you have selected for downloading.\n\nPress SHIFT while "
+           "clicking on this button to clean out the transfer log.\n\nThe transfer log is stored in your "
+           ":PRIV: directory.";
+    QTest::newRow("Clean")
+        << "Clean_Button"
+        << "Empty records related to the selected Source.\n\nMoved or Updated files may cause older versions "
+           "of the files to appear as new.\n\nThis deletes all records in the database for the selected "
+           "source.  Hold down SHIFT to delete ALL records regardless of Source.\n\nRun the import utility "
+           "to refresh the database.";
     QTest::newRow("Exit") << "Exit_Button" << "Exit application.";
 }
 

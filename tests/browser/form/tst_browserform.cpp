@@ -4,7 +4,6 @@
 #include "browser/BrowserForm.h"
 #include "browser/ButtonIcons.h"
 #include "browser/FileListModel.h"
-#include "browser/HelpTexts.h"
 #include "browser/ReportCommand.h"
 #include "browser/SearchPrompts.h"
 
@@ -488,7 +487,9 @@ void BrowserFormTest::helpLine_data()
 {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("text");
-    QTest::newRow("bottom band") << "bottomBand" << help::bottomBand();
+    QTest::newRow("bottom band")
+        << "bottomBand"
+        << "Look here for a description of each field or button.\nTo display text, move mouse cursor over the field or button.";
     QTest::newRow("source field") << "theSourceDescription" << "Select the Source for which to display data.";
     QTest::newRow("category list") << "Category_List" << "Click on one of the Categories to display its member files.";
     QTest::newRow("file name cell") << "File_Name" << "File Name on the host.";
@@ -511,8 +512,6 @@ void BrowserFormTest::helpLine()
 {
     QFETCH(QString, object);
     QFETCH(QString, text);
-    QCOMPARE(help::bottomBand(), QStringLiteral("Look here for a description of each field or button.\n"
-                                                "To display text, move mouse cursor over the field or button."));
     standardCatalogue();
     auto form = openForm();
     QVERIFY(form->openBrowser());
@@ -540,10 +539,10 @@ void BrowserFormTest::seenCellLeavesTheHelpLine()
     const QRect seen = files->visualRect(files->model()->index(0, FileListModel::SeenColumn));
     QVERIFY(files->viewport()->rect().intersects(seen));
     hover(files->viewport(), description.center());
-    QCOMPARE(child<QLabel>(*form, "helpText")->text(), help::description());
+    QCOMPARE(child<QLabel>(*form, "helpText")->text(), QStringLiteral("A very brief description of the program."));
     QTest::mouseMove(files->viewport(), seen.center());
     QTest::mouseMove(files->viewport(), seen.center() + QPoint(1, 0));
-    QCOMPARE(child<QLabel>(*form, "helpText")->text(), help::description());
+    QCOMPARE(child<QLabel>(*form, "helpText")->text(), QStringLiteral("A very brief description of the program."));
 }
 
 void BrowserFormTest::previousNewWalksBackAndStops()
@@ -854,6 +853,17 @@ void BrowserFormTest::reportFlags()
     QCOMPARE(reports.requests[0].categoryName, QStringLiteral("Utilities"));
     QCOMPARE(reports.requests[0].allFiles, allFiles);
     QCOMPARE(reports.requests[0].print, print);
+    QCOMPARE(form->wasShiftDown(), allFiles);
+    QCOMPARE(form->wasControlDown(), print);
+
+    // The right button, and the left one let go off the button, click nothing
+    // and leave the flags as the last click set them.
+    auto *button = child<QToolButton>(*form, "reportButton");
+    const Qt::KeyboardModifiers others = keys ^ (Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::mouseClick(button, Qt::RightButton, others);
+    QTest::mousePress(button, Qt::LeftButton, others);
+    QTest::mouseRelease(button, Qt::LeftButton, others, QPoint(-4, -4));
+    QCOMPARE(reports.requests.size(), 1);
     QCOMPARE(form->wasShiftDown(), allFiles);
     QCOMPARE(form->wasControlDown(), print);
 }
