@@ -1,0 +1,138 @@
+#pragma once
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/CategoryTable.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FileTable.h"
+#include "catalogue/FindIndexSync.h"
+#include "catalogue/FindSearch.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+#include <vector>
+
+namespace findtest {
+
+using namespace tarnwick;
+
+struct Row {
+    QString source;
+    QString path;
+    QString date; // yyyy-MM-dd, or "" for the blank date
+    QString name;
+    QString description;
+    bool fresh = false; // never seen by a later import
+};
+
+// The delivered catalogue in a folder of its own, with rows put straight into
+// CTGRY.DB and FILES.DB, and the index kept by hand.
+struct FindFixture {
+    QTemporaryDir dir;
+    Aliases aliases{dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv"))};
+
+    FindFixture()
+    {
+        QDir().mkpath(aliases.priv());
+        if (!deliverCatalogue(aliases))
+            qWarning("the catalogue could not be delivered");
+    }
+
+    QString indexFile() const { return FindIndex::path(aliases); }
+
+    // New rows are added; rows not fresh are then found again, as a second
+    // import does. Each path gets a category named after its last part.
+    bool add(const std::vector<Row> &rows)
+    {
+        Catalogue cat(aliases);
+        if (!cat.open(Table::Files) || !cat.open(Table::Category) || !cat.begin())
+            return false;
+        FileTable files(cat);
+        CategoryTable categories(cat);
+        for (const Row &row : rows) {
+            FileRecord record;
+            record.sourceName = row.source;
+            record.pathName = row.path;
+            record.date = row.date.isEmpty() ? QDate() : QDate::fromString(row.date, Qt::ISODate);
+            record.fileName = row.name;
+            record.description = row.description;
+            if (files.markOrAdd(record) == FileTable::Mark::Failed)
+                return false;
+            if (!row.fresh && files.markOrAdd(record) == FileTable::Mark::Failed)
+                return false;
+            const QString category = row.path.section(QLatin1Char('/'), -1);
+            if (!categories.put({row.source, category, row.path, QString()}))
+                return false;
+        }
+        return cat.commit();
+    }
+
+    // SQL straight on FILES.DB, for what no import does.
+    bool exec(const QString &sql)
+    {
+        Catalogue cat(aliases);
+        return cat.open(Table::Files) && cat.database().exec(sql.toUtf8().constData());
+    }
+
+    // One pass for every source the tables or the index have.
+    bool catchUp(FindIndexSync::Stats *stats = nullptr, int rowsPerCommit = 0)
+    {
+        Database db;
+        bool remade = false;
+        QString error;
+        if (!FindIndexSync::open(db, aliases, &remade, &error)) {
+            qWarning() << error;
+            return false;
+        }
+        FindIndexSync sync(db);
+        sync.setRowsPerCommit(rowsPerCommit);
+        const auto tables = sync.tableCounts();
+        const auto index = sync.indexCounts();
+        if (!tables || !index)
+            return false;
+        std::set<QString> sources;
+        for (const auto &entry : *tables)
+            sources.insert(entry.first);
+        for (const auto &entry : *index)
+            sources.insert(entry.first);
+        FindIndexSync::Stats total;
+        for (const QString &source : sources) {
+            if (!sync.catchUp(source)) {
+                qWarning() << sync.lastError();
+                return false;
+            }
+            total.added += sync.lastStats().added;
+            total.marksChanged += sync.lastStats().marksChanged;
+            total.rebuilt = total.rebuilt || sync.lastStats().rebuilt;
+        }
+        if (stats)
+            *stats = total;
+        return true;
+    }
+
+    // The names of every hit, in the order of the search.
+    static QStringList names(FindSearch &search)
+    {
+        QStringList out;
+        const auto hits = search.hits(0, 100000);
+        if (!hits)
+            return {QStringLiteral("<error: %1>").arg(search.lastError())};
+        for (const FindHit &hit : *hits) {
+            const auto row = search.row(hit);
+            out << (row ? row->fileName : QStringLiteral("<no row>"));
+        }
+        return out;
+    }
+
+    QStringList find(const QString &text, const FindFilter &filter = {})
+    {
+        FindSearch search(aliases);
+        if (!search.run(text, filter))
+            return {QStringLiteral("<error: %1>").arg(search.lastError())};
+        return names(search);
+    }
+};
+
+} // namespace findtest
