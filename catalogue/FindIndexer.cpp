@@ -173,6 +173,12 @@ void FindIndexer::setCommitHook(std::function<void()> hook)
     commitHook_ = std::move(hook);
 }
 
+void FindIndexer::setRowsPerCommit(int rows)
+{
+    std::lock_guard lock(mutex_);
+    rowsPerCommit_ = rows;
+}
+
 bool FindIndexer::waitIdle(int ms)
 {
     std::unique_lock lock(mutex_);
@@ -252,6 +258,10 @@ void FindIndexer::process(Work work, qint64 pass)
         return;
     }
     FindIndexSync sync(db);
+    {
+        std::lock_guard lock(mutex_);
+        sync.setRowsPerCommit(rowsPerCommit_);
+    }
     // A file found damaged again right after it was made anew is no matter
     // of this index: the pass says so instead of going round.
     const auto remake = [&] {

@@ -54,6 +54,7 @@ public:
 
     // For tests and the benchmark: called on the worker after each commit.
     void setCommitHook(std::function<void()> hook);
+    void setRowsPerCommit(int rows);
     // True once nothing is pending or running, within `ms`.
     bool waitIdle(int ms);
 
@@ -91,6 +92,7 @@ private:
     qint64 allLeftOut_ = 0;
     QString problem_;
     std::function<void()> commitHook_;
+    int rowsPerCommit_ = 0;
 };
 
 } // namespace tarnwick
