@@ -1,8 +1,6 @@
 #include "BrowserCommands.h"
 
-#include "catalogue/TransferLog.h"
-
-#include <utility>
+#include "FileActions.h"
 
 namespace tarnwick {
 
@@ -39,12 +37,8 @@ void BrowserCommands::addToDownloadList(int currentRow)
 {
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
-    TransferLog &log = session_.transferLog();
-    if (!log.append(path, row.key.fileName, row.description))
-        session_.runtime().dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
-                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
+    tarnwick::addToDownloadList(session_.runtime(), session_.transferLog(), path, row.key.fileName,
+                                row.description);
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -52,39 +46,15 @@ QString BrowserCommands::ftpTarget(int currentRow) const
     const QString address =
         session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
-    return address + QLatin1Char(':') + path + QLatin1Char('/') + rowOrBlank(currentRow).key.fileName;
+    return tarnwick::ftpTarget(address, path, rowOrBlank(currentRow).key.fileName);
 }
 
 void BrowserCommands::ftpFetch(int currentRow)
 {
-    const FileListRow row = rowOrBlank(currentRow);
-    if (row.key.fileName.isEmpty())
-        return;
-    // A NUL would cut the argument short and a line break would split it on
-    // its way to the FTP server: such a target is never handed over.
     const QString address =
         session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
-    for (const auto &[field, value] : {std::pair{QStringLiteral("InterNet Address"), address},
-                                       std::pair{QStringLiteral("Path Name"), path},
-                                       std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
-        if (hasControlCharacter(value)) {
-            session_.runtime().dialogs.stop(
-                QStringLiteral("FTP Refused"),
-                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
-                               "so WS_FTP was not started for\n%2")
-                    .arg(field, withVisibleControls(ftpTarget(currentRow))));
-            return;
-        }
-    }
-    QString program = session_.config().ftpProgram;
-    if (program.isEmpty())
-        program = QStringLiteral("ws_ftp");
-    if (!session_.runtime().launcher.startDetached(program, {ftpTarget(currentRow)}))
-        session_.runtime().dialogs.information(
-            QStringLiteral("FTP Failed"),
-            QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
-                           "installed?  Is it in your DOS search Path?"));
+    fetchByFtp(session_.runtime(), session_.config(), address, path, rowOrBlank(currentRow).key.fileName);
 }
 
 } // namespace tarnwick

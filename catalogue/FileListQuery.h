@@ -66,6 +66,10 @@ public:
     std::optional<FileLocation> findNext(FileColumn column, const QString &value,
                                          const std::optional<FileKey> &after, qint64 afterRow);
 
+    // The row number of the file with `key`; nullopt when the category has
+    // no such file (lastError() is then empty) or the query failed.
+    std::optional<qint64> position(const FileKey &key);
+
     QString lastError() const { return lastError_; }
 
 private:

@@ -138,7 +138,7 @@ bool FindSearch::buildPlans()
     }
     const std::vector<int> nameTerms = query_.nameTerms();
     for (const FindIndex::Part &part : *parts) {
-        if ((!filter_.sourceName.isEmpty() && part.sourceName != filter_.sourceName)
+        if (filter_.allLeftOut || (!filter_.sourceName.isEmpty() && part.sourceName != filter_.sourceName)
             || filter_.leftOut.contains(part.sourceName))
             continue;
         Plan plan;

@@ -23,6 +23,7 @@ struct FindFilter {
     QDate to;               // invalid: no upper bound
     bool bestFirst = false; // else newest first
     QStringList leftOut;    // sources the search must not show (being cleaned)
+    bool allLeftOut = false; // every source is being cleaned
 };
 
 // A file found: its part of the index and its row id there.

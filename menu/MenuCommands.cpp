@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/FindIndexer.h"
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
@@ -79,7 +80,11 @@ void MenuCommands::dataImport()
     }
     window_.hideWindow();
     QString error;
+    if (indexer_)
+        indexer_->importStarting();
     const bool opened = forms_.openImport(&error);
+    if (indexer_)
+        indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), error);
@@ -150,6 +155,8 @@ void MenuCommands::cleanAll()
         return;
     QList<std::pair<QString, QString>> failures;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
@@ -169,6 +176,8 @@ void MenuCommands::cleanAll()
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db")});
         }
     }
+    if (indexer_)
+        indexer_->cleared(QString());
     rt_.status.clear();
     // Boxes come once the pointer is the arrow again, in the order the steps ran.
     for (const auto &[title, text] : std::as_const(failures))
@@ -189,6 +198,8 @@ void MenuCommands::cleanSource(const QString &description)
     bool categories = false;
     bool files = false;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
@@ -197,6 +208,8 @@ void MenuCommands::cleanSource(const QString &description)
         files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
         catalogue.close(Table::Files);
     }
+    if (indexer_)
+        indexer_->cleared(name);
     rt_.status.clear();
     if (!categories)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
@@ -226,6 +239,16 @@ void MenuCommands::viewTransferLog()
                                         : rt_.launcher.startDetached(config_.textViewer, {log});
     if (!started)
         rt_.sound.beep();
+}
+
+void MenuCommands::findInCatalogue()
+{
+    window_.hideWindow();
+    QString error;
+    const bool opened = forms_.openFind(&error);
+    window_.showWindow();
+    if (!opened)
+        reportUnopenedForm(QStringLiteral(":cica:find"), error);
 }
 
 void MenuCommands::exit()

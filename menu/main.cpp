@@ -3,6 +3,7 @@
 
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FindIndexer.h"
 #include "runtime/QtRuntime.h"
 
 #include <QApplication>
@@ -29,8 +30,13 @@ int main(int argc, char *argv[])
 
     tarnwick::QtRuntime services;
     tarnwick::Runtime runtime = services.runtime();
+    // Keeps Find in Catalogue's index current on a thread of its own.
+    tarnwick::FindIndexer indexer(config.aliases);
+    indexer.start();
     tarnwick::QtFormLauncher forms(runtime, config);
+    forms.setFindIndexer(&indexer);
     tarnwick::MenuForm menu(runtime, config, forms);
+    menu.setFindIndexer(&indexer);
     QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     menu.show();
