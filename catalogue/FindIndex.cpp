@@ -156,6 +156,14 @@ std::optional<FindIndex::Part> FindIndex::createPart(Database &db, const QString
           " new INTEGER NOT NULL, date TEXT)";
     if (!db.exec(words.constData()) || !db.exec(names.constData()) || !db.exec(keys.constData()))
         return std::nullopt;
+    // Sixteen times FTS5's default of pending words before it writes a
+    // segment: a pass adds many rows, and every segment must be merged later.
+    for (char kind : {'w', 't'}) {
+        const QByteArray name = table(kind, made.id);
+        const QByteArray column = name.mid(name.indexOf('.') + 1);
+        if (!db.exec(("INSERT INTO " + name + " (" + column + ", rank) VALUES ('hashsize', 16777216)").constData()))
+            return std::nullopt;
+    }
     return made;
 }
 

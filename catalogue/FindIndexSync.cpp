@@ -1,6 +1,7 @@
 #include "FindIndexSync.h"
 
 #include "Catalogue.h"
+#include "FindPartWriter.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -53,6 +54,17 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
         *error = db.errorText();
         return false;
     }
+    sqlite3_create_function_v2(
+        db.handle(), "findday", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context *context, int, sqlite3_value **values) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+            const int size = sqlite3_value_bytes(values[0]);
+            sqlite3_result_int64(context, text ? FindIndex::day(QByteArrayView(text, size)) : 0);
+        },
+        nullptr, nullptr, nullptr);
+    // A pass stages its rows in the temporary database and merges segments
+    // of the full-text tables: 64 MB of cache each, instead of 2.
+    db.exec("PRAGMA temp.cache_size = -65536");
     const QString tables = Catalogue(aliases).path(Table::Files);
     if (!QFileInfo(tables).isFile()) {
         *error = QStringLiteral("%1: the file does not exist.").arg(tables);
@@ -73,6 +85,7 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
     probe = Statement();
     const QString file = FindIndex::path(aliases);
     if (FindIndex::attach(db, file, true, error)) {
+        db.exec("PRAGMA find.cache_size = -65536");
         if (FindIndex::isCurrent(db))
             return true;
         FindIndex::detach(db);
@@ -86,6 +99,7 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
     *remade = true;
     if (!FindIndex::attach(db, file, true, error))
         return false;
+    db.exec("PRAGMA find.cache_size = -65536");
     if (FindIndex::isCurrent(db))
         return true;
     *error = QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.errorText());
@@ -137,42 +151,37 @@ std::optional<std::map<QString, FindIndexSync::Counts>> FindIndexSync::indexCoun
 
 bool FindIndexSync::stage()
 {
-    return db_.exec("CREATE TEMP TABLE IF NOT EXISTS find_adds (seq INTEGER PRIMARY KEY,"
-                    " day INTEGER NOT NULL, path TEXT NOT NULL, date TEXT, name TEXT NOT NULL,"
-                    " description TEXT NOT NULL, new INTEGER NOT NULL)")
-        && db_.exec("CREATE INDEX IF NOT EXISTS temp.find_adds_order ON find_adds (day, seq)")
+    seq_ = 0;
+    // Kept in the order they are written in: by day, then as found.
+    return db_.exec("CREATE TEMP TABLE IF NOT EXISTS find_adds (day INTEGER NOT NULL, seq INTEGER NOT NULL,"
+                    " path TEXT NOT NULL, date TEXT NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL,"
+                    " new INTEGER NOT NULL, PRIMARY KEY (day, seq)) WITHOUT ROWID")
         && db_.exec("CREATE TEMP TABLE IF NOT EXISTS find_marks (id INTEGER PRIMARY KEY,"
                     " new INTEGER NOT NULL)")
         && db_.exec("DELETE FROM temp.find_adds") && db_.exec("DELETE FROM temp.find_marks");
 }
 
-bool FindIndexSync::merge(const QString &sourceName, const std::optional<FindIndex::Part> &part,
-                          bool *extra)
+bool FindIndexSync::merge(const QString &sourceName, const FindIndex::Part &part, bool *extra)
 {
     *extra = false;
     Statement files = db_.prepare(
         "SELECT \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\" IS 0, \"Description\""
         " FROM files.FILES WHERE \"Source Name\" = ?1 ORDER BY \"Path Name\", \"Date\", \"File Name\"");
-    Statement add = db_.prepare("INSERT INTO temp.find_adds (day, path, date, name, description, new)"
-                                " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement add = db_.prepare("INSERT INTO temp.find_adds (day, seq, path, date, name, description, new)"
+                                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     Statement mark = db_.prepare("INSERT INTO temp.find_marks (id, new) VALUES (?1, ?2)");
-    Statement index;
-    if (part) {
-        // The same order as FILES.DB's key: the date as its text, derived
-        // from the id unless the file's date is no plain date.
-        index = db_.prepare(sql("SELECT d.id, p.path, CASE WHEN d.date IS NOT NULL THEN d.date"
-                                " WHEN (d.id >> ?1) = 0 THEN '' ELSE date((d.id >> ?1) + ?2) END AS k,"
-                                " d.name, d.new FROM ",
-                                *part, 'd',
-                                " AS d JOIN find.paths AS p ON p.id = d.path ORDER BY p.path, k, d.name")
-                                .constData());
-        if (!index.valid())
-            return false;
-        index.bind(1, qint64(part->shift)).bind(2, FindIndex::julianDayOffset());
-    }
-    if (!files.valid() || !add.valid() || !mark.valid())
+    // The same order as FILES.DB's key: the date as its text, derived from
+    // the id unless the file's date is no plain date.
+    Statement index = db_.prepare(sql("SELECT d.id, p.path, CASE WHEN d.date IS NOT NULL THEN d.date"
+                                      " WHEN (d.id >> ?1) = 0 THEN '' ELSE date((d.id >> ?1) + ?2) END AS k,"
+                                      " d.name, d.new FROM ",
+                                      part, 'd',
+                                      " AS d JOIN find.paths AS p ON p.id = d.path ORDER BY p.path, k, d.name")
+                                      .constData());
+    if (!files.valid() || !add.valid() || !mark.valid() || !index.valid())
         return false;
     files.bind(1, sourceName);
+    index.bind(1, qint64(part.shift)).bind(2, FindIndex::julianDayOffset());
 
     Key fileKey, indexKey;
     const auto read = [](const Statement &row, Key &key, int first) {
@@ -181,7 +190,7 @@ bool FindIndexSync::merge(const QString &sourceName, const std::optional<FindInd
         key.name = columnBytes(row, first + 2);
     };
     int fileRc = files.step();
-    int indexRc = part ? index.step() : SQLITE_DONE;
+    int indexRc = index.step();
     if (fileRc == SQLITE_ROW)
         read(files, fileKey, 0);
     if (indexRc == SQLITE_ROW)
@@ -194,13 +203,8 @@ bool FindIndexSync::merge(const QString &sourceName, const std::optional<FindInd
         }
         const bool fresh = files.integer(3) != 0;
         if (order < 0) {
-            const qint64 day = FindIndex::day(fileKey.date);
-            add.bind(1, day).bind(2, fileKey.path);
-            if (day == 0 && !fileKey.date.isEmpty())
-                add.bind(3, fileKey.date);
-            else
-                add.bindNull(3);
-            add.bind(4, fileKey.name).bind(5, columnBytes(files, 4)).bind(6, qint64(fresh));
+            add.bind(1, FindIndex::day(fileKey.date)).bind(2, ++seq_).bind(3, fileKey.path).bind(4, fileKey.date);
+            add.bind(5, fileKey.name).bind(6, columnBytes(files, 4)).bind(7, qint64(fresh));
             if (!add.run())
                 return false;
             ++stats_.added;
@@ -218,14 +222,6 @@ bool FindIndexSync::merge(const QString &sourceName, const std::optional<FindInd
             read(files, fileKey, 0);
     }
     return fileRc == SQLITE_DONE && indexRc == SQLITE_DONE;
-}
-
-std::optional<qint64> FindIndexSync::maxAddsPerDay()
-{
-    Statement query = db_.prepare("SELECT max(n) FROM (SELECT count(*) AS n FROM temp.find_adds GROUP BY day)");
-    if (query.step() != SQLITE_ROW)
-        return std::nullopt;
-    return query.integer(0);
 }
 
 std::optional<bool> FindIndexSync::fitsShift(const FindIndex::Part &part)
@@ -257,70 +253,46 @@ bool FindIndexSync::catchUp(const QString &sourceName, const std::function<bool(
     stats_ = {};
     error_.clear();
     errorCode_ = 0;
+    const std::optional<FindIndex::Part> part = FindIndex::part(db_, sourceName);
+    if (!part)
+        return build(sourceName, std::nullopt, keepGoing);
     if (!stage())
         return fail();
     // The comparison reads both sides in one snapshot.
     if (!db_.exec("BEGIN"))
         return fail();
-    std::optional<FindIndex::Part> part = FindIndex::part(db_, sourceName);
-    bool rebuild = false;
-    if (!merge(sourceName, part, &rebuild))
+    bool extra = false;
+    if (!merge(sourceName, *part, &extra))
         return fail();
-    if (!rebuild && part && stats_.added > 0) {
-        const std::optional<bool> fits = fitsShift(*part);
-        if (!fits)
+    bool fits = true;
+    if (!extra && stats_.added > 0) {
+        const std::optional<bool> room = fitsShift(*part);
+        if (!room)
             return fail();
-        rebuild = !*fits;
-    }
-    if (rebuild) {
-        bool extra = false;
-        stats_ = {};
-        if (!stage() || !merge(sourceName, std::nullopt, &extra))
-            return fail();
+        fits = *room;
     }
     if (!db_.exec("COMMIT"))
         return fail();
-    return apply(sourceName, part, rebuild, keepGoing);
+    if (extra || !fits)
+        return build(sourceName, part, keepGoing);
+    return apply(*part, keepGoing);
 }
 
-bool FindIndexSync::apply(const QString &sourceName, std::optional<FindIndex::Part> part,
-                          bool rebuild, const std::function<bool()> &keepGoing)
+// Commits, and asks whether to go on; false when not (or the commit failed).
+bool FindIndexSync::step(const std::function<bool()> &keepGoing, bool *stopped)
 {
-    bool stopped = false;
-    const auto step = [&] {
-        if (!db_.exec("COMMIT"))
-            return false;
-        ++stats_.commits;
-        if (keepGoing && !keepGoing()) {
-            stopped = true;
-            return false;
-        }
-        return db_.exec("BEGIN IMMEDIATE");
-    };
-    if (!db_.exec("BEGIN IMMEDIATE"))
-        return fail();
-    if (rebuild && part) {
-        if (!FindIndex::dropPart(db_, *part))
-            return fail();
-        part.reset();
-        stats_.rebuilt = true;
+    if (!db_.exec("COMMIT"))
+        return false;
+    ++stats_.commits;
+    if (keepGoing && !keepGoing()) {
+        *stopped = true;
+        return false;
     }
-    if (!part) {
-        const std::optional<qint64> most = maxAddsPerDay();
-        if (!most)
-            return fail();
-        if (*most > 0) {
-            part = FindIndex::createPart(db_, sourceName, chooseShift(*most));
-            if (!part)
-                return fail();
-        }
-    }
-    int done = 0;
-    if (part && (!applyMarks(*part, done, step) || !applyAdds(*part, done, step)))
-        return stopped ? false : fail();
-    bool empty = false;
-    if (part && (!partIsEmpty(*part, &empty) || (empty && !FindIndex::dropPart(db_, *part))))
-        return fail();
+    return db_.exec("BEGIN IMMEDIATE");
+}
+
+bool FindIndexSync::finish()
+{
     if (!db_.exec("COMMIT"))
         return fail();
     ++stats_.commits;
@@ -328,126 +300,107 @@ bool FindIndexSync::apply(const QString &sourceName, std::optional<FindIndex::Pa
     return true;
 }
 
-bool FindIndexSync::applyMarks(const FindIndex::Part &part, int &done, const std::function<bool()> &step)
+bool FindIndexSync::build(const QString &sourceName, const std::optional<FindIndex::Part> &old,
+                          const std::function<bool()> &keepGoing)
 {
-    const QByteArray words = FindIndex::table('w', part.id);
-    const QByteArray column = words.mid(words.indexOf('.') + 1);
-    Statement remove = db_.prepare(("INSERT INTO " + words + " (" + column
-                                    + ", rowid, t, f) VALUES ('delete', ?1, '', ?2)").constData());
-    Statement insert = db_.prepare(("INSERT INTO " + words + " (rowid, t, f) VALUES (?1, '', ?2)").constData());
-    Statement keep = db_.prepare(sql("UPDATE ", part, 'd', " SET new = ?2 WHERE id = ?1").constData());
-    Statement next = db_.prepare("SELECT id, new FROM temp.find_marks WHERE id > ?1 ORDER BY id LIMIT ?2");
-    if (!remove.valid() || !insert.valid() || !keep.valid() || !next.valid())
-        return false;
-    const QByteArray mark(FindIndex::newMark);
-    qint64 after = -1;
-    for (;;) {
-        next.bind(1, after).bind(2, qint64(batch));
-        std::vector<std::pair<qint64, bool>> rows;
-        int rc;
-        while ((rc = next.step()) == SQLITE_ROW)
-            rows.emplace_back(next.integer(0), next.integer(1) != 0);
-        next.reset();
-        if (rc != SQLITE_DONE)
-            return false;
-        if (rows.empty())
-            return true;
-        for (const auto &[id, fresh] : rows) {
-            // Only the mark's posting goes; the words of the file stay. The
-            // empty row put back keeps the table's row count right.
-            remove.bind(1, id).bind(2, fresh ? QByteArray("") : mark);
-            insert.bind(1, id).bind(2, fresh ? mark : QByteArray(""));
-            keep.bind(1, id).bind(2, qint64(fresh));
-            if (!remove.run() || !insert.run() || !keep.run())
-                return false;
-            if (++done % rowsPerCommit_ == 0 && !step())
-                return false;
-        }
-        after = rows.back().first;
+    stats_ = {};
+    Statement most = db_.prepare("SELECT max(n) FROM (SELECT count(*) AS n FROM files.FILES"
+                                 " WHERE \"Source Name\" = ?1 GROUP BY findday(\"Date\"))");
+    most.bind(1, sourceName);
+    if (most.step() != SQLITE_ROW)
+        return fail();
+    const qint64 mostInADay = most.integer(0);
+    most = Statement();
+    if (!db_.exec("BEGIN IMMEDIATE"))
+        return fail();
+    if (old) {
+        if (!FindIndex::dropPart(db_, *old))
+            return fail();
+        stats_.rebuilt = true;
     }
+    if (mostInADay == 0)
+        return finish();
+    const std::optional<FindIndex::Part> part = FindIndex::createPart(db_, sourceName, chooseShift(mostInADay));
+    if (!part)
+        return fail();
+    FindPartWriter writer(db_, *part);
+    // Straight from the table, sorted by day: one read, no staging. The read
+    // goes on across the commits, on the snapshot it began with.
+    Statement rows = db_.prepare("SELECT findday(\"Date\") AS day, \"Path Name\", \"Date\", \"File Name\","
+                                 " \"Seen In Last Upload\" IS 0, \"Description\" FROM files.FILES"
+                                 " WHERE \"Source Name\" = ?1 ORDER BY day");
+    if (!writer.isValid() || !rows.valid())
+        return fail();
+    rows.bind(1, sourceName);
+    bool stopped = false;
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+        if (!writer.add(rows.integer(0), columnBytes(rows, 1), columnBytes(rows, 2), columnBytes(rows, 3),
+                        columnBytes(rows, 5), rows.integer(4) != 0))
+            return fail();
+        if (++stats_.added % rowsPerCommit_ == 0 && !step(keepGoing, &stopped))
+            return stopped ? false : fail();
+    }
+    if (rc != SQLITE_DONE)
+        return fail();
+    return finish();
 }
 
-bool FindIndexSync::applyAdds(const FindIndex::Part &part, int &done, const std::function<bool()> &step)
+bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool()> &keepGoing)
 {
-    Statement words = db_.prepare(sql("INSERT INTO ", part, 'w', " (rowid, t, f) VALUES (?1, ?2, ?3)").constData());
-    Statement names = db_.prepare(sql("INSERT INTO ", part, 't', " (rowid, x) VALUES (?1, ?2)").constData());
-    Statement keys = db_.prepare(
-        sql("INSERT INTO ", part, 'd', " (id, path, name, new, date) VALUES (?1, ?2, ?3, ?4, ?5)").constData());
-    Statement used = db_.prepare(sql("SELECT max(id) FROM ", part, 'd', " WHERE id BETWEEN ?1 AND ?2").constData());
-    Statement newPath = db_.prepare("INSERT INTO find.paths (part, path) VALUES (?1, ?2)");
-    Statement paths = db_.prepare("SELECT path, id FROM find.paths WHERE part = ?1");
-    Statement next = db_.prepare("SELECT day, seq, path, date, name, description, new FROM temp.find_adds"
+    if (!db_.exec("BEGIN IMMEDIATE"))
+        return fail();
+    FindPartWriter writer(db_, part);
+    Statement marks = db_.prepare("SELECT id, new FROM temp.find_marks WHERE id > ?1 ORDER BY id LIMIT ?2");
+    Statement adds = db_.prepare("SELECT day, seq, path, date, name, description, new FROM temp.find_adds"
                                  " WHERE (day, seq) > (?1, ?2) ORDER BY day, seq LIMIT ?3");
-    if (!words.valid() || !names.valid() || !keys.valid() || !used.valid() || !newPath.valid()
-        || !paths.valid() || !next.valid())
-        return false;
-    QHash<QByteArray, qint64> pathIds;
-    paths.bind(1, part.id);
-    while (paths.step() == SQLITE_ROW)
-        pathIds.insert(columnBytes(paths, 0), paths.integer(1));
-    std::unordered_map<qint64, qint64> nextId; // of each day met
-    const QByteArray mark(FindIndex::newMark);
-    qint64 afterDay = -1, afterSeq = -1;
-    for (;;) {
+    if (!writer.isValid() || !marks.valid() || !adds.valid())
+        return fail();
+    bool stopped = false;
+    int done = 0;
+    const auto counted = [&] { return ++done % rowsPerCommit_ != 0 || step(keepGoing, &stopped); };
+    // In batches read afresh after each: the staged rows are read by key.
+    for (qint64 after = -1;;) {
+        marks.bind(1, after).bind(2, qint64(batch));
+        std::vector<std::pair<qint64, bool>> rows;
+        int rc;
+        while ((rc = marks.step()) == SQLITE_ROW)
+            rows.emplace_back(marks.integer(0), marks.integer(1) != 0);
+        marks.reset();
+        if (rc != SQLITE_DONE)
+            return fail();
+        if (rows.empty())
+            break;
+        for (const auto &[id, fresh] : rows)
+            if (!writer.mark(id, fresh) || !counted())
+                return stopped ? false : fail();
+        after = rows.back().first;
+    }
+    for (qint64 afterDay = -1, afterSeq = -1;;) {
         struct Row {
             qint64 day;
             QByteArray path, date, name, description;
-            bool fresh, datePlain;
+            bool fresh;
         };
         std::vector<Row> rows;
-        next.bind(1, afterDay).bind(2, afterSeq).bind(3, qint64(batch));
+        adds.bind(1, afterDay).bind(2, afterSeq).bind(3, qint64(batch));
         int rc;
-        while ((rc = next.step()) == SQLITE_ROW) {
-            rows.push_back({next.integer(0), columnBytes(next, 2), columnBytes(next, 3),
-                            columnBytes(next, 4), columnBytes(next, 5), next.integer(6) != 0,
-                            next.isNull(3)});
-            afterDay = next.integer(0);
-            afterSeq = next.integer(1);
+        while ((rc = adds.step()) == SQLITE_ROW) {
+            rows.push_back({adds.integer(0), columnBytes(adds, 2), columnBytes(adds, 3), columnBytes(adds, 4),
+                            columnBytes(adds, 5), adds.integer(6) != 0});
+            afterDay = adds.integer(0);
+            afterSeq = adds.integer(1);
         }
-        next.reset();
+        adds.reset();
         if (rc != SQLITE_DONE)
-            return false;
+            return fail();
         if (rows.empty())
-            return true;
-        for (const Row &row : rows) {
-            auto path = pathIds.find(row.path);
-            if (path == pathIds.end()) {
-                newPath.bind(1, part.id).bind(2, row.path);
-                if (!newPath.run())
-                    return false;
-                path = pathIds.insert(row.path, sqlite3_last_insert_rowid(db_.handle()));
-            }
-            auto id = nextId.find(row.day);
-            if (id == nextId.end()) {
-                const qint64 first = FindIndex::firstId(row.day, part.shift);
-                used.bind(1, first).bind(2, FindIndex::lastId(row.day, part.shift));
-                if (used.step() != SQLITE_ROW)
-                    return false;
-                id = nextId.emplace(row.day, used.isNull(0) ? first : used.integer(0) + 1).first;
-                used.reset();
-            }
-            const qint64 rowId = id->second++;
-            keys.bind(1, rowId).bind(2, path.value()).bind(3, row.name).bind(4, qint64(row.fresh));
-            if (row.datePlain)
-                keys.bindNull(5);
-            else
-                keys.bind(5, row.date);
-            words.bind(1, rowId).bind(2, row.name + ' ' + row.description).bind(3, row.fresh ? mark : QByteArray(""));
-            names.bind(1, rowId).bind(2, row.name);
-            if (!keys.run() || !words.run() || !names.run())
-                return false;
-            if (++done % rowsPerCommit_ == 0 && !step())
-                return false;
-        }
+            break;
+        for (const Row &row : rows)
+            if (!writer.add(row.day, row.path, row.date, row.name, row.description, row.fresh) || !counted())
+                return stopped ? false : fail();
     }
-}
-
-bool FindIndexSync::partIsEmpty(const FindIndex::Part &part, bool *empty)
-{
-    Statement query = db_.prepare(sql("SELECT 1 FROM ", part, 'd', " LIMIT 1").constData());
-    const int rc = query.step();
-    *empty = rc == SQLITE_DONE;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    return finish();
 }
 
 bool FindIndexSync::dropAll()

@@ -63,20 +63,22 @@ public:
 private:
     bool fail();
     bool stage();
-    bool merge(const QString &sourceName, const std::optional<FindIndex::Part> &part, bool *extra);
-    std::optional<qint64> maxAddsPerDay();
+    bool merge(const QString &sourceName, const FindIndex::Part &part, bool *extra);
     std::optional<bool> fitsShift(const FindIndex::Part &part);
-    bool apply(const QString &sourceName, std::optional<FindIndex::Part> part, bool rebuild,
+    // The part made anew from the table (or dropped when the table has no rows).
+    bool build(const QString &sourceName, const std::optional<FindIndex::Part> &old,
                const std::function<bool()> &keepGoing);
-    bool applyMarks(const FindIndex::Part &part, int &done, const std::function<bool()> &step);
-    bool applyAdds(const FindIndex::Part &part, int &done, const std::function<bool()> &step);
-    bool partIsEmpty(const FindIndex::Part &part, bool *empty);
+    // What the comparison staged.
+    bool apply(const FindIndex::Part &part, const std::function<bool()> &keepGoing);
+    bool step(const std::function<bool()> &keepGoing, bool *stopped);
+    bool finish();
 
     Database &db_;
     int rowsPerCommit_ = defaultRowsPerCommit;
     Stats stats_;
     QString error_;
     int errorCode_ = 0;
+    qint64 seq_ = 0;
 };
 
 } // namespace tarnwick

@@ -110,20 +110,24 @@ std::unique_ptr<FindStream> FindSearch::names(const Plan &plan, unsigned subset)
     for (int term : query_.nameTerms())
         if (subset & (1u << term))
             parts << query_.terms()[std::size_t(term)].foldedPart;
+    // The new mark is read there too: a few candidates are cheaper to look
+    // up than to meet in the full-text table's long list of new files.
     auto lookup = std::make_shared<Statement>(catalogue_.database().prepare(
-        ("SELECT name FROM " + FindIndex::table('d', plan.part.id) + " WHERE id = ?1").constData()));
+        ("SELECT name, new FROM " + FindIndex::table('d', plan.part.id) + " WHERE id = ?1").constData()));
     if (!lookup->valid())
         streamError_.set(catalogue_.database());
     Database &db = catalogue_.database();
-    auto accept = [this, &db, lookup, parts](qint64 id) {
+    const bool onlyNew = filter_.onlyNew;
+    auto accept = [this, &db, lookup, parts, onlyNew](qint64 id) {
         lookup->bind(1, id);
         const int rc = lookup->step();
-        const QString folded = rc == SQLITE_ROW ? tokens_->foldedForNames(lookup->text(0)) : QString();
+        const bool wanted = rc == SQLITE_ROW && (!onlyNew || lookup->integer(1) != 0);
+        const QString folded = wanted ? tokens_->foldedForNames(lookup->text(0)) : QString();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             streamError_.set(db);
         lookup->reset();
-        return std::all_of(parts.cbegin(), parts.cend(),
-                           [&](const QString &part) { return folded.contains(part); });
+        return wanted && std::all_of(parts.cbegin(), parts.cend(),
+                                     [&](const QString &part) { return folded.contains(part); });
     };
     return std::make_unique<FindFilteredStream>(std::move(candidates), accept);
 }
@@ -160,7 +164,7 @@ bool FindSearch::buildPlans()
                 for (std::size_t i = 0; i < nameTerms.size(); ++i)
                     if (pick & (1u << i))
                         subset |= 1u << nameTerms[i];
-                const QByteArray others = query_.wordsMatch(subset, filter_.onlyNew);
+                const QByteArray others = query_.wordsMatch(subset, false);
                 std::unique_ptr<FindStream> inName = names(plan, subset);
                 if (others.isEmpty())
                     any.push_back(std::move(inName));
