@@ -92,9 +92,9 @@ FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *i
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(FindResultModel::SourceColumn, inch);
     table_->setColumnWidth(FindResultModel::CategoryColumn, inch * 5 / 4);
-    table_->setColumnWidth(FindResultModel::PathColumn, inch * 3 / 2);
+    table_->setColumnWidth(FindResultModel::PathColumn, inch * 7 / 5);
     table_->setColumnWidth(FindResultModel::NameColumn, inch * 11 / 10);
-    table_->setColumnWidth(FindResultModel::DateColumn, inch * 3 / 4);
+    table_->setColumnWidth(FindResultModel::DateColumn, inch);
     table_->installEventFilter(this);
     layout->addWidget(table_, 1);
 
@@ -118,7 +118,7 @@ FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *i
     status_->setWordWrap(true);
     bottom->addWidget(status_, 1);
     layout->addLayout(bottom);
-    resize(inch * 8, inch * 5);
+    resize(inch * 17 / 2, inch * 5);
 
     for (QLineEdit *field : {text_, from_, to_})
         connect(field, &QLineEdit::returnPressed, this, &FindForm::runSearch);
