@@ -82,7 +82,22 @@ bool FindIndex::attach(Database &db, const QString &file, bool write, QString *e
     }
     Statement attach = db.prepare("ATTACH DATABASE ?1 AS find");
     attach.bind(1, uri(file, write ? "rw" : "ro"));
-    if (!attach.run()) {
+    bool attached = attach.run();
+    if (attached && !write) {
+        // WAL wants to write its shared memory even to read; in a folder
+        // that cannot be written the file is read as it stands, which there
+        // nothing changes.
+        Statement probe = db.prepare("SELECT count(*) FROM find.sqlite_master");
+        const int rc = probe.valid() ? probe.step() : db.errorCode();
+        probe = Statement();
+        const int code = (rc == SQLITE_ROW ? SQLITE_OK : db.errorCode()) & 0xff;
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) {
+            detach(db);
+            attach.bind(1, uri(file, "ro") + "&immutable=1");
+            attached = attach.run();
+        }
+    }
+    if (!attached) {
         if (error)
             *error = QStringLiteral("%1: %2.").arg(file, db.errorText());
         return false;
