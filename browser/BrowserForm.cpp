@@ -353,8 +353,12 @@ void BrowserForm::sourceChange(const QString &description)
 void BrowserForm::categoryClick(const QString &categoryName)
 {
     if (d->categoryList->count() == 0) {
-        d->session.runtime().dialogs.stop(QStringLiteral("Error"),
-                                          QStringLiteral("There are no Items in the List.  Import some data!"));
+        // A CTGRY.DB that is there but cannot be read is not an empty one.
+        const QString unread = d->session.categoriesError();
+        d->session.runtime().dialogs.stop(
+            QStringLiteral("Error"),
+            unread.isEmpty() ? QStringLiteral("There are no Items in the List.  Import some data!")
+                             : QStringLiteral("Unable to read the categories.  ") + unread);
         return;
     }
     if (!d->session.showCategory(categoryName))

@@ -56,6 +56,9 @@ public:
     // cursor stands. False when there is none to show.
     bool showCategory(const QString &categoryName);
     const std::optional<CategoryRecord> &shownCategory() const { return shown_; }
+    // Why the categories of a CTGRY.DB that is there could not be read; ""
+    // when they could, or when there is no CTGRY.DB (no categories at all).
+    QString categoriesError() const { return categoriesError_; }
 
 private:
     Runtime &runtime_;
@@ -71,6 +74,8 @@ private:
     QString sourceName_;
     QString sourceDescription_;
     QString filesError_; // why FILES.DB did not open
+    QString categoriesOpenError_;
+    QString categoriesError_;
 };
 
 } // namespace tarnwick
