@@ -136,12 +136,12 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
         }
         // SOURCE.DB comes last: until it is there, the next start delivers
         // again whatever is missing.
+        if (!createTables())
+            return done(false);
         for (const SourceRecord &r : sources) {
             if (!placeSampleIndex(aliases, r.importName, &problem))
                 return done(false);
         }
-        if (!createTables())
-            return done(false);
         const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
             SourceTable table(build);
             for (const SourceRecord &r : sources)

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -176,16 +177,21 @@ std::optional<QString> tableDifference(const Database &db, const char *schema, T
         differences << QStringLiteral("it has the column%1 %2 of no such name in the table")
                            .arg(extra.size() > 1 ? QStringLiteral("s") : QString(), columnList(extra));
     }
-    if (have.primaryKey != want.primaryKey)
+    // Column names match without regard to case, in keys too.
+    auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    auto among = [&](const QString &key, const QStringList &keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](const QString &k) { return same(k, key); });
+    };
+    if (!same(have.primaryKey, want.primaryKey))
         differences << (have.primaryKey.isEmpty()
                             ? QStringLiteral("it has no primary key %1").arg(want.primaryKey)
                             : QStringLiteral("its primary key is %1 instead of %2")
                                   .arg(have.primaryKey, want.primaryKey));
     for (const QString &key : want.uniques)
-        if (!have.uniques.contains(key))
+        if (!among(key, have.uniques))
             differences << QStringLiteral("it has no unique key %1").arg(key);
     for (const QString &key : have.uniques)
-        if (!want.uniques.contains(key))
+        if (!among(key, want.uniques))
             differences << QStringLiteral("it has a unique key %1 of its own").arg(key);
     if (have.rowid != want.rowid)
         differences << (want.rowid ? QStringLiteral("it is a table WITHOUT ROWID")
