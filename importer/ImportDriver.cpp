@@ -133,8 +133,14 @@ void ImportDriver::openPage()
 void ImportDriver::completeOpen()
 {
     const QString cica = config_.aliases.directory(cicaAlias);
-    const QString importName = getSourceFileName(config_.aliases, cicaAlias,
-                                                 QStringLiteral("source"), state_.THESOURCENAME);
+    // The source's record, read once for the whole run: the index file's
+    // name, the routine, the interleave, and the record the close stamps.
+    {
+        Catalogue sources(config_.aliases);
+        if (sources.open(Table::Source))
+            source_ = SourceTable(sources).findByName(state_.THESOURCENAME);
+    }
+    const QString importName = source_ ? source_->importName : QString();
     state_.PATHNAME = importName.isEmpty() ? cica + QLatin1Char('/')
                                            : config_.aliases.filePath(cicaAlias, importName);
     state_.ASCII_PATHNAME = catalogue_.path(Table::Category);
@@ -194,20 +200,12 @@ void ImportDriver::completeOpen()
 
 QString ImportDriver::getImportNumber()
 {
-    Catalogue sources(config_.aliases);
-    if (!sources.open(Table::Source)) {
-        runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
-                              QStringLiteral("Unable to locate the import routine identifier."));
-        return {};
-    }
     // A name that no record has gives a blank routine, so no other source's
     // format is used for it.
-    const std::optional<SourceRecord> record = SourceTable(sources).findByName(state_.THESOURCENAME);
-    sources.close(Table::Source);
-    if (!record)
+    if (!source_)
         return {};
-    state_.IMPORTINTERLEAVE = record->importInterleave;
-    return record->importRoutine;
+    state_.IMPORTINTERLEAVE = source_->importInterleave;
+    return source_->importRoutine;
 }
 
 void ImportDriver::tick()
@@ -433,10 +431,9 @@ void ImportDriver::updateTimeUsed(const QString &timeUsed)
     Catalogue sources(config_.aliases);
     bool stamped = sources.open(Table::Source);
     if (stamped) {
-        SourceTable table(sources);
         // A name that no record has changes no other source's record.
-        if (const std::optional<SourceRecord> record = table.findByName(state_.THESOURCENAME))
-            stamped = table.stampImport(record->id, timeUsed, runtime_.clock.today());
+        if (source_)
+            stamped = SourceTable(sources).stampImport(source_->id, timeUsed, runtime_.clock.today());
         sources.close(Table::Source);
     }
     if (!stamped)

@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
+#include "catalogue/Records.h"
 #include "runtime/Runtime.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -144,6 +146,7 @@ private:
     ImportScreen &screen_;
     ImportState state_;
     Catalogue catalogue_;
+    std::optional<SourceRecord> source_;
     std::function<std::unique_ptr<IndexLines>()> linesFactory_;
     std::unique_ptr<IndexLines> input_;
     std::unique_ptr<IndexParser> parser_;

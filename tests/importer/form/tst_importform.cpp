@@ -803,10 +803,10 @@ void ImportFormTest::filesTableMissingEndsInTheErrorHandler()
 
 void ImportFormTest::sourceTableLostDuringOpening()
 {
-    // SOURCE.DB gives the index file's name, then is gone when the routine
-    // number is looked up; nor is it back for the stamp.
+    // SOURCE.DB is read once, at the start of the opening: gone right after,
+    // the run goes on with the record it read; only the stamp is lost.
     Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 100, indexName, false));
+    QVERIFY(f.setUp(QStringLiteral("3"), 4, indexName, false));
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
     const QString sourceFile = f.tablePath(Table::Source);
@@ -814,9 +814,7 @@ void ImportFormTest::sourceTableLostDuringOpening()
     connect(&f.rt.status, &StatusLine::changed, this, [&](const QString &) {
         QVERIFY(QFile::rename(sourceFile, aside));
     });
-    f.rt.dialogs.expectStop(QStringLiteral("Fatal Error"),
-                            QStringLiteral("Unable to locate the import routine identifier."));
-    f.rt.dialogs.expectStop(abortTitle, abortText);
+    f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
     f.rt.dialogs.expectInformation(updateErrorTitle, updateErrorText);
 
     ImportForm form(f.runtime, f.config);
@@ -825,7 +823,9 @@ void ImportFormTest::sourceTableLostDuringOpening()
     waitForFinish(finished);
     verifyAllBoxesShown(f);
     QCOMPARE(f.rt.statusHistory, QStringList{QStringLiteral("Not Found")});
-    QCOMPARE(form.driver().ticks(), 0);
+    QCOMPARE(form.driver().state().IMPORTINTERLEAVE, 4);
+    QCOMPARE(form.driver().state().RECORDSREAD, 9);
+    QCOMPARE(form.driver().ticks(), 4); // three steps of four lines at most, then the close
     QVERIFY(QFile::rename(aside, sourceFile));
     QCOMPARE(f.source()->importElapsedTime, QString());
 }
