@@ -1,9 +1,7 @@
 #include "ImportDriver.h"
 
 #include "ImportLock.h"
-#include "ImportSession.h"
-#include "IndexFileReader.h"
-#include "IndexParser.h"
+#include "IndexImport.h"
 
 #include "catalogue/SourceTable.h"
 #include "shared/IniFile.h"
@@ -28,20 +26,6 @@ constexpr int timerInterval = 1;
 // column's default is 0): the delivered sources' value.
 constexpr int defaultInterleave = 100;
 
-class FileLines final : public IndexLines {
-public:
-    bool open(const QString &path) override { return reader_.open(path); }
-    void close() override { reader_.close(); }
-    bool readLine(QString &line) override { return reader_.readLine(line); }
-    bool atEnd() const override { return reader_.atEnd(); }
-    qint64 position() const override { return reader_.position(); }
-    qint64 size() const override { return reader_.size(); }
-    QString errorText() const override { return reader_.errorText(); }
-
-private:
-    IndexFileReader reader_;
-};
-
 // N of "sleepEveryNth"; 0 (never yield) for blank, 0, negative or not a number.
 qint64 yieldInterval(const QString &text)
 {
@@ -51,27 +35,15 @@ qint64 yieldInterval(const QString &text)
 }
 } // namespace
 
-std::unique_ptr<IndexLines> openIndexFileReader()
-{
-    return std::make_unique<FileLines>();
-}
-
 ImportDriver::ImportDriver(Runtime &runtime, const Configuration &config, ImportScreen &screen)
-    : runtime_(runtime), config_(config), screen_(screen), catalogue_(config.aliases),
-      linesFactory_(&openIndexFileReader)
+    : runtime_(runtime), config_(config), screen_(screen), catalogue_(config.aliases)
 {
 }
 
 ImportDriver::~ImportDriver()
 {
-    // The session commits what was handled; nothing is shown from here.
-    session_.reset();
-    parser_.reset();
-}
-
-void ImportDriver::setIndexLinesFactory(std::function<std::unique_ptr<IndexLines>()> factory)
-{
-    linesFactory_ = std::move(factory);
+    // The import commits what was handled; nothing is shown from here.
+    import_.reset();
 }
 
 QString ImportDriver::errorReportTitle()
@@ -117,7 +89,6 @@ void ImportDriver::openPage()
         close();
         return;
     }
-    knownRoutine_ = IndexParser::isKnownRoutine(state_.IMPORTROUTINE);
     // A step of no lines would never read the file; the run goes on with the
     // default and says so.
     if (state_.IMPORTINTERLEAVE < 1) {
@@ -177,13 +148,14 @@ void ImportDriver::completeOpen()
         return;
     }
 
-    input_ = linesFactory_();
-    if (!input_->open(state_.PATHNAME)) {
-        readFailed();
+    import_ = std::make_unique<IndexImport>(catalogue_, state_.THESOURCENAME, source_->importRoutine,
+                                            config_.archiveHost);
+    if (!(indexDevice_ ? import_->open(indexDevice_, state_.PATHNAME) : import_->open(state_.PATHNAME))) {
+        readFailed(import_->openError());
         close();
         return;
     }
-    state_.FILESIZE = input_->size();
+    state_.FILESIZE = import_->size();
     screen_.setDescription(QStringLiteral("Importing to Reference Database. ")
                            + QStringLiteral("\n From ") + state_.PATHNAME);
     screen_.setBoxColour(boxColour);
@@ -236,37 +208,34 @@ void ImportDriver::doWork()
 {
     screen_.stopTimer();
     try {
-        if (knownRoutine_)
-            ensureSession();
-        const int bound = state_.IMPORTINTERLEAVE;
-        for (state_.INTERLEAVECOUNT = 1; state_.INTERLEAVECOUNT <= bound; ++state_.INTERLEAVECOUNT) {
-            if (!input_->readLine(state_.INPUTBUFFER)) {
-                readFailed();
-            } else {
-                ++state_.RECORDSREAD;
-                if (knownRoutine_) {
-                    if (!session_->handleLine(state_.INPUTBUFFER)) {
-                        showParserFields();
-                        if (!session_->lineRefused()) {
-                            runtimeError(stepError());
-                            return;
-                        }
-                        lineRefused();
-                    }
-                } else {
-                    state_.USERABORT = true;
-                    runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
-                                          QStringLiteral("The Import Routine number is undefined or illegal."));
-                }
-            }
-            if (state_.USERABORT)
-                state_.WEAREDONE = true;
-            updatePercent();
-            if (input_->atEnd())
-                state_.WEAREDONE = true;
-            if (state_.WEAREDONE)
-                break;
+        const IndexImport::StepResult step = import_->step(state_.IMPORTINTERLEAVE);
+        state_.RECORDSREAD = import_->linesRead();
+        updatePercent();
+        switch (step.stop) {
+        case IndexImport::Stop::None:
+            break;
+        case IndexImport::Stop::End:
+            state_.WEAREDONE = true;
+            break;
+        case IndexImport::Stop::ReadFailed:
+            readFailed(step.problem);
+            break;
+        case IndexImport::Stop::UnknownRoutine:
+            state_.USERABORT = true;
+            runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
+                                  QStringLiteral("The Import Routine number is undefined or illegal."));
+            break;
+        case IndexImport::Stop::LineRefused:
+            showParserFields();
+            lineRefused(step.problem);
+            break;
+        case IndexImport::Stop::TableFailed:
+            showParserFields();
+            runtimeError(stepError());
+            return;
         }
+        if (state_.USERABORT)
+            state_.WEAREDONE = true;
         // Nothing repaints during a step, so the parser's two fields are shown at
         // its end; a few times a second is all the eye can follow, and every
         // repaint of them costs the next step time.
@@ -274,38 +243,37 @@ void ImportDriver::doWork()
             showParserFields();
             fieldsShown_.start();
         }
-        if (session_ && !session_->endStep()) {
+        if (!step.stored) {
             runtimeError(stepError());
             return;
         }
     } catch (const std::exception &e) {
-        runtimeError(QString::fromLocal8Bit(e.what()));
+        stepThrew(QString::fromLocal8Bit(e.what()));
         return;
     } catch (...) {
-        runtimeError(QStringLiteral("An unexpected error stopped the work step."));
+        stepThrew(QStringLiteral("An unexpected error stopped the work step."));
         return;
     }
     if (!closing_)
         screen_.startTimer(timerInterval);
 }
 
-void ImportDriver::ensureSession()
+void ImportDriver::stepThrew(const QString &error)
 {
-    if (session_)
-        return;
-    parser_ = std::make_unique<IndexParser>(catalogue_, state_.THESOURCENAME, state_.IMPORTROUTINE,
-                                            config_.archiveHost);
-    session_ = std::make_unique<ImportSession>(catalogue_, *parser_);
+    // The lines read before the throw count as read.
+    state_.RECORDSREAD = import_->linesRead();
+    updatePercent();
+    runtimeError(error);
 }
 
 QString ImportDriver::stepError() const
 {
-    if (session_ && (session_->errorCode() & 0xff) == SQLITE_FULL)
+    if ((import_->errorCode() & 0xff) == SQLITE_FULL)
         return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows "
                               "stored before are kept; free some space there, then import again to "
                               "complete the catalogue.")
             .arg(config_.aliases.directory(cicaAlias));
-    QString error = session_ ? session_->errorText() : QString();
+    QString error = import_->errorText();
     if (error.isEmpty())
         error = catalogue_.lastError();
     if (error.isEmpty())
@@ -313,35 +281,30 @@ QString ImportDriver::stepError() const
     return error;
 }
 
-void ImportDriver::lineRefused()
+void ImportDriver::lineRefused(const QString &problem)
 {
     // The line is named by its number: it may be far too long to show.
     runtime_.dialogs.stop(QStringLiteral("ERROR"),
                           QStringLiteral("The index file '%1' cannot be imported at line %2: %3.")
                               .arg(state_.PATHNAME)
                               .arg(state_.RECORDSREAD)
-                              .arg(session_->errorText()));
+                              .arg(problem));
     state_.USERABORT = true;
 }
 
-void ImportDriver::readFailed()
+void ImportDriver::readFailed(const QString &problem)
 {
     // The reader's text names the file and the problem.
-    QString problem = input_->errorText();
-    if (problem.isEmpty())
-        problem = QStringLiteral("The index file '%1' cannot be read.").arg(state_.PATHNAME);
-    runtime_.dialogs.stop(QStringLiteral("ERROR"), problem);
+    runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                          problem.isEmpty()
+                              ? QStringLiteral("The index file '%1' cannot be read.").arg(state_.PATHNAME)
+                              : problem);
     state_.USERABORT = true;
 }
 
 void ImportDriver::updatePercent()
 {
-    double read;
-    if (state_.FILESIZE <= 0)
-        read = input_->atEnd() ? 1.0 : 0.0; // an empty file is wholly read at its end
-    else
-        read = double(input_->position()) / double(state_.FILESIZE);
-    state_.LPERCENT = std::clamp(read, 0.0, 1.0);
+    state_.LPERCENT = import_->progress();
     setPercent(std::round(state_.LPERCENT * 100.0) / 100.0);
 }
 
@@ -357,10 +320,10 @@ void ImportDriver::setPercent(double value)
 
 void ImportDriver::showParserFields()
 {
-    if (!parser_)
+    if (!import_)
         return;
-    screen_.setCategoryShown(parser_->categoryShown());
-    screen_.setFileNameRead(parser_->fileNameRead());
+    screen_.setCategoryShown(import_->parser().categoryShown());
+    screen_.setFileNameRead(import_->parser().fileNameRead());
 }
 
 void ImportDriver::runtimeError(const QString &error)
@@ -380,11 +343,11 @@ void ImportDriver::close()
     screen_.stopTimer();
 
     // Ending FILES.DB's edit mode stores what the steps handled.
-    if (session_) {
+    if (import_) {
         bool stored = false;
         QString error;
         try {
-            stored = session_->finish();
+            stored = import_->finish();
             if (!stored)
                 error = stepError();
         } catch (const std::exception &e) {
@@ -401,12 +364,9 @@ void ImportDriver::close()
         }
         showParserFields();
     }
-    session_.reset();
-    parser_.reset();
+    import_.reset();
     catalogue_.close(Table::Category);
     catalogue_.close(Table::Files);
-    if (input_)
-        input_->close();
 
     state_.ENDTIME = runtime_.clock.timeOfDay();
     state_.TIMEUSED = elapsedTime(state_.STARTTIME, state_.ENDTIME);

@@ -6,20 +6,19 @@
 #include "runtime/Runtime.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QTime>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarnwick {
 
 class ImportLock;
-class ImportSession;
-class IndexParser;
+class IndexImport;
 
 // What the driver does to the import window. The form implements it; a test
 // may record it instead and step the driver by hand.
@@ -48,21 +47,6 @@ public:
     // The form's last act: control goes back to whoever opened it.
     virtual void handBack() = 0;
 };
-
-// The index file as the driver reads it. The real one is IndexFileReader; a
-// test can put in a reader that fails part way.
-class IndexLines {
-public:
-    virtual ~IndexLines() = default;
-    virtual bool open(const QString &path) = 0;
-    virtual void close() = 0;
-    virtual bool readLine(QString &line) = 0;
-    virtual bool atEnd() const = 0;
-    virtual qint64 position() const = 0;
-    virtual qint64 size() const = 0;
-    virtual QString errorText() const = 0;
-};
-std::unique_ptr<IndexLines> openIndexFileReader();
 
 // The form-wide state, named as the form declares it.
 struct ImportState {
@@ -124,7 +108,9 @@ public:
     // N of "sleepEveryNth" as used; 0 when the run never yields explicitly.
     qint64 sleepEvery() const { return sleepEvery_; }
 
-    void setIndexLinesFactory(std::function<std::unique_ptr<IndexLines>()> factory);
+    // Reads the index through this device, which the caller keeps open and
+    // alive, instead of the file at its path (tests make reads fail with it).
+    void setIndexDevice(QIODevice *device) { indexDevice_ = device; }
 
     // The stop box of the error handler's error report.
     static QString errorReportTitle();
@@ -136,10 +122,10 @@ private:
     void showParserFields();
     static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
     QElapsedTimer fieldsShown_;
-    void ensureSession();
-    void readFailed();
-    void lineRefused();
+    void readFailed(const QString &problem);
+    void lineRefused(const QString &problem);
     QString stepError() const;
+    void stepThrew(const QString &error);
 
     Runtime runtime_;
     Configuration config_;
@@ -147,12 +133,9 @@ private:
     ImportState state_;
     Catalogue catalogue_;
     std::optional<SourceRecord> source_;
-    std::function<std::unique_ptr<IndexLines>()> linesFactory_;
-    std::unique_ptr<IndexLines> input_;
-    std::unique_ptr<IndexParser> parser_;
-    std::unique_ptr<ImportSession> session_;
+    QIODevice *indexDevice_ = nullptr;
+    std::unique_ptr<IndexImport> import_;
     std::unique_ptr<ImportLock> lock_;
-    bool knownRoutine_ = false;
     bool opened_ = false;
     bool closing_ = false;
     bool closed_ = false;

@@ -12,9 +12,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 
@@ -53,15 +51,11 @@ int main(int argc, char **argv)
         Catalogue cat(config.aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
-        IndexFileReader reader;
-        if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx.txt"))))
+        IndexImport import(cat, source, QStringLiteral("1"), defaultArchiveHost());
+        if (!import.open(cat.aliases().filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx.txt"))))
             return 1;
-        IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-        ImportSession session(cat, parser);
-        QString line;
-        while (!reader.atEnd() && reader.readLine(line))
-            session.handleLine(line);
-        session.finish();
+        import.run(1000);
+        import.finish();
 
         FileTable files(cat);
         for (const CategoryRecord &category : CategoryTable(cat).ofSource(source).value_or(

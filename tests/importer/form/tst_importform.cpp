@@ -3,9 +3,6 @@
 #include "importer/ImportDriver.h"
 #include "importer/ImportForm.h"
 #include "importer/ImportLock.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
@@ -72,14 +69,6 @@ QByteArray generatedIndex(int fileLines)
         out += QByteArray("F") + QByteArray::number(i).rightJustified(7, '0')
             + ".ZIP 951218 Generated file " + QByteArray::number(i) + "\n";
     return out;
-}
-
-QList<QString> linesOf(const QByteArray &bytes)
-{
-    QList<QString> lines;
-    for (const QByteArray &line : bytes.split('\n'))
-        lines << QString::fromLatin1(line);
-    return lines;
 }
 
 struct Fixture {
@@ -216,20 +205,6 @@ struct Fixture {
         const auto rows = CategoryTable(cat).ofSource(sourceName);
         return rows ? qint64(rows->size()) : -1;
     }
-
-    // The text the parser's session gives for the first failing line.
-    QString replayedStepError(const QByteArray &index, const QString &routine) const
-    {
-        Catalogue cat(config.aliases);
-        cat.open(Table::Category);
-        cat.open(Table::Files);
-        IndexParser parser(cat, sourceName, routine, config.archiveHost);
-        ImportSession session(cat, parser);
-        for (const QString &line : linesOf(index))
-            if (!session.handleLine(line))
-                return session.errorText();
-        return {};
-    }
 };
 
 void waitForFinish(QSignalSpy &finished)
@@ -287,50 +262,28 @@ private:
     qint64 good_;
 };
 
-class FailingLines final : public IndexLines {
+// Hands over the bytes up to `good` in one read; the next read throws, as
+// code that fails part way through a step does.
+class ThrowingDevice final : public QIODevice {
 public:
-    FailingLines(QByteArray bytes, qint64 good) : device_(std::move(bytes), good) {}
-    bool open(const QString &path) override
+    ThrowingDevice(QByteArray bytes, qint64 good) : bytes_(std::move(bytes)), good_(good) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
     {
-        device_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        return reader_.open(&device_, path);
+        if (pos() >= good_)
+            throw std::runtime_error("the disk is on fire");
+        const qint64 n = qMin(maxSize, good_ - pos());
+        memcpy(data, bytes_.constData() + pos(), size_t(n));
+        return n;
     }
-    void close() override { reader_.close(); }
-    bool readLine(QString &line) override { return reader_.readLine(line); }
-    bool atEnd() const override { return reader_.atEnd(); }
-    qint64 position() const override { return reader_.position(); }
-    qint64 size() const override { return reader_.size(); }
-    QString errorText() const override { return reader_.errorText(); }
+    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    FailingDevice device_;
-    IndexFileReader reader_;
-};
-
-// The real reader on the real file; after each line `step` runs, until it
-// says it has done its part (another program changes the file, the disk
-// fills up).
-class ChangingLines final : public IndexLines {
-public:
-    explicit ChangingLines(std::function<bool()> step) : step_(std::move(step)) {}
-    bool open(const QString &path) override { return reader_.open(path); }
-    void close() override { reader_.close(); }
-    bool readLine(QString &line) override
-    {
-        const bool ok = reader_.readLine(line);
-        if (!done_)
-            done_ = step_();
-        return ok;
-    }
-    bool atEnd() const override { return reader_.atEnd(); }
-    qint64 position() const override { return reader_.position(); }
-    qint64 size() const override { return reader_.size(); }
-    QString errorText() const override { return reader_.errorText(); }
-
-private:
-    std::function<bool()> step_;
-    IndexFileReader reader_;
-    bool done_ = false;
+    QByteArray bytes_;
+    qint64 good_;
 };
 
 // import_lock_holder: another program's import, as far as the lock goes.
@@ -384,27 +337,6 @@ QByteArray groupedIndex(int groups, int files)
     }
     return out;
 }
-
-// A reader whose third line throws.
-class ThrowingLines final : public IndexLines {
-public:
-    bool open(const QString &path) override { return reader_.open(path); }
-    void close() override { reader_.close(); }
-    bool readLine(QString &line) override
-    {
-        if (++reads_ == 3)
-            throw std::runtime_error("the disk is on fire");
-        return reader_.readLine(line);
-    }
-    bool atEnd() const override { return reader_.atEnd(); }
-    qint64 position() const override { return reader_.position(); }
-    qint64 size() const override { return reader_.size(); }
-    QString errorText() const override { return reader_.errorText(); }
-
-private:
-    IndexFileReader reader_;
-    int reads_ = 0;
-};
 
 // The window as the driver sees it, recorded, for stepping the driver by hand.
 class RecordingScreen final : public ImportScreen {
@@ -760,10 +692,8 @@ void ImportFormTest::categoryTableMissingFailsAtTheFirstCategory()
     const QByteArray index = "BEFORE.ZIP   951201 Listed before any heading\n" + smallIndex();
     QVERIFY(f.writeIndex(index));
     QVERIFY(f.writeSettings());
-    const QString error = f.replayedStepError(index, QStringLiteral("1"));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(f.fileCount(), 1); // the replay stored the line before the heading
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(), ImportDriver::errorReportText(error));
+    f.rt.dialogs.expectStop(QStringLiteral("Run-time Error"),
+                            QStringLiteral("top\n\nno such table: ctgry.CTGRY\n\nbottom"));
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
@@ -1083,34 +1013,30 @@ void ImportFormTest::indexChangedWhileRead()
     QVERIFY(f.writeIndex(index));
     QVERIFY(f.writeSettings());
     const QString path = f.indexPath();
-    int lines = 0;
-    bool changed = false;
-    // After the third line.
-    auto otherProgram = [&] {
-        if (++lines < 3)
-            return false;
-        if (change == "cut") {
-            changed = QFile::resize(path, 600013);
-        } else {
-            const QString replacement = f.config.aliases.filePath(":cica:", "new.txt");
-            changed = f.writeIndex(smallIndex(), QStringLiteral("new.txt"))
-                && ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0;
-        }
-        return true;
-    };
     f.rt.dialogs.expectStop(QStringLiteral("ERROR"),
                             QString(stop).replace("%1", path).replace("%2", QString::number(index.size())));
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
-    ImportForm form(f.runtime, f.config);
-    form.driver().setIndexLinesFactory([&] { return std::make_unique<ChangingLines>(otherProgram); });
-    QSignalSpy finished(&form, &ImportForm::finished);
-    form.start();
-    waitForFinish(finished);
-    QVERIFY(changed);
+    RecordingScreen screen;
+    ImportDriver driver(f.runtime, f.config, screen);
+    driver.openForm();
+    driver.openPage();
+    driver.tick();
+    QCOMPARE(driver.state().RECORDSREAD, 100);
+    // Another program changes the file between two steps.
+    if (change == "cut") {
+        QVERIFY(QFile::resize(path, 600013));
+    } else {
+        const QString replacement = f.config.aliases.filePath(":cica:", "new.txt");
+        QVERIFY(f.writeIndex(smallIndex(), QStringLiteral("new.txt")));
+        QCOMPARE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    for (int ticks = 0; ticks < 1000 && !driver.isClosed(); ++ticks)
+        driver.tick();
+    QVERIFY(driver.isClosed());
     verifyAllBoxesShown(f);
     // Every file row is a whole line read before the change, and only those.
-    const qint64 read = form.driver().state().RECORDSREAD;
+    const qint64 read = driver.state().RECORDSREAD;
     QVERIFY(read > 1000);
     QVERIFY(read < 600013 / 41);
     QStringList expected;
@@ -1200,16 +1126,6 @@ void ImportFormTest::fullDiskStopsAndTheNextImportCompletes()
     const QString cica = f.config.aliases.cica();
     FullDiskVfs disk(cica);
 
-    // The disk fills up once some rows are stored.
-    int lines = 0;
-    qint64 storedWhenFull = -1;
-    auto fillUp = [&] {
-        if (++lines % 500 != 0 || f.fileCount() <= 0)
-            return false;
-        disk.setSpace(0);
-        storedWhenFull = f.fileCount();
-        return true;
-    };
     const QString full = "The catalogue folder '" + cica
         + "' is full: database or disk is full. The rows stored before are kept; free some space "
           "there, then import again to complete the catalogue.";
@@ -1218,11 +1134,15 @@ void ImportFormTest::fullDiskStopsAndTheNextImportCompletes()
     f.rt.dialogs.expectStop(abortTitle, abortText);
     // The stamp needs room too.
     f.rt.dialogs.expectInformation(updateErrorTitle, updateErrorText);
+    qint64 storedWhenFull = -1;
     {
         ImportForm form(f.runtime, f.config);
-        form.driver().setIndexLinesFactory([&] { return std::make_unique<ChangingLines>(fillUp); });
         QSignalSpy finished(&form, &ImportForm::finished);
         form.start();
+        // The disk fills up, between two steps, once some rows are stored.
+        QTRY_VERIFY_WITH_TIMEOUT(f.fileCount() > 0, 60000);
+        disk.setSpace(0);
+        storedWhenFull = f.fileCount();
         waitForFinish(finished);
         verifyAllBoxesShown(f);
         QVERIFY(form.driver().state().RECORDSREAD < 20 * 1002);
@@ -1265,17 +1185,15 @@ void ImportFormTest::readErrorPartWayKeepsTheRowsRead()
     qint64 good = 0;
     for (int i = 0; i < 7; ++i)
         good = index.indexOf('\n', good) + 1;
-    FailingLines probe(index, good);
-    QVERIFY(probe.open(f.indexPath()));
-    QString line;
-    while (probe.readLine(line)) {
-    }
-    QVERIFY(probe.errorText().contains(f.indexPath()));
-    f.rt.dialogs.expectStop(QStringLiteral("ERROR"), probe.errorText());
+    f.rt.dialogs.expectStop(QStringLiteral("ERROR"),
+                            "The index file '" + f.indexPath() + "' cannot be read after byte "
+                                + QString::number(good) + ": Input/output error.");
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
+    FailingDevice device(index, good);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     ImportForm form(f.runtime, f.config);
-    form.driver().setIndexLinesFactory([&] { return std::make_unique<FailingLines>(index, good); });
+    form.driver().setIndexDevice(&device);
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
@@ -1297,8 +1215,12 @@ void ImportFormTest::exceptionDuringAStepTakesTheErrorHandler()
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
+    // The bytes of the two heading lines and a little of the first file line.
+    const QByteArray index = smallIndex();
+    ThrowingDevice device(index, index.indexOf("DESKTOP1") + 5);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     ImportForm form(f.runtime, f.config);
-    form.driver().setIndexLinesFactory([] { return std::make_unique<ThrowingLines>(); });
+    form.driver().setIndexDevice(&device);
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
