@@ -126,8 +126,11 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     const Aliases aliases(dir.filePath("cica"), dir.filePath("cica"));
     QVERIFY(QDir().mkpath(aliases.cica()));
     {
+        // The tables are there before the first kill: a kill while the
+        // program makes them is not an import cut short.
         Catalogue cat(aliases);
-        QVERIFY(cat.create(Table::Source));
+        for (Table t : {Table::Source, Table::Category, Table::Files})
+            QVERIFY2(cat.create(t), qPrintable(cat.lastError()));
     }
     auto importer = [&](bool shortCommits, const QString &cica) {
         auto *process = new QProcess(this);
