@@ -8,10 +8,8 @@
 #include "shared/Settings.h"
 #include "time/TimeLib.h"
 
-#include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -25,6 +23,12 @@ constexpr int timerInterval = 1;
 // Lines a step when the source's "Import Interleave" is below 1 (the
 // column's default is 0): the delivered sources' value.
 constexpr int defaultInterleave = 100;
+
+// "YieldStatus" is "False" for a modal run, "True" for a normal one.
+bool isModalRun(const QString &yieldStatus)
+{
+    return yieldStatus == QLatin1String("False");
+}
 
 // N of "sleepEveryNth"; 0 (never yield) for blank, 0, negative or not a number.
 qint64 yieldInterval(const QString &text)
@@ -46,21 +50,11 @@ ImportDriver::~ImportDriver()
     import_.reset();
 }
 
-QString ImportDriver::errorReportTitle()
-{
-    return QStringLiteral("Run-time Error");
-}
-
-QString ImportDriver::errorReportText(const QString &error)
-{
-    return QStringLiteral("top\n\n") + error + QStringLiteral("\n\nbottom");
-}
-
 void ImportDriver::openForm()
 {
-    const QString yield = readIniKey(config_.aliases.settingsFile(), importSection,
-                                     QStringLiteral("YieldStatus"));
-    screen_.setModal(yield == QLatin1String("False"));
+    state_.modal = isModalRun(readIniKey(config_.aliases.settingsFile(), importSection,
+                                         QStringLiteral("YieldStatus")));
+    screen_.setModal(state_.modal);
 }
 
 void ImportDriver::openPage()
@@ -68,14 +62,13 @@ void ImportDriver::openPage()
     opened_ = true;
     screen_.resetBox();
     setPercent(0);
-    const QSize track = screen_.backgroundSize();
-    state_.WIDTH = track.width();
-    state_.HEIGHT = track.height();
     state_.USERABORT = false;
     state_.STARTTIME = runtime_.clock.timeOfDay();
 
-    readImportINI(config_.aliases.settingsFile(), importSection, state_.YIELDSTATUS,
-                  state_.THESOURCENAME, state_.SLEEPEVERYNTH, state_.DIALOGTITLE);
+    QString yieldStatus;
+    readImportINI(config_.aliases.settingsFile(), importSection, yieldStatus, state_.THESOURCENAME,
+                  state_.SLEEPEVERYNTH, state_.DIALOGTITLE);
+    state_.modal = isModalRun(yieldStatus);
     sleepEvery_ = yieldInterval(state_.SLEEPEVERYNTH);
     screen_.setTitle(state_.DIALOGTITLE);
 
@@ -93,12 +86,11 @@ void ImportDriver::openPage()
     // default and says so.
     if (state_.IMPORTINTERLEAVE < 1) {
         runtime_.status.show(QStringLiteral("Import Interleave of %1 is %2: %3 lines are read per work step.")
-                                 .arg(state_.THESOURCENAME)
-                                 .arg(state_.IMPORTINTERLEAVE)
-                                 .arg(defaultInterleave));
+                                 .arg(state_.THESOURCENAME, QString::number(state_.IMPORTINTERLEAVE),
+                                      QString::number(defaultInterleave)));
         state_.IMPORTINTERLEAVE = defaultInterleave;
     }
-    screen_.showYieldPicture(state_.YIELDSTATUS == QLatin1String("False"));
+    screen_.showYieldPicture(state_.modal);
 }
 
 void ImportDriver::completeOpen()
@@ -125,8 +117,7 @@ void ImportDriver::completeOpen()
     lock_ = std::make_unique<ImportLock>(cica);
     if (lock_->tryLock() == ImportLock::Result::HeldElsewhere) {
         runtime_.dialogs.stop(QStringLiteral("ERROR"),
-                              QStringLiteral("Another import into the catalogue in '%1' is running. "
-                                             "Wait until it has ended, then import again.")
+                              QStringLiteral("Another import into the catalogue in '%1' is running. Wait until it has ended, then import again.")
                                   .arg(cica));
         state_.USERABORT = true;
         close();
@@ -140,9 +131,8 @@ void ImportDriver::completeOpen()
 
     // A blank "Import Name" leaves only the directory, where no index file is.
     if (importName.isEmpty() || !QFileInfo::exists(state_.PATHNAME)) {
-        runtime_.dialogs.stop(QStringLiteral("ERROR"), QStringLiteral("Import")
-                                  + QStringLiteral(" file '") + state_.PATHNAME
-                                  + QStringLiteral("' not found."));
+        runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                              QStringLiteral("Import file '%1' not found.").arg(state_.PATHNAME));
         state_.USERABORT = true;
         close();
         return;
@@ -156,8 +146,7 @@ void ImportDriver::completeOpen()
         return;
     }
     state_.FILESIZE = import_->size();
-    screen_.setDescription(QStringLiteral("Importing to Reference Database. ")
-                           + QStringLiteral("\n From ") + state_.PATHNAME);
+    screen_.setDescription(QStringLiteral("Importing to Reference Database. \n From %1").arg(state_.PATHNAME));
     screen_.setBoxColour(boxColour);
     setPercent(0);
     screen_.bringToTop();
@@ -194,8 +183,7 @@ void ImportDriver::tick()
     }
     // Stopped before the yield, so the yield cannot start another tick.
     screen_.stopTimer();
-    if (state_.YIELDSTATUS == QLatin1String("False") && sleepEvery_ > 0
-        && state_.RECORDSREAD % sleepEvery_ == 0) {
+    if (state_.modal && sleepEvery_ > 0 && state_.RECORDSREAD % sleepEvery_ == 0) {
         yieldsAt_ << state_.RECORDSREAD;
         screen_.yieldOnce();
     }
@@ -269,9 +257,7 @@ void ImportDriver::stepThrew(const QString &error)
 QString ImportDriver::stepError() const
 {
     if ((import_->errorCode() & 0xff) == SQLITE_FULL)
-        return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows "
-                              "stored before are kept; free some space there, then import again to "
-                              "complete the catalogue.")
+        return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows stored before are kept; free some space there, then import again to complete the catalogue.")
             .arg(config_.aliases.directory(cicaAlias));
     QString error = import_->errorText();
     if (error.isEmpty())
@@ -286,9 +272,7 @@ void ImportDriver::lineRefused(const QString &problem)
     // The line is named by its number: it may be far too long to show.
     runtime_.dialogs.stop(QStringLiteral("ERROR"),
                           QStringLiteral("The index file '%1' cannot be imported at line %2: %3.")
-                              .arg(state_.PATHNAME)
-                              .arg(state_.RECORDSREAD)
-                              .arg(problem));
+                              .arg(state_.PATHNAME, QString::number(state_.RECORDSREAD), problem));
     state_.USERABORT = true;
 }
 
@@ -315,7 +299,6 @@ void ImportDriver::setPercent(double value)
         return;
     percent_ = value;
     screen_.setPercent(value);
-    screen_.showBox(int(std::lround(state_.WIDTH * value)), state_.HEIGHT);
 }
 
 void ImportDriver::showParserFields()
@@ -328,11 +311,15 @@ void ImportDriver::showParserFields()
 
 void ImportDriver::runtimeError(const QString &error)
 {
-    runtime_.dialogs.stop(errorReportTitle(), errorReportText(error));
-    runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Error"),
-                          QStringLiteral("File import failed."));
-    state_.USERABORT = true;
+    showErrorReport(error);
     close();
+}
+
+void ImportDriver::showErrorReport(const QString &error)
+{
+    runtime_.dialogs.stop(QStringLiteral("Run-time Error"), QStringLiteral("top\n\n%1\n\nbottom").arg(error));
+    runtime_.dialogs.stop(QStringLiteral("Import Error"), QStringLiteral("File import failed."));
+    state_.USERABORT = true;
 }
 
 void ImportDriver::close()
@@ -355,13 +342,9 @@ void ImportDriver::close()
         } catch (...) {
             error = QStringLiteral("An unexpected error stopped the last commit.");
         }
-        if (!stored) {
-            // Already closing: the handler's boxes, without a second close.
-            runtime_.dialogs.stop(errorReportTitle(), errorReportText(error));
-            runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Error"),
-                                  QStringLiteral("File import failed."));
-            state_.USERABORT = true;
-        }
+        // Already closing: the handler's boxes, without a second close.
+        if (!stored)
+            showErrorReport(error);
         showParserFields();
     }
     import_.reset();
@@ -372,12 +355,12 @@ void ImportDriver::close()
     state_.TIMEUSED = elapsedTime(state_.STARTTIME, state_.ENDTIME);
 
     if (state_.USERABORT)
-        runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Aborted"),
+        runtime_.dialogs.stop(QStringLiteral("Import Aborted"),
                               QStringLiteral("Warning: You have aborted the file import procedure."));
     else
         runtime_.dialogs.information(QStringLiteral("Import"),
-                                     QStringLiteral("Refernce Data were imported successfully")
-                                         + QStringLiteral("\n\nImport Time = ") + state_.TIMEUSED);
+                                     QStringLiteral("Refernce Data were imported successfully\n\nImport Time = %1")
+                                         .arg(state_.TIMEUSED));
 
     updateTimeUsed(state_.TIMEUSED);
     lock_.reset();

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QList>
-#include <QSize>
 #include <QString>
 #include <QTime>
 
@@ -28,12 +27,11 @@ public:
     virtual void setModal(bool modal) = 0;
     virtual void setTitle(const QString &title) = 0;
     virtual void setDescription(const QString &text) = 0;
-    virtual QSize backgroundSize() const = 0;
-    // Box hidden, at the track's corner, of zero size.
+    // Box hidden, at the track's corner, of zero size; the track measured
+    // for the bar.
     virtual void resetBox() = 0;
     virtual void setBoxColour(int colour) = 0;
-    // Box visible at the track's corner with this size.
-    virtual void showBox(int width, int height) = 0;
+    // Percent's new value, 0 to 1; the bar follows it across the track.
     virtual void setPercent(double fraction) = 0;
     virtual void setCategoryShown(const QString &text) = 0;
     virtual void setFileNameRead(const QString &text) = 0;
@@ -50,7 +48,7 @@ public:
 
 // The form-wide state, named as the form declares it.
 struct ImportState {
-    QString YIELDSTATUS;
+    bool modal = false; // "YieldStatus" is "False": a modal run
     QString THESOURCENAME;
     QString SLEEPEVERYNTH;
     QString DIALOGTITLE;
@@ -58,15 +56,11 @@ struct ImportState {
     bool WEAREDONE = false;
     QString IMPORTROUTINE;
     int IMPORTINTERLEAVE = 0;
-    int INTERLEAVECOUNT = 0;
     qint64 RECORDSREAD = 0;
-    QString INPUTBUFFER;
     QString PATHNAME;
     QString ASCII_PATHNAME;
     qint64 FILESIZE = 0;
     double LPERCENT = 0;
-    int WIDTH = 0;
-    int HEIGHT = 0;
     QTime STARTTIME;
     QTime ENDTIME;
     QString TIMEUSED;
@@ -86,17 +80,9 @@ public:
     void openForm();
     // The page's open; ends with the timer running, or with the form closed.
     void openPage();
-    void completeOpen();
-    QString getImportNumber();
-
+    // The timer's tick: a work step, or the close once the run is over.
     void tick();
-    void doWork();
     void abort() { state_.USERABORT = true; }
-    // The closing sequence; runs once, whatever the cause.
-    void close();
-    void updateTimeUsed(const QString &timeUsed);
-    // The error handler: a run-time error while the form is open.
-    void runtimeError(const QString &error);
 
     const ImportState &state() const { return state_; }
     bool isRunning() const { return opened_ && !closed_; }
@@ -112,20 +98,25 @@ public:
     // alive, instead of the file at its path (tests make reads fail with it).
     void setIndexDevice(QIODevice *device) { indexDevice_ = device; }
 
-    // The stop box of the error handler's error report.
-    static QString errorReportTitle();
-    static QString errorReportText(const QString &error);
-
 private:
+    void completeOpen();
+    QString getImportNumber();
+    void doWork();
+    // The closing sequence; runs once, whatever the cause.
+    void close();
+    void updateTimeUsed(const QString &timeUsed);
+
+    // The error handler: a run-time error while the form is open.
+    void runtimeError(const QString &error);
+    void showErrorReport(const QString &error);
+    QString stepError() const;
+    void stepThrew(const QString &error);
+    void readFailed(const QString &problem);
+    void lineRefused(const QString &problem);
+
     void setPercent(double value);
     void updatePercent();
     void showParserFields();
-    static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
-    QElapsedTimer fieldsShown_;
-    void readFailed(const QString &problem);
-    void lineRefused(const QString &problem);
-    QString stepError() const;
-    void stepThrew(const QString &error);
 
     Runtime runtime_;
     Configuration config_;
@@ -136,6 +127,8 @@ private:
     QIODevice *indexDevice_ = nullptr;
     std::unique_ptr<IndexImport> import_;
     std::unique_ptr<ImportLock> lock_;
+    static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
+    QElapsedTimer fieldsShown_;
     bool opened_ = false;
     bool closing_ = false;
     bool closed_ = false;

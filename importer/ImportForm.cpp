@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <cmath>
+
 namespace tarnwick {
 
 namespace {
@@ -41,6 +43,7 @@ public:
     QLabel *yield = nullptr;
     QLabel *sleepEvery = nullptr;
     bool finished = false;
+    QSize track; // Background as measured when the page opened; empty before
 
     void setModal(bool modal) override
     {
@@ -48,11 +51,11 @@ public:
     }
     void setTitle(const QString &title) override { form->setWindowTitle(plainWindowTitle(title)); }
     void setDescription(const QString &text) override { description->setText(text); }
-    QSize backgroundSize() const override { return background->size(); }
     void resetBox() override
     {
         box->setGeometry(0, 0, 0, 0);
         box->hide();
+        track = background->size();
     }
     void setBoxColour(int colour) override
     {
@@ -61,16 +64,14 @@ public:
         palette.setColor(QPalette::Window, fromBgr(colour));
         box->setPalette(palette);
     }
-    void showBox(int width, int height) override
-    {
-        box->setGeometry(0, 0, width, height);
-        box->show();
-        percent->raise();
-    }
     void setPercent(double fraction) override
     {
         percent->setProperty("value", fraction);
         percent->setText(percentText(fraction));
+        // The bar spans the track's width times Percent, at its top left corner.
+        box->setGeometry(0, 0, int(std::lround(track.width() * fraction)), track.height());
+        box->show();
+        percent->raise();
     }
     void setCategoryShown(const QString &text) override { descriptionDisplay->setText(text); }
     void setFileNameRead(const QString &text) override { fileNameRead->setText(text); }

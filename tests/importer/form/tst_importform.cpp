@@ -347,26 +347,15 @@ public:
     bool hidden = false;
     int handedBack = 0;
     QString title;
-    QSize box{-1, -1};
-    bool boxVisible = true;
+    bool boxReset = false;
     int boxColour = 0;
     QList<double> percents;
 
     void setModal(bool m) override { modal = m; }
     void setTitle(const QString &t) override { title = t; }
     void setDescription(const QString &) override {}
-    QSize backgroundSize() const override { return {380, 30}; }
-    void resetBox() override
-    {
-        box = QSize(0, 0);
-        boxVisible = false;
-    }
+    void resetBox() override { boxReset = true; }
     void setBoxColour(int colour) override { boxColour = colour; }
-    void showBox(int width, int height) override
-    {
-        box = QSize(width, height);
-        boxVisible = true;
-    }
     void setPercent(double fraction) override { percents << fraction; }
     void setCategoryShown(const QString &) override {}
     void setFileNameRead(const QString &) override {}
@@ -476,9 +465,8 @@ void ImportFormTest::driverStepsByHand()
     driver.openPage();
     QCOMPARE(screen.title, sourceDescription);
     QCOMPARE(screen.boxColour, 65535);
-    QVERIFY(!screen.boxVisible);
-    QCOMPARE(driver.state().WIDTH, 380);
-    QCOMPARE(driver.state().HEIGHT, 30);
+    QVERIFY(screen.boxReset);
+    QVERIFY(screen.percents.isEmpty()); // Percent stays 0 until a line is read
     QCOMPARE(driver.state().FILESIZE, index.size());
     QCOMPARE(screen.timer, QStringList{QStringLiteral("start 1")});
 
@@ -490,8 +478,7 @@ void ImportFormTest::driverStepsByHand()
     const qint64 read = index.indexOf("clock20"); // the bytes of the first three lines
     const double expected = std::round(double(read) / index.size() * 100.0) / 100.0;
     QCOMPARE(driver.percent(), expected);
-    QCOMPARE(screen.box, QSize(int(std::lround(380 * expected)), 30));
-    QVERIFY(screen.boxVisible);
+    QCOMPARE(screen.percents, QList<double>{expected});
     QCOMPARE(driver.yieldsAt(), QList<qint64>{0});
 
     // Abort between steps: the next tick closes without reading on.
@@ -715,9 +702,8 @@ void ImportFormTest::filesTableMissingEndsInTheErrorHandler()
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
     f.rt.dialogs.expectStop(QStringLiteral("Not Found"), QStringLiteral(":cica:files.db"));
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(),
-                            ImportDriver::errorReportText(f.tablePath(Table::Files)
-                                                          + QStringLiteral(": the table is not open.")));
+    f.rt.dialogs.expectStop(QStringLiteral("Run-time Error"),
+                            "top\n\n" + f.config.aliases.cica() + "/FILES.DB: the table is not open.\n\nbottom");
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
@@ -1199,6 +1185,12 @@ void ImportFormTest::readErrorPartWayKeepsTheRowsRead()
     waitForFinish(finished);
     verifyAllBoxesShown(f);
     QCOMPARE(form.driver().state().RECORDSREAD, 7);
+    // The bar stands where the seven lines end.
+    const double part = std::round(double(good) / index.size() * 100.0) / 100.0;
+    QCOMPARE(control<QLabel>(form, "Percent")->property("value").toDouble(), part);
+    const QSize track = control<QWidget>(form, "Background")->size();
+    QCOMPARE(control<QFrame>(form, "Box")->geometry(),
+             QRect(0, 0, int(std::lround(track.width() * part)), track.height()));
     QCOMPARE(f.fileCount(), 3); // the file lines among the seven
     QCOMPARE(f.categoryCount(), 2);
     verifyStamped(f);
@@ -1210,8 +1202,8 @@ void ImportFormTest::exceptionDuringAStepTakesTheErrorHandler()
     QVERIFY(f.setUp(QStringLiteral("1"), 1));
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(),
-                            ImportDriver::errorReportText(QStringLiteral("the disk is on fire")));
+    f.rt.dialogs.expectStop(QStringLiteral("Run-time Error"),
+                            QStringLiteral("top\n\nthe disk is on fire\n\nbottom"));
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
