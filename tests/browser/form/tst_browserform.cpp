@@ -1074,10 +1074,10 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
     } else {
-        // The box names the file and what is wrong with it, as the catalogue says.
-        Catalogue probe(fx_->config.aliases);
-        QVERIFY(!probe.open(Table::Files));
-        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + probe.lastError());
+        // The box names the file and what is wrong with it.
+        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + path
+                                                      + (missing ? ": the file does not exist."
+                                                                 : ": the file is not a database."));
         QVERIFY(form->openBrowser());
         QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 0);
         QTest::mouseClick(child<QToolButton>(*form, "previousNew"), Qt::LeftButton);
