@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "SideFiles.h"
 #include "TableShape.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -233,8 +234,7 @@ Catalogue::Catalogue(const Aliases &aliases) : aliases_(aliases)
 
 Catalogue::~Catalogue()
 {
-    if (inTransaction())
-        commit();
+    rollback();
     checkpointer_.reset(); // its connections close before ours
 }
 
@@ -459,8 +459,7 @@ void Catalogue::close(Table table)
 {
     if (!isOpen(table))
         return;
-    if (inTransaction())
-        commit();
+    rollback(); // a table cannot be detached inside a transaction
     Statement detach = db_.prepare("DETACH DATABASE ?1");
     detach.bind(1, QByteArray(tableSchemaName(table))).run();
     open_[slot(table)] = false;
@@ -472,7 +471,7 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
 {
     const QString file = path(table);
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
-        return true;
+        return succeed();
     auto fail = [&](const QString &problem) {
         lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, problem);
         return false;
@@ -500,8 +499,12 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
     }
     if (ok && fill) {
         Catalogue builder(aliases_);
-        ok = builder.attachUnchecked(table, partial) && builder.begin() && fill(builder)
-            && builder.commit();
+        if (builder.attachUnchecked(table, partial)) {
+            Transaction transaction(builder);
+            ok = transaction && fill(builder) && transaction.commit();
+        } else {
+            ok = false;
+        }
         if (!ok)
             why = builder.lastError();
         builder.close(table);
@@ -529,34 +532,31 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
             first.exec("PRAGMA schema_version");
         }
     }
-    return true;
+    return succeed();
 }
 
 bool Catalogue::begin()
 {
-    // IMMEDIATE takes the write lock at once, so a second program waits for it
-    // (up to the busy timeout) instead of failing half-way through a step.
-    if (db_.exec("BEGIN IMMEDIATE"))
-        return true;
-    lastError_ = db_.errorText();
-    return false;
+    return db_.exec("BEGIN IMMEDIATE") ? succeed() : fail();
 }
 
 bool Catalogue::commit()
 {
     if (!inTransaction())
-        return true;
-    if (db_.exec("COMMIT"))
-        return true;
-    lastError_ = db_.errorText();
-    return false;
+        return fail(QStringLiteral("the transaction was rolled back after an error"));
+    return db_.exec("COMMIT") ? succeed() : fail();
 }
 
-bool Catalogue::rollback()
+void Catalogue::rollback()
 {
-    if (!inTransaction())
-        return true;
-    return db_.exec("ROLLBACK");
+    if (inTransaction())
+        db_.exec("ROLLBACK");
+}
+
+bool Catalogue::fail(const QString &text)
+{
+    lastError_ = text.isEmpty() ? db_.errorText() : text;
+    return false;
 }
 
 bool Catalogue::inTransaction() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lookup.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -85,6 +87,21 @@ std::optional<std::vector<Row>> collectRows(Statement &query, Read read, std::si
     if (rc != SQLITE_DONE)
         return std::nullopt;
     return rows;
+}
+
+// The first row the statement gives, read by `read`; failed when the step
+// failed (the connection's errorText() says why).
+template <class Row, class Read>
+Lookup<Row> firstRow(Statement &query, Read read)
+{
+    switch (query.step()) {
+    case SQLITE_ROW:
+        return Lookup<Row>::found(read(query));
+    case SQLITE_DONE:
+        return Lookup<Row>::notFound();
+    default:
+        return Lookup<Row>::failed();
+    }
 }
 
 // The SQLite file URI that opens an existing file read-write and never creates one.

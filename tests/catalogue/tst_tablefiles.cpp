@@ -9,6 +9,7 @@
 #include "catalogue/FolderAccess.h"
 #include "catalogue/Schema.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,10 @@ struct Fixture {
     bool fill()
     {
         Catalogue cat(aliases);
-        if (!cat.open(Table::Category) || !cat.open(Table::Files) || !cat.begin())
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return false;
+        Transaction transaction(cat);
+        if (!transaction)
             return false;
         FileTable files(cat);
         for (const QString &path : {QStringLiteral("/ftp/pub/a"), QStringLiteral("/ftp/pub/b")}) {
@@ -117,7 +121,7 @@ struct Fixture {
                 if (files.markOrAdd(file(path, i)) != FileTable::Mark::Added)
                     return false;
         }
-        return cat.commit();
+        return transaction.commit();
     }
 };
 

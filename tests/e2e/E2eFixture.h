@@ -69,7 +69,7 @@ struct Site {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name);
+        return SourceTable(cat).findByName(name).record();
     }
 
     QStringList selectedValues() const

@@ -150,7 +150,7 @@ struct Fixture {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name);
+        return SourceTable(cat).findByName(name).record();
     }
 
     qint64 fileCount() const
