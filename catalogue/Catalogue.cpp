@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "BackgroundCheckpointer.h"
 #include "FolderAccess.h"
 #include "Schema.h"
 #include "SideFiles.h"
@@ -10,142 +11,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace tarnwick {
-
-namespace {
-// The -wal file is shrunk back to this size when a writer starts it again
-// (and emptied at the last close), so it never keeps a long-gone size.
-constexpr qint64 walSizeLimit = qint64(4) * Catalogue::defaultWalRestartFrames * 4096;
-
-// WAL tables keep their -wal (emptied) and -shm files when the last
-// connection closes: a user who may read the folder but not write to it can
-// read a WAL table only where both exist, since SQLite cannot make them for him.
-void keepSideFiles(const Database &db, const char *schema)
-{
-    int on = 1;
-    sqlite3_file_control(db.handle(), schema, SQLITE_FCNTL_PERSIST_WAL, &on);
-    Statement limit = db.prepare(
-        (QByteArray("PRAGMA ") + schema + ".journal_size_limit = " + QByteArray::number(walSizeLimit))
-            .constData());
-    limit.step();
-}
-} // namespace
-
-// Copies the committed pages of a table's -wal file back into the table file,
-// on its own thread and connection, so that no work step waits for it. A
-// passive checkpoint never waits for readers or the writer; what it cannot
-// copy yet is copied by the next one, or by the last connection that closes.
-class BackgroundCheckpointer {
-public:
-    ~BackgroundCheckpointer()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void request(const QString &file)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) {
-                try {
-                    thread_ = std::thread([this] { run(); });
-                } catch (const std::system_error &) {
-                    return; // no worker: the last connection to close copies everything
-                }
-            }
-            if (std::find(pending_.begin(), pending_.end(), file) == pending_.end())
-                pending_.push_back(file);
-        }
-        wake_.notify_all();
-    }
-
-    // True once every requested file is checkpointed and none is open here.
-    bool waitIdle(std::optional<std::chrono::milliseconds> timeout = std::nullopt)
-    {
-        std::unique_lock lock(mutex_);
-        auto idle = [this] { return pending_.empty() && !busy_; };
-        if (!timeout) {
-            idle_.wait(lock, idle);
-            return true;
-        }
-        return idle_.wait_for(lock, *timeout, idle);
-    }
-
-    // Idle, and the last checkpoint of the file copied all of its -wal file
-    // (no reader of another program still needed an older state).
-    bool copiedAll(const QString &file)
-    {
-        std::lock_guard lock(mutex_);
-        return pending_.empty() && !busy_
-            && std::find(partly_.begin(), partly_.end(), file) == partly_.end();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-            if (stopping_)
-                break;
-            const QString file = pending_.front();
-            pending_.erase(pending_.begin());
-            busy_ = true;
-            lock.unlock();
-            const bool all = checkpoint(file);
-            lock.lock();
-            partly_.erase(std::remove(partly_.begin(), partly_.end(), file), partly_.end());
-            if (!all)
-                partly_.push_back(file);
-            busy_ = false;
-            idle_.notify_all();
-        }
-        pending_.clear();
-        idle_.notify_all();
-    }
-
-    static bool checkpoint(const QString &file)
-    {
-        // Opened anew each time, so no file stays open here once its table is closed.
-        Database db;
-        if (!db.open(QString::fromUtf8(existingFileUri(file)),
-                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX))
-            return false;
-        keepSideFiles(db, "main"); // this connection may be the last to close
-        int inWal = 0;
-        int copied = 0;
-        // A connection that has read nothing has not opened the -wal file yet.
-        return db.exec("PRAGMA schema_version")
-            && sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &inWal,
-                                         &copied)
-            == SQLITE_OK
-            && copied == inWal;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::vector<QString> pending_;
-    std::vector<QString> partly_; // files whose last checkpoint left frames behind
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 namespace {
 int slot(Table table)
@@ -198,24 +67,6 @@ QString problemText(int code)
     }
 }
 } // namespace
-
-QString tableFileName(Table table)
-{
-    return QString::fromLatin1(tableName(table)) + QStringLiteral(".DB");
-}
-
-const char *tableSchemaName(Table table)
-{
-    switch (table) {
-    case Table::Source:
-        return "source";
-    case Table::Category:
-        return "ctgry";
-    case Table::Files:
-        return "files";
-    }
-    return "";
-}
 
 Catalogue::Catalogue(const Aliases &aliases) : aliases_(aliases)
 {

@@ -2,6 +2,7 @@
 
 #include "Aliases.h"
 #include "Lookup.h"
+#include "Schema.h"
 #include "Sqlite.h"
 
 #include <QString>
@@ -13,13 +14,6 @@
 namespace tarnwick {
 
 class BackgroundCheckpointer;
-
-enum class Table { Source, Category, Files };
-
-// The table's file name in :cica: ("SOURCE.DB", "CTGRY.DB", "FILES.DB"),
-// and the name it has inside the connection ("source", "ctgry", "files").
-QString tableFileName(Table table);
-const char *tableSchemaName(Table table);
 
 // One connection to the catalogue, and the catalogue's error convention: an
 // operation that fails says so in what it returns (false, nullopt,

@@ -56,6 +56,24 @@ const char *tableName(Table table)
     return "";
 }
 
+QString tableFileName(Table table)
+{
+    return QString::fromLatin1(tableName(table)) + QStringLiteral(".DB");
+}
+
+const char *tableSchemaName(Table table)
+{
+    switch (table) {
+    case Table::Source:
+        return "source";
+    case Table::Category:
+        return "ctgry";
+    case Table::Files:
+        return "files";
+    }
+    return "";
+}
+
 const char *tableFields(Table table)
 {
     switch (table) {
