@@ -26,6 +26,13 @@ namespace {
 
 const QString source = QStringLiteral("CICA/Windows");
 
+// The table files' names in :cica:, as the user finds them there.
+QString fileName(Table table)
+{
+    static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+    return names[int(table)];
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -96,7 +103,7 @@ struct Fixture {
     }
     ~Fixture() { setFolderAccessProbe({}); }
     QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
-    QString path(Table table) const { return path(tableFileName(table)); }
+    QString path(Table table) const { return path(fileName(table)); }
     bool deliver()
     {
         QString error;
@@ -259,7 +266,7 @@ void TableFilesTest::sideFilesOfADeletedTableNeverReachTheNewOne()
     }
     const QStringList names = QDir(fx.aliases.cica()).entryList(QDir::Files);
     QCOMPARE(names.filter(".orphan-").size(), 1);
-    QVERIFY(!names.contains(tableFileName(t) + "-shm.orphan-1"));
+    QVERIFY(!names.contains(fileName(t) + "-shm.orphan-1"));
 }
 
 void TableFilesTest::sideFilesOfADeletedAnswerTableAreRemoved()
@@ -398,7 +405,7 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged()
         QVERIFY2(other.exec(sql.toUtf8().constData()), qPrintable(other.errorText()));
     }
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
-    QCOMPARE(before.keys(), QStringList{tableFileName(t)});
+    QCOMPARE(before.keys(), QStringList{fileName(t)});
 
     Catalogue cat(fx.aliases);
     QVERIFY(!cat.open(t));

@@ -449,7 +449,7 @@ void ReportRendererTest::previewShowsAndTurnsPages()
     scripted.dialogs.expectStop("Report Error", "Unable to save the report as " + f->priv()
                                     + "/none/x.pdf: " + f->priv() + "/none/x.pdf cannot be written.");
     QVERIFY(!preview.saveAsPdf(f->priv() + "/none/x.pdf"));
-    QVERIFY(scripted.dialogs.unmet().isEmpty());
+    scripted.dialogs.verifyDone();
 }
 
 QTEST_MAIN(ReportRendererTest)

@@ -56,7 +56,11 @@ struct Fixture {
         QDir().mkpath(aliases.cica());
         QDir().mkpath(aliases.priv());
     }
-    QString path(Table table) const { return aliases.cica() + u'/' + tableFileName(table); }
+    QString path(Table table) const
+    {
+        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+        return aliases.cica() + u'/' + names[int(table)];
+    }
     bool deliver()
     {
         QString error;
