@@ -1,3 +1,5 @@
+#include "CatalogueFolder.h"
+
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
@@ -23,17 +25,9 @@ using namespace tarnwick;
 namespace {
 using Status = Lookup<SourceRecord>::Status;
 
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-        QString error;
-        if (!deliverCatalogue(aliases, &error))
-            qWarning() << error;
-    }
+// The delivered catalogue in folders of the test's own.
+struct Fixture : CatalogueFolder {
+    Fixture() { deliver(); }
 };
 
 FileRecord file(const QString &name)

@@ -1,6 +1,8 @@
 // The table files themselves: side files left by a table that is gone,
 // files that are not our tables, what a stopped first start left, and
 // catalogue folders this user may read but not write.
+#include "CatalogueFolder.h"
+
 #include "catalogue/AnswerTable.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
@@ -93,24 +95,10 @@ qint64 deadPid()
     return done.processId() > 0 ? done.processId() : 999999999;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-    }
+struct Fixture : CatalogueFolder {
     ~Fixture() { setFolderAccessProbe({}); }
     QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
     QString path(Table table) const { return path(fileName(table)); }
-    bool deliver()
-    {
-        QString error;
-        if (!deliverCatalogue(aliases, &error))
-            qWarning() << error;
-        return error.isEmpty();
-    }
     // Two categories with 40 files each, as an import leaves them.
     bool fill()
     {
