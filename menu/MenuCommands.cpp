@@ -4,6 +4,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/FolderAccess.h"
+#include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
 #include <QFile>
@@ -110,7 +111,7 @@ void MenuCommands::dataImport()
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
                         choice_.chosenName(), QString::number(sleepNth), description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -130,7 +131,7 @@ void MenuCommands::viewResources()
     }
     if (!writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), choice_.chosenName(),
                       description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -139,6 +140,21 @@ void MenuCommands::viewResources()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+}
+
+void MenuCommands::reportWriteError(const QString &description)
+{
+    // Say why when it is not the :priv: folder: a FIFO or the like in the
+    // file's place, or a line break the file cannot hold.
+    QString why = notRegularFile(config_.aliases.settingsFile());
+    const auto hasLineBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    if (why.isEmpty() && (hasLineBreak(description) || hasLineBreak(choice_.chosenName())))
+        why = QStringLiteral("The source's name or description holds a line break, which the "
+                             "settings file cannot hold.");
+    rt_.dialogs.stop(writeErrorTitle,
+                     why.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + why);
 }
 
 void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
@@ -232,6 +248,14 @@ void MenuCommands::cleanSource(const QString &description)
 void MenuCommands::viewTransferLog()
 {
     const QString log = config_.aliases.transferLogFile();
+    // A viewer would wait on a FIFO for ever; it is no log of ours to delete either.
+    if (const QString odd = notRegularFile(log); !odd.isEmpty()) {
+        rt_.dialogs.stop(QStringLiteral("Error"),
+                         (transferLogShift_ ? QStringLiteral("Unable to delete the transfer log.\n")
+                                            : QStringLiteral("Unable to show the transfer log.\n"))
+                             + odd);
+        return;
+    }
     if (transferLogShift_) {
         if (!log.isEmpty() && QFileInfo(log).isFile())
             QFile::remove(log);

@@ -62,6 +62,7 @@ private:
     void cleanAll();
     void cleanSource(const QString &description);
     void reportUnopenedForm(const QString &form, const QString &error);
+    void reportWriteError(const QString &description);
 
     Runtime &rt_;
     Configuration config_;

@@ -80,6 +80,12 @@ void AnswerTableTest::init()
                        QStringLiteral("Crossword")));
     QVERIFY(f->addFile(cica, games, QDate(), QStringLiteral("nodate.zip"), 0,
                        QStringLiteral("No date given")));
+    // Versions of one file: new files sort them by description, all files by date.
+    QVERIFY(f->addCategory(cica, QStringLiteral("Versions"), QStringLiteral("/pub/versions")));
+    QVERIFY(f->addFile(cica, QStringLiteral("/pub/versions"), {1995, 1, 1}, QStringLiteral("same.zip"),
+                       0, QStringLiteral("Beta")));
+    QVERIFY(f->addFile(cica, QStringLiteral("/pub/versions"), {1995, 2, 1}, QStringLiteral("same.zip"),
+                       0, QStringLiteral("Alpha")));
     // A file whose path no category has is never reported.
     QVERIFY(f->addFile(cica, QStringLiteral("/pub/orphan"), {1995, 1, 1}, QStringLiteral("lost.zip"),
                        0, QStringLiteral("No category")));
@@ -107,6 +113,10 @@ void AnswerTableTest::selects_data()
                                               "cards.zip|1995-10-15|1", "Xword.zip|1995-11-01|0",
                                               "Zork.zip|1995-11-30|1", "chess4.zip|1995-11-30|0",
                                               "mines2.zip|1995-12-01|0"};
+    QTest::newRow("new files, one name") << cica << "Versions" << false
+                                         << QStringList{"same.zip|1995-02-01|0", "same.zip|1995-01-01|0"};
+    QTest::newRow("all files, one name") << cica << "Versions" << true
+                                         << QStringList{"same.zip|1995-01-01|0", "same.zip|1995-02-01|0"};
     QTest::newRow("same path, other source") << simtel << "Games" << false
                                              << QStringList{"simgame.zip|1995-06-01|0"};
     QTest::newRow("category without files") << cica << "Empty" << true << QStringList{};
