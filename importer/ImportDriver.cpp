@@ -100,8 +100,11 @@ void ImportDriver::completeOpen()
     // name, the routine, the interleave, and the record the close stamps.
     {
         Catalogue sources(config_.aliases);
+        Lookup<SourceRecord> record = Lookup<SourceRecord>::failed();
         if (sources.open(Table::Source))
-            source_ = SourceTable(sources).findByName(state_.THESOURCENAME);
+            record = SourceTable(sources).findByName(state_.THESOURCENAME);
+        sourceUnread_ = record.isFailed();
+        source_ = std::move(record).record();
     }
     const QString importName = source_ ? source_->importName : QString();
     state_.PATHNAME = importName.isEmpty() ? cica + QLatin1Char('/')
@@ -374,9 +377,12 @@ void ImportDriver::updateTimeUsed(const QString &timeUsed)
     Catalogue sources(config_.aliases);
     bool stamped = sources.open(Table::Source);
     if (stamped) {
-        // A name that no record has changes no other source's record.
+        // A name that no record has changes no other source's record; a
+        // record that could not be read is not stamped either, and says so.
         if (source_)
             stamped = SourceTable(sources).stampImport(source_->id, timeUsed, runtime_.clock.today());
+        else
+            stamped = !sourceUnread_;
         sources.close(Table::Source);
     }
     if (!stamped)

@@ -124,6 +124,7 @@ private:
     ImportState state_;
     Catalogue catalogue_;
     std::optional<SourceRecord> source_;
+    bool sourceUnread_ = false; // SOURCE.DB did not open, or the search failed
     QIODevice *indexDevice_ = nullptr;
     std::unique_ptr<IndexImport> import_;
     std::unique_ptr<ImportLock> lock_;

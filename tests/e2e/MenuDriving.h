@@ -46,7 +46,7 @@ inline void importChosen(Site &site, MenuForm &menu, const QString &description,
     QCOMPARE(title, description);
     QCOMPARE(modal, shift);
     QVERIFY(menu.isVisible());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
 }
 
 // View Resources; `inside` runs on the open browser, which is then closed with OK.
@@ -66,7 +66,7 @@ inline void browse(Site &site, MenuForm &menu, const QString &description,
     QVERIFY(menuHidden);
     QCOMPARE(title, description);
     QVERIFY(menu.isVisible());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
 }
 
 inline QString cleanTitle(const QString &description)

@@ -90,6 +90,8 @@ struct Fixture {
         rt.clock.setStepSeconds(5);
         rt.clock.setToday(today);
     }
+    // Every scripted box came as scripted, and no modal window is left open.
+    ~Fixture() { rt.dialogs.verifyDone(); }
 
     bool setUp(const QString &routine = QStringLiteral("1"), int interleave = 100,
                const QString &importName = indexName, bool withCategories = true,
@@ -146,12 +148,6 @@ struct Fixture {
         }
     }
 
-    void verifyAllBoxesShown() const
-    {
-        QVERIFY2(rt.dialogs.unmet().isEmpty(), qPrintable(rt.dialogs.unmet().join("; ")));
-        QVERIFY2(rt.dialogs.mismatches().isEmpty(), qPrintable(rt.dialogs.mismatches().join("; ")));
-    }
-
     // Starts the form and waits until it hands back, once.
     bool run(ImportForm &form)
     {
@@ -165,7 +161,7 @@ struct Fixture {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name);
+        return SourceTable(cat).findByName(name).record();
     }
 
     // The source's record stamped with the run; the other source's left alone.

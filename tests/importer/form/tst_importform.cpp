@@ -1,6 +1,5 @@
 #include "ImportFormFixture.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -122,14 +121,6 @@ private slots:
     void runs_data();
     void runs();
     void windowAfterASuccessfulRun();
-
-    void cleanup()
-    {
-        if (QWidget *stray = QApplication::activeModalWidget()) {
-            stray->close();
-            QFAIL("a modal window was left open");
-        }
-    }
 };
 
 void ImportFormTest::screenHasItsControls()
@@ -188,7 +179,7 @@ void ImportFormTest::driverStepsByHand()
     driver.abort();
     f.expect({aborted});
     driver.tick();
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
     QVERIFY(driver.isClosed());
     QVERIFY(!screen.timerRunning);
     QVERIFY(screen.hidden);
@@ -453,7 +444,7 @@ void ImportFormTest::runs()
         break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
     QVERIFY(form.isFinished());
     QVERIFY(form.isHidden());
 
@@ -533,7 +524,7 @@ void ImportFormTest::windowAfterASuccessfulRun()
     f.expect({success});
     ImportForm form(f.runtime, f.config);
     QVERIFY(f.run(form));
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
 
     const ImportState &state = form.driver().state();
     QCOMPARE(state.IMPORTROUTINE, QStringLiteral("1"));

@@ -3,7 +3,6 @@
 
 #include "importer/ImportLock.h"
 
-#include <QApplication>
 #include <QProcess>
 
 #include <optional>
@@ -76,14 +75,6 @@ private slots:
     void secondImportOfTheCatalogue_data();
     void secondImportOfTheCatalogue();
     void fullDiskStopsAndTheNextImportCompletes();
-
-    void cleanup()
-    {
-        if (QWidget *stray = QApplication::activeModalWidget()) {
-            stray->close();
-            QFAIL("a modal window was left open");
-        }
-    }
 };
 
 void ImportInterferenceTest::indexChangedWhileRead_data()
@@ -125,7 +116,7 @@ void ImportInterferenceTest::indexChangedWhileRead()
     for (int ticks = 0; ticks < 1000 && !driver.isClosed(); ++ticks)
         driver.tick();
     QVERIFY(driver.isClosed());
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
     // Every file row is a whole line read before the change, and only those.
     const qint64 read = driver.state().RECORDSREAD;
     QVERIFY(read > 1000);
@@ -179,7 +170,7 @@ void ImportInterferenceTest::secondImportOfTheCatalogue()
 
     ImportForm form(f.runtime, f.config);
     QVERIFY(f.run(form));
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
     f.verifyStamped();
     if (!refused) {
         QCOMPARE(f.fileCount(), 5);
@@ -195,7 +186,7 @@ void ImportInterferenceTest::secondImportOfTheCatalogue()
     f.expect({success});
     ImportForm again(f.runtime, f.config);
     QVERIFY(f.run(again));
-    f.verifyAllBoxesShown();
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.fileCount(), 5);
 }
 
@@ -220,7 +211,7 @@ void ImportInterferenceTest::fullDiskStopsAndTheNextImportCompletes()
         disk.setSpace(0);
         storedWhenFull = f.fileCount();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        f.verifyAllBoxesShown();
+        f.rt.dialogs.verifyDone();
         QVERIFY(form.driver().state().RECORDSREAD < 20 * 1002);
     }
     QVERIFY(disk.refusedWrites() > 0);
@@ -237,7 +228,7 @@ void ImportInterferenceTest::fullDiskStopsAndTheNextImportCompletes()
     {
         ImportForm form(f.runtime, f.config);
         QVERIFY(f.run(form));
-        f.verifyAllBoxesShown();
+        f.rt.dialogs.verifyDone();
     }
     QCOMPARE(f.fileCount(), 20000);
     QCOMPARE(f.categoryCount(), 20);
