@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnwick {
 
@@ -56,6 +57,7 @@ struct BrowserForm::State {
 
     BrowserSession session;
     BrowserCommands commands;
+    std::optional<BoxOwner> boxOwner;
     QtSearchPrompts ownPrompts;
     SearchPrompts *prompts = &ownPrompts;
     ReportRunner reportRunner;
@@ -92,6 +94,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     : QDialog(parent), d(std::make_unique<State>(runtime, config))
 {
     setObjectName(QStringLiteral("browser"));
+    d->boxOwner.emplace(runtime.dialogs, this);
     d->inchX = logicalDpiX();
     d->inchY = logicalDpiY();
     const auto inX = [this](double inches) { return qRound(inches * d->inchX); };

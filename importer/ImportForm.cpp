@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <optional>
+
 namespace tarnwick {
 
 namespace {
@@ -101,12 +103,14 @@ struct ImportForm::State {
     FormScreen screen;
     ImportDriver driver;
     bool started = false;
+    std::optional<BoxOwner> boxOwner;
 };
 
 ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *parent)
     : QWidget(parent, Qt::Window), d(std::make_unique<State>(runtime, config))
 {
     setWindowTitle(QStringLiteral("Import Progress"));
+    d->boxOwner.emplace(runtime.dialogs, this);
     const double dpiX = logicalDpiX();
     const double dpiY = logicalDpiY();
     auto rect = [&](double x, double y, double w, double h) {

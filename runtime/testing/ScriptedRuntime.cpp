@@ -41,7 +41,7 @@ void ScriptedDialogs::expectQuestion(const QString &title, const QString &text, 
 
 bool ScriptedDialogs::take(BoxKind kind, const QString &title, const QString &text)
 {
-    shown_.push_back({kind, title, text});
+    shown_.push_back({kind, title, text, false, owner()});
     QString problem;
     bool answer = false;
     if (expected_.empty()) {

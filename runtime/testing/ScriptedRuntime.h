@@ -3,6 +3,7 @@
 #include "../Runtime.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
@@ -17,6 +18,7 @@ struct Box {
     QString title;
     QString text;
     bool answer = false; // the answer a Question box gets
+    QPointer<QWidget> owner = {}; // the window a shown box belonged to
 };
 
 // A queue of expected boxes. A box that differs from the next expected one,
