@@ -157,6 +157,18 @@ void MenuForm::buildScreen()
             commands_->choice().setValue(QString::number(id));
     });
 
+    // Tab walks the commands top to bottom, then the chosen source (the
+    // arrows move between the sources), and round again.
+    QWidget *previous = exit_;
+    setTabOrder(viewResources_, dataImport_);
+    setTabOrder(dataImport_, transferLog_);
+    setTabOrder(transferLog_, clean_);
+    setTabOrder(clean_, exit_);
+    for (QRadioButton *button : btn_) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+
     auto *help = new HoverHelp([this](const QString &text) { setHelp(text); }, this);
     help->add(viewResources_, MenuCommands::viewResourcesHelp());
     help->add(dataImport_, [this] { return commands_->dataImportHelp(); });
@@ -191,6 +203,10 @@ void MenuForm::openMenu(const QString &startupProblems)
         button->setVisible(used);
     }
     showChoice();
+    // The keyboard starts on the chosen source, as the pointer would.
+    const int chosen = commands_->choice().chosenButton();
+    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
+    start->setFocus(Qt::OtherFocusReason);
 }
 
 void MenuForm::showChoice()
