@@ -4,6 +4,7 @@
 
 #include "runtime/PlainText.h"
 #include "widgets/ClickModifiers.h"
+#include "widgets/Eliding.h"
 #include "widgets/HoverHelp.h"
 
 #include <QButtonGroup>
@@ -177,7 +178,7 @@ void MenuForm::buildScreen()
     help->add(exit_, MenuCommands::exitHelp());
     help->add(sourceBox_, MenuCommands::sourceBoxHelp());
 
-    statusBar_ = new QStatusBar(this);
+    statusBar_ = new ElidingStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
     // A little wider than the source box's right edge (6.20 in), so its frame shows.

@@ -19,6 +19,7 @@ struct Box {
     QString text;
     bool answer = false; // the answer a Question box gets
     QPointer<QWidget> owner = {}; // the window a shown box belonged to
+    bool ownerVisible = false;    // and whether that window was on the screen then
 };
 
 // A queue of expected boxes. A box that differs from the next expected one,
