@@ -19,6 +19,11 @@ void BrowserBoxes::noCategories() const
     dialogs_.stop(errorTitle, QStringLiteral("There are no Items in the List.  Import some data!"));
 }
 
+void BrowserBoxes::categoriesUnreadable(const QString &why) const
+{
+    dialogs_.stop(errorTitle, QStringLiteral("Unable to read the categories.  ") + why);
+}
+
 void BrowserBoxes::filesUnreadable(const QString &why) const
 {
     dialogs_.stop(errorTitle, QStringLiteral("Unable to read the files of this category.  ") + why);

@@ -15,6 +15,7 @@ public:
     // The browser was not opened from the menu.
     void noSourceInSettings() const;
     void noCategories() const;
+    void categoriesUnreadable(const QString &why) const;
     void filesUnreadable(const QString &why) const;
 
     // The report command and its window.

@@ -408,7 +408,12 @@ void BrowserForm::sourceChange(const QString &description)
 void BrowserForm::categoryClick(const QString &categoryName)
 {
     if (d->categoryList->count() == 0) {
-        d->session.boxes().noCategories();
+        // A CTGRY.DB that is there but cannot be read is not an empty one.
+        const QString unread = d->session.categoriesError();
+        if (unread.isEmpty())
+            d->session.boxes().noCategories();
+        else
+            d->session.boxes().categoriesUnreadable(unread);
         return;
     }
     if (!d->session.showCategory(categoryName))

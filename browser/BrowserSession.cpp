@@ -3,6 +3,8 @@
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
+#include <QFileInfo>
+
 namespace tarnwick {
 
 BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
@@ -22,7 +24,9 @@ BrowserSession::~BrowserSession()
 
 void BrowserSession::open()
 {
-    catalogue_.open(Table::Category);
+    categoriesOpenError_.clear();
+    if (!catalogue_.open(Table::Category) && QFileInfo::exists(catalogue_.path(Table::Category)))
+        categoriesOpenError_ = catalogue_.lastError();
     catalogue_.open(Table::Source);
     filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
@@ -71,11 +75,15 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
         sourceTC_ = std::move(found);
     sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
 
+    categoriesError_ = categoriesOpenError_;
     if (auto range = CategoryTable(catalogue_).ofSource(sourceName_)) {
         categoryRange_ = std::move(*range);
     } else {
         runtime_.sound.beep();
         categoryRange_.clear();
+        if (categoriesError_.isEmpty() && catalogue_.isOpen(Table::Category))
+            categoriesError_ = QStringLiteral("%1: %2").arg(catalogue_.path(Table::Category),
+                                                           catalogue_.lastError());
     }
     categoryTC_.reset();
     if (!categoryRange_.empty())

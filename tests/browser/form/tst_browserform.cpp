@@ -1070,8 +1070,13 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(child<QComboBox>(*form, "theSourceDescription")->count(), 0);
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
     } else if (table == QLatin1String("CTGRY.DB")) {
-        // The categories cannot be read: a beep, and the list stays empty.
-        fx_->scripted.dialogs.expectStop("Error", noItems);
+        // The categories cannot be read: a beep, and the list stays empty. A
+        // CTGRY.DB that is there is named with what is wrong with it.
+        if (missing)
+            fx_->scripted.dialogs.expectStop("Error", noItems);
+        else
+            fx_->scripted.dialogs.expectStop("Error", "Unable to read the categories.  " + path
+                                                          + ": the file is not a database.");
         QVERIFY(form->openBrowser());
         QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
