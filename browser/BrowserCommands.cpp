@@ -54,10 +54,7 @@ void BrowserCommands::addToDownloadList(int currentRow)
         session_.runtime().status.show(QStringLiteral("Added to the download list: %1/%2")
                                            .arg(withVisibleControls(path), withVisibleControls(row.key.fileName)));
     else
-        session_.runtime().dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
-                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
+        session_.boxes().downloadListNotWritten(log.path(), log.error());
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -82,11 +79,7 @@ void BrowserCommands::ftpFetch(int currentRow)
                                        std::pair{QStringLiteral("Path Name"), path},
                                        std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
         if (hasControlCharacter(value)) {
-            session_.runtime().dialogs.stop(
-                QStringLiteral("FTP Refused"),
-                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
-                               "so WS_FTP was not started for\n%2")
-                    .arg(field, withVisibleControls(ftpTarget(currentRow))));
+            session_.boxes().ftpRefused(field, withVisibleControls(ftpTarget(currentRow)));
             return;
         }
     }
@@ -94,10 +87,7 @@ void BrowserCommands::ftpFetch(int currentRow)
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");
     if (!session_.runtime().launcher.startDetached(program, {ftpTarget(currentRow)}))
-        session_.runtime().dialogs.information(
-            QStringLiteral("FTP Failed"),
-            QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
-                           "installed?  Is it in your DOS search Path?"));
+        session_.boxes().ftpNotStarted();
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 
@@ -70,7 +71,8 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
     categories.put({source, QStringLiteral("Utilities"), QStringLiteral("/ftp/pub/win3/util"),
                     QStringLiteral("12/16/95 21:40")});
 
-    if (!catalogue.begin()) {
+    Transaction transaction(catalogue);
+    if (!transaction) {
         *error = catalogue.lastError();
         return false;
     }
@@ -114,7 +116,7 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
             return false;
         }
     }
-    if (!catalogue.commit()) {
+    if (!transaction.commit()) {
         *error = catalogue.lastError();
         return false;
     }

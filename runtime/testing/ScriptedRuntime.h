@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <source_location>
 
 namespace tarnwick::testing {
 
@@ -24,7 +25,7 @@ struct Box {
 
 // A queue of expected boxes. A box that differs from the next expected one,
 // or that comes when none is expected, fails the running test; expected boxes
-// that never came are reported by unmet().
+// that never came are reported by unmet(), and fail it in verifyDone().
 class ScriptedDialogs final : public Dialogs {
 public:
     void expectStop(const QString &title, const QString &text);
@@ -41,6 +42,13 @@ public:
     // Descriptions of boxes that were shown but not as expected.
     const QStringList &mismatches() const { return mismatches_; }
     void reset();
+
+    // The end of a test's boxes: fails the running test for every expected box
+    // that never came, every box not as expected, and every modal window still
+    // open (closed here, so no wait is left hanging). A test that has failed
+    // already is failed for its stray windows only. Empties the queue; false
+    // when anything was wrong.
+    bool verifyDone(std::source_location where = std::source_location::current());
 
 private:
     bool take(BoxKind kind, const QString &title, const QString &text);

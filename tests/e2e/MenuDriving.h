@@ -47,7 +47,7 @@ inline void importChosen(Site &site, MenuForm &menu, const QString &description,
     QCOMPARE(title, description);
     QCOMPARE(modal, shift);
     QVERIFY(menu.isVisible());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
 }
 
 // View Resources; `inside` runs on the open browser, which is then closed with OK.
@@ -71,7 +71,7 @@ inline void browse(Site &site, MenuForm &menu, const QString &description,
     auto *status = menu.findChild<QStatusBar *>(QStringLiteral("statusBar"));
     QVERIFY(status);
     QCOMPARE(status->currentMessage(), QString());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
 }
 
 inline QString cleanTitle(const QString &description)

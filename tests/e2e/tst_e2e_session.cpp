@@ -212,7 +212,7 @@ void E2eSessionTest::typicalSession()
         cleanQuestion(cicaDescription),
         true);
     click(menu.get(), "Clean_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList({bothSources.last()}));
     QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
     QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
@@ -225,7 +225,7 @@ void E2eSessionTest::typicalSession()
     site.scripted.dialogs.expectInformation(
         reminderTitle, reminder);
     click(menu.get(), "Clean_Button", Qt::ShiftModifier);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList());
     QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
     QVERIFY(menu->isVisible());
@@ -251,7 +251,7 @@ void E2eSessionTest::typicalSession()
     // Exit asks; No keeps the menu.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), false);
     click(menu.get(), "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(menu->isVisible());
 
     // Choose the second source and exit: the menu closes, its settings file
@@ -261,7 +261,7 @@ void E2eSessionTest::typicalSession()
     QSignalSpy closed(menu.get(), &MenuForm::closed);
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(menu.get(), "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!menu->isVisible());
     QVERIFY(!QFile::exists(site.settingsFile()));
@@ -279,7 +279,7 @@ void E2eSessionTest::typicalSession()
     QVERIFY(nextBtn2->isChecked());
     QVERIFY(!nextBtn1->isChecked());
     QCOMPARE(nextBtn2->text(), simtelDescription);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(site.scripted.dialogs.mismatches().isEmpty());
 }
 
@@ -312,13 +312,13 @@ void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain()
     site.scripted.dialogs.expectStop(QStringLiteral("Error!"),
                                      QStringLiteral("Unable to open form ") + form + QStringLiteral("\n\n") + why);
     click(&menu, command.toLatin1().constData());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(visibility.events, QStringList({"hide", "show"}));
     QVERIFY(menu.isVisible());
     // Still usable: the next command works.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(&menu, "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(!menu.isVisible());
 }
 
@@ -346,10 +346,10 @@ void E2eSessionTest::settingsThatCannotBeWritten()
     site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
     site.scripted.dialogs.expectStop(title, text);
     click(&menu, "Data_Import_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     site.scripted.dialogs.expectStop(title, text);
     click(&menu, "ViewResources_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     // Neither command hid the menu or opened a form; nothing was stored.
     QVERIFY(visibility.events.isEmpty());
     QVERIFY(menu.isVisible());
@@ -423,7 +423,7 @@ void E2eSessionTest::cleanOverBrokenTables()
         site.scripted.dialogs.expectInformation(
             reminderTitle, reminder);
     click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(menu.isVisible());
     QVERIFY(!site.scripted.waitCursor.active());
 
@@ -450,7 +450,7 @@ void E2eSessionTest::cleanOverBrokenTables()
     // The menu works on: Exit asks and closes.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(&menu, "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(!menu.isVisible());
 }
 

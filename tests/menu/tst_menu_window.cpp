@@ -28,7 +28,6 @@ QString focusName()
 class MenuWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void keyboardStartsOnTheChosenSource_data();
     void keyboardStartsOnTheChosenSource();
     void tabWalksTheControls_data();
@@ -38,14 +37,6 @@ private slots:
     void helpAreaFollowsTheFocus();
     void viewerThatCannotStartIsNamedOverTheMenu();
 };
-
-void MenuWindowTest::cleanup()
-{
-    if (QWidget *stray = QApplication::activeModalWidget()) {
-        stray->close();
-        QFAIL("a modal window was left open");
-    }
-}
 
 void MenuWindowTest::keyboardStartsOnTheChosenSource_data()
 {
@@ -170,7 +161,7 @@ void MenuWindowTest::viewerThatCannotStartIsNamedOverTheMenu()
                        "started.\n\nCheck [Programs] viewer in %2.")
             .arg(log, s.config.configFile));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("TransferLog_Button")), Qt::LeftButton);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.scripted.dialogs.shown().size(), 1);
     QCOMPARE(s.scripted.dialogs.shown().first().owner.data(), &form);
     QVERIFY(form.isVisible());

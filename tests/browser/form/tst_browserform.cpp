@@ -152,11 +152,7 @@ void BrowserFormTest::init()
 
 void BrowserFormTest::cleanup()
 {
-    QVERIFY2(fx_->scripted.dialogs.unmet().isEmpty(), qPrintable(fx_->scripted.dialogs.unmet().join('\n')));
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal)
-        modal->close();
-    QVERIFY(!modal);
+    fx_->scripted.dialogs.verifyDone();
     fx_.reset();
 }
 
@@ -1081,10 +1077,10 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
     } else {
-        // The box names the file and what is wrong with it, as the catalogue says.
-        Catalogue probe(fx_->config.aliases);
-        QVERIFY(!probe.open(Table::Files));
-        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + probe.lastError());
+        // The box names the file and what is wrong with it.
+        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + path
+                                                      + (missing ? ": the file does not exist."
+                                                                 : ": the file is not a database."));
         QVERIFY(form->openBrowser());
         QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 0);
         QTest::mouseClick(child<QToolButton>(*form, "previousNew"), Qt::LeftButton);

@@ -118,11 +118,7 @@ void BrowserWindowTest::init()
 
 void BrowserWindowTest::cleanup()
 {
-    QVERIFY2(fx_->scripted.dialogs.unmet().isEmpty(), qPrintable(fx_->scripted.dialogs.unmet().join('\n')));
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal)
-        modal->close();
-    QVERIFY(!modal);
+    fx_->scripted.dialogs.verifyDone();
     fx_.reset();
 }
 
