@@ -1336,8 +1336,20 @@ void ImportFormTest::modalRunYieldsEveryNthLine()
     QCOMPARE(form.windowModality(), modal ? Qt::ApplicationModal : Qt::NonModal);
     QCOMPARE(control<QWidget>(form, "NoYieldBMP")->isHidden(), !modal);
     QCOMPARE(control<QWidget>(form, "YieldBMP")->isHidden(), modal);
+    // The picture shown says in words what it tells.
+    const QStringList pictures = modal ? QStringList{"NoYieldBMP"} : QStringList{"YieldBMP", "SleepEvery"};
+    for (const QString &name : pictures) {
+        const QWidget *picture = control<QWidget>(form, qPrintable(name));
+        QVERIFY2(!picture->accessibleName().isEmpty(), qPrintable(name));
+        QVERIFY2(picture->toolTip().contains(QStringLiteral("every 250 lines")), qPrintable(picture->toolTip()));
+        QVERIFY2(picture->toolTip().contains(modal ? QStringLiteral("Modal run") : QStringLiteral("Normal run")),
+                 qPrintable(name));
+    }
     waitForFinish(finished);
     f.rt.dialogs.verifyDone();
+    // The closing box stood over the import window.
+    QCOMPARE(f.rt.dialogs.shown().last().owner.data(), &form);
+    QVERIFY(f.rt.dialogs.shown().last().ownerVisible);
     QCOMPARE(form.driver().state().RECORDSREAD, lines);
     QCOMPARE(form.driver().ticks(), (lines + interleave - 1) / interleave + 1);
     QCOMPARE(form.driver().yieldsAt(), yieldsAt);
