@@ -25,13 +25,23 @@ std::optional<int> BrowserCommands::locate(FileColumn column, const QString &val
     return row;
 }
 
+QString BrowserCommands::locateNextHint()
+{
+    return QStringLiteral("Press Ctrl-A to locate next matching record");
+}
+
 std::optional<int> BrowserCommands::locateNext(int currentRow)
 {
     if (!search_)
         return std::nullopt;
     const std::optional<int> row = session_.findNext(search_->column, search_->value, currentRow);
-    if (!row)
+    // The status line says which way it went, so a repeat never reads stale.
+    if (row) {
+        session_.runtime().status.show(locateNextHint());
+    } else {
         session_.runtime().sound.beep();
+        session_.runtime().status.show(QStringLiteral("No further matching record"));
+    }
     return row;
 }
 
@@ -40,7 +50,10 @@ void BrowserCommands::addToDownloadList(int currentRow)
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
     TransferLog &log = session_.transferLog();
-    if (!log.append(path, row.key.fileName, row.description))
+    if (log.append(path, row.key.fileName, row.description))
+        session_.runtime().status.show(QStringLiteral("Added to the download list: %1/%2")
+                                           .arg(withVisibleControls(path), withVisibleControls(row.key.fileName)));
+    else
         session_.boxes().downloadListNotWritten(log.path(), log.error());
 }
 

@@ -42,7 +42,8 @@ void ScriptedDialogs::expectQuestion(const QString &title, const QString &text, 
 
 bool ScriptedDialogs::take(BoxKind kind, const QString &title, const QString &text)
 {
-    shown_.push_back({kind, title, text});
+    QWidget *window = owner();
+    shown_.push_back({kind, title, text, false, window, window && window->isVisible()});
     QString problem;
     bool answer = false;
     if (expected_.empty()) {

@@ -3,6 +3,7 @@
 #include "../Runtime.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
@@ -18,6 +19,8 @@ struct Box {
     QString title;
     QString text;
     bool answer = false; // the answer a Question box gets
+    QPointer<QWidget> owner = {}; // the window a shown box belonged to
+    bool ownerVisible = false;    // and whether that window was on the screen then
 };
 
 // A queue of expected boxes. A box that differs from the next expected one,

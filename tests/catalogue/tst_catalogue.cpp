@@ -157,6 +157,8 @@ void CatalogueTest::deliveredCatalogueHasItsSourcesAndSamples()
     }
     QVERIFY(routines.contains("1"));
     QVERIFY(routines.contains("2"));
+    // A later listing of the first archive waits beside its index file.
+    QVERIFY(QFile::exists(fx.aliases.filePath(":cica:", "cicaindx-jan96.txt")));
     QCOMPARE(FileTable(cat).count().value_or(-1), 0);
 }
 

@@ -456,7 +456,7 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
 
     QStringList expected = others;
     expected << "CTGRY.DB" << "CTGRY.DB-shm" << "CTGRY.DB-wal" << "FILES.DB" << "FILES.DB-shm"
-             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx.txt" << "simtelix.txt";
+             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx-jan96.txt" << "cicaindx.txt" << "simtelix.txt";
     expected.sort();
     QStringList found = QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();

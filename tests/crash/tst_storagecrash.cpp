@@ -289,7 +289,8 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
     const QString sample = QFINDTESTDATA("../../data/cicaindx.txt");
     QVERIFY(!sample.isEmpty());
     // Beside the -wal and -shm files, which a table gets at the latest when it is first opened.
-    const QStringList delivered{"CTGRY.DB", "FILES.DB", "SOURCE.DB", "cicaindx.txt", "simtelix.txt"};
+    const QStringList delivered{"CTGRY.DB", "FILES.DB", "SOURCE.DB", "cicaindx-jan96.txt", "cicaindx.txt",
+                                "simtelix.txt"};
 
     auto deliverIn = [&](const QString &name, Kill kill) {
         const Aliases aliases(dir.filePath(name + "/cica"), dir.filePath(name + "/priv"));

@@ -5,6 +5,7 @@
 #include "menu/MenuForm.h"
 
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace e2e {
 
@@ -66,6 +67,10 @@ inline void browse(Site &site, MenuForm &menu, const QString &description,
     QVERIFY(menuHidden);
     QCOMPARE(title, description);
     QVERIFY(menu.isVisible());
+    // What the browser said stayed with it.
+    auto *status = menu.findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    QVERIFY(status);
+    QCOMPARE(status->currentMessage(), QString());
     site.scripted.dialogs.verifyDone();
 }
 

@@ -49,7 +49,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     // Reading is not held up: the browser shows every category's files.
     browse(site, menu, cicaDescription, [&](QWidget *browser) {
         const auto shown = browseEveryCategory(browser);
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.size(), 6); // the delivered listing's categories
         for (const QList<ShownFile> &files : shown)
             QVERIFY(!files.isEmpty());
     });

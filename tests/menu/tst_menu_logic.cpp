@@ -136,7 +136,8 @@ private slots:
 
     void transferLogStartsTheViewer_data();
     void transferLogStartsTheViewer();
-    void transferLogViewerThatFailsBeeps();
+    void transferLogViewerThatFailsIsNamed_data();
+    void transferLogViewerThatFailsIsNamed();
     void shiftTransferLogDeletesSilently();
     void lineBreakInTheSourceIsNamed_data();
     void lineBreakInTheSourceIsNamed();
@@ -779,15 +780,34 @@ void MenuLogicTest::transferLogStartsTheViewer()
     QVERIFY(m.window.events.isEmpty());
 }
 
-void MenuLogicTest::transferLogViewerThatFailsBeeps()
+void MenuLogicTest::transferLogViewerThatFailsIsNamed_data()
 {
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("configured viewer")
+        << "no-such-viewer" << "the viewer \"no-such-viewer\" could not be started.\n\nCheck %1.";
+    QTest::newRow("no desktop launcher")
+        << "" << "the desktop has no program for text files.\n\nName a plain-text viewer as %1, "
+                 "for example viewer=mousepad.";
+}
+
+void MenuLogicTest::transferLogViewerThatFailsIsNamed()
+{
+    QFETCH(QString, viewer);
+    QFETCH(QString, why);
     Menu m;
-    m.config.textViewer = "no-such-viewer";
+    m.config.textViewer = viewer;
     MenuCommands commands(m.rt, m.config, m.forms, m.window);
     m.scripted.launcher.setResult(false);
+    const QString log = m.aliases().transferLogFile();
+    m.scripted.dialogs.expectStop(
+        "Viewer Failed",
+        QStringLiteral("Unable to show the transfer log %1: ").arg(log)
+            + why.arg(QStringLiteral("[Programs] viewer in ") + m.config.configFile));
     commands.viewTransferLog();
-    QCOMPARE(m.scripted.sound.events(), QStringList({"beep"}));
-    QVERIFY(m.scripted.dialogs.shown().isEmpty());
+    m.scripted.dialogs.verifyDone();
+    QVERIFY(!QFile::exists(log)); // nothing is made
+    QVERIFY(m.window.events.isEmpty());
 }
 
 void MenuLogicTest::shiftTransferLogDeletesSilently()

@@ -465,6 +465,19 @@ void ImportFormTest::runs()
     const bool opened = driver.ticks() > 0;
     QCOMPARE(!control<QWidget>(form, "NoYieldBMP")->isHidden(), opened && modal);
     QCOMPARE(!control<QWidget>(form, "YieldBMP")->isHidden(), opened && !modal);
+    // The picture shown says in words what it tells.
+    const QStringList pictures = modal ? QStringList{"NoYieldBMP"} : QStringList{"YieldBMP", "SleepEvery"};
+    for (const QString &name : pictures) {
+        const QWidget *picture = control<QWidget>(form, qPrintable(name));
+        QVERIFY2(!picture->accessibleName().isEmpty(), qPrintable(name));
+        QVERIFY2(picture->toolTip().contains(modal ? QStringLiteral("Modal run") : QStringLiteral("Normal run")),
+                 qPrintable(name));
+        if (!c.sleepEveryNth.isEmpty())
+            QVERIFY2(picture->toolTip().contains("every " + c.sleepEveryNth + " lines"), qPrintable(picture->toolTip()));
+    }
+    // The closing box stood over the import window.
+    QCOMPARE(f.rt.dialogs.shown().last().owner.data(), &form);
+    QVERIFY(f.rt.dialogs.shown().last().ownerVisible);
     if (opened)
         QCOMPARE(state.FILESIZE, c.index.size());
 
