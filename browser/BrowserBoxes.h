@@ -15,7 +15,13 @@ public:
     // The browser was not opened from the menu.
     void noSourceInSettings() const;
     void noCategories() const;
+    void categoriesUnreadable(const QString &why) const;
     void filesUnreadable(const QString &why) const;
+
+    // The download list and the FTP program.
+    void downloadListNotWritten(const QString &logPath, const QString &why) const;
+    void ftpRefused(const QString &field, const QString &target) const;
+    void ftpNotStarted() const;
 
     // The report command and its window.
     void oldAnswerNotDeleted(const QString &answerPath) const;

@@ -23,13 +23,23 @@ std::optional<int> BrowserCommands::locate(FileColumn column, const QString &val
     return row;
 }
 
+QString BrowserCommands::locateNextHint()
+{
+    return QStringLiteral("Press Ctrl-A to locate next matching record");
+}
+
 std::optional<int> BrowserCommands::locateNext(int currentRow)
 {
     if (!search_)
         return std::nullopt;
     const std::optional<int> row = session_.findNext(search_->column, search_->value, currentRow);
-    if (!row)
+    // The status line says which way it went, so a repeat never reads stale.
+    if (row) {
+        session_.runtime().status.show(locateNextHint());
+    } else {
         session_.runtime().sound.beep();
+        session_.runtime().status.show(QStringLiteral("No further matching record"));
+    }
     return row;
 }
 
@@ -37,8 +47,8 @@ void BrowserCommands::addToDownloadList(int currentRow)
 {
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
-    tarnwick::addToDownloadList(session_.runtime(), session_.transferLog(), path, row.key.fileName,
-                                row.description);
+    tarnwick::addToDownloadList(session_.runtime(), session_.boxes(), session_.transferLog(), path,
+                                row.key.fileName, row.description);
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -54,7 +64,8 @@ void BrowserCommands::ftpFetch(int currentRow)
     const QString address =
         session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
-    fetchByFtp(session_.runtime(), session_.config(), address, path, rowOrBlank(currentRow).key.fileName);
+    fetchByFtp(session_.runtime(), session_.boxes(), session_.config(), address, path,
+               rowOrBlank(currentRow).key.fileName);
 }
 
 } // namespace tarnwick

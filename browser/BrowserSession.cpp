@@ -3,6 +3,8 @@
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
+#include <QFileInfo>
+
 namespace tarnwick {
 
 BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
@@ -22,7 +24,9 @@ BrowserSession::~BrowserSession()
 
 void BrowserSession::open()
 {
-    catalogue_.open(Table::Category);
+    categoriesOpenError_.clear();
+    if (!catalogue_.open(Table::Category) && QFileInfo::exists(catalogue_.path(Table::Category)))
+        categoriesOpenError_ = catalogue_.lastError();
     catalogue_.open(Table::Source);
     filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
@@ -68,14 +72,18 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
 
     // A description no record has leaves the cursor where it stood.
     if (auto found = SourceTable(catalogue_).findByDescription(description))
-        sourceTC_ = std::move(found);
+        sourceTC_ = std::move(found).record();
     sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
 
+    categoriesError_ = categoriesOpenError_;
     if (auto range = CategoryTable(catalogue_).ofSource(sourceName_)) {
         categoryRange_ = std::move(*range);
     } else {
         runtime_.sound.beep();
         categoryRange_.clear();
+        if (categoriesError_.isEmpty() && catalogue_.isOpen(Table::Category))
+            categoriesError_ = QStringLiteral("%1: %2").arg(catalogue_.path(Table::Category),
+                                                           catalogue_.lastError());
     }
     categoryTC_.reset();
     if (!categoryRange_.empty())
@@ -91,7 +99,7 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
 bool BrowserSession::showCategory(const QString &categoryName)
 {
     if (auto found = CategoryTable(catalogue_).find(sourceName_, categoryName))
-        categoryTC_ = std::move(found);
+        categoryTC_ = std::move(found).record();
     else
         runtime_.sound.beep();
     if (!categoryTC_)
@@ -102,7 +110,7 @@ bool BrowserSession::showCategory(const QString &categoryName)
     return true;
 }
 
-std::optional<int> BrowserSession::noted(const std::optional<FileLocation> &location)
+std::optional<int> BrowserSession::noted(const Lookup<FileLocation> &location)
 {
     if (!location)
         return std::nullopt;
@@ -142,7 +150,7 @@ std::optional<int> BrowserSession::rowOfFile(const FileKey &key)
     const std::optional<qint64> row = files_->query().position(key);
     if (!row || *row >= files_->rowCount())
         return std::nullopt;
-    return noted(FileLocation{key, *row});
+    return noted(Lookup<FileLocation>::found(FileLocation{key, *row}));
 }
 
 std::optional<QString> BrowserSession::descriptionOf(const QString &sourceName) const

@@ -58,6 +58,9 @@ public:
     // cursor stands. False when there is none to show.
     bool showCategory(const QString &categoryName);
     const std::optional<CategoryRecord> &shownCategory() const { return shown_; }
+    // Why the categories of a CTGRY.DB that is there could not be read; ""
+    // when they could, or when there is no CTGRY.DB (no categories at all).
+    QString categoriesError() const { return categoriesError_; }
 
     // The searches of the shown category's file list. A row found is noted in
     // the list, so the pages around it are read from there.
@@ -76,7 +79,7 @@ public:
     std::optional<QString> descriptionOf(const QString &sourceName) const;
 
 private:
-    std::optional<int> noted(const std::optional<FileLocation> &location);
+    std::optional<int> noted(const Lookup<FileLocation> &location);
 
     Runtime &runtime_;
     BrowserBoxes boxes_;
@@ -92,6 +95,8 @@ private:
     QString sourceName_;
     QString sourceDescription_;
     QString filesError_; // why FILES.DB did not open
+    QString categoriesOpenError_;
+    QString categoriesError_;
 };
 
 } // namespace tarnwick

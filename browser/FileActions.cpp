@@ -4,14 +4,14 @@
 
 namespace tarnwick {
 
-void addToDownloadList(Runtime &runtime, TransferLog &log, const QString &pathName,
-                       const QString &fileName, const QString &description)
+void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog &log,
+                       const QString &pathName, const QString &fileName, const QString &description)
 {
-    if (!log.append(pathName, fileName, description))
-        runtime.dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
-                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
+    if (log.append(pathName, fileName, description))
+        runtime.status.show(QStringLiteral("Added to the download list: %1/%2")
+                                .arg(withVisibleControls(pathName), withVisibleControls(fileName)));
+    else
+        boxes.downloadListNotWritten(log.path(), log.error());
 }
 
 QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName)
@@ -19,8 +19,8 @@ QString ftpTarget(const QString &address, const QString &pathName, const QString
     return address + QLatin1Char(':') + pathName + QLatin1Char('/') + fileName;
 }
 
-void fetchByFtp(Runtime &runtime, const Configuration &config, const QString &address,
-                const QString &pathName, const QString &fileName)
+void fetchByFtp(Runtime &runtime, const BrowserBoxes &boxes, const Configuration &config,
+                const QString &address, const QString &pathName, const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
@@ -30,11 +30,7 @@ void fetchByFtp(Runtime &runtime, const Configuration &config, const QString &ad
                                        std::pair{QStringLiteral("Path Name"), pathName},
                                        std::pair{QStringLiteral("File Name"), fileName}}) {
         if (hasControlCharacter(value)) {
-            runtime.dialogs.stop(
-                QStringLiteral("FTP Refused"),
-                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
-                               "so WS_FTP was not started for\n%2")
-                    .arg(field, withVisibleControls(ftpTarget(address, pathName, fileName))));
+            boxes.ftpRefused(field, withVisibleControls(ftpTarget(address, pathName, fileName)));
             return;
         }
     }
@@ -42,10 +38,7 @@ void fetchByFtp(Runtime &runtime, const Configuration &config, const QString &ad
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");
     if (!runtime.launcher.startDetached(program, {ftpTarget(address, pathName, fileName)}))
-        runtime.dialogs.information(
-            QStringLiteral("FTP Failed"),
-            QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
-                           "installed?  Is it in your DOS search Path?"));
+        boxes.ftpNotStarted();
 }
 
 } // namespace tarnwick

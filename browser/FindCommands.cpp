@@ -26,7 +26,7 @@ std::optional<QDate> readDate(const QString &text, const QString &field, QString
 } // namespace
 
 FindCommands::FindCommands(Runtime &runtime, const Configuration &config, FindIndexer *indexer)
-    : runtime_(runtime), config_(config), indexer_(indexer), search_(config.aliases),
+    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer), search_(config.aliases),
       log_(config.aliases.transferLogFile())
 {
 }
@@ -125,16 +125,15 @@ QStringList FindCommands::sourceDescriptions()
 void FindCommands::addToDownloadList(const FindRow &row)
 {
     if (!log_.isOpen() && !log_.open()) {
-        runtime_.dialogs.stop(QStringLiteral("Error"),
-                              QStringLiteral("Unable to open the download list.\n") + log_.error());
+        boxes_.downloadListNotWritten(log_.path(), log_.error());
         return;
     }
-    tarnwick::addToDownloadList(runtime_, log_, row.pathName, row.fileName, row.description);
+    tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description);
 }
 
 void FindCommands::ftpFetch(const FindRow &row)
 {
-    fetchByFtp(runtime_, config_, search_.internetAddress(row.sourceName), row.pathName, row.fileName);
+    fetchByFtp(runtime_, boxes_, config_, search_.internetAddress(row.sourceName), row.pathName, row.fileName);
 }
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrowserBoxes.h"
+
 #include "catalogue/Configuration.h"
 #include "catalogue/FindSearch.h"
 #include "catalogue/TransferLog.h"
@@ -48,6 +50,7 @@ public:
 private:
     bool readSources();
     Runtime &runtime_;
+    BrowserBoxes boxes_;
     Configuration config_;
     FindIndexer *indexer_;
     FindSearch search_;

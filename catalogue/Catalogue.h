@@ -1,26 +1,32 @@
 #pragma once
 
 #include "Aliases.h"
+#include "Lookup.h"
+#include "Schema.h"
 #include "Sqlite.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
 class BackgroundCheckpointer;
 
-enum class Table { Source, Category, Files };
-
-// The table's file name in :cica: ("SOURCE.DB", "CTGRY.DB", "FILES.DB"),
-// and the name it has inside the connection ("source", "ctgry", "files").
-QString tableFileName(Table table);
-const char *tableSchemaName(Table table);
-
-// One connection to the catalogue. Each table is its own SQLite file in the
-// :cica: directory, attached under its schema name, so queries can join them
-// (for example "SELECT ... FROM files.FILES JOIN ctgry.CTGRY ...").
+// One connection to the catalogue, and the catalogue's error convention: an
+// operation that fails says so in what it returns (false, nullopt,
+// Lookup::failed(), a status enum) and leaves in lastError() what went wrong;
+// one that succeeds clears it. Clean-up (close(), a Transaction rolled back)
+// keeps the error of what went before it. SourceTable, CategoryTable and
+// FileTable report in their catalogue's lastError(); FileListQuery and
+// AnswerTable, which keep state of their own, in theirs. No caller tells
+// outcomes apart by the error's text.
+//
+// Each table is its own SQLite file in the :cica: directory, attached under its
+// schema name, so queries can join them (for example "SELECT ... FROM
+// files.FILES JOIN ctgry.CTGRY ...").
 //
 // CTGRY.DB and FILES.DB are kept in WAL mode with synchronous=NORMAL: a
 // commit only appends to the -wal file, readers in other programs are never
@@ -28,10 +34,13 @@ const char *tableSchemaName(Table table);
 // power loss may lose the last commits, never the table). The connection's
 // own checkpoints, which ran inside a commit, are replaced by a worker thread
 // that copies each commit back into the table file in the background.
-// SOURCE.DB keeps the rollback journal.
+// SOURCE.DB keeps the rollback journal. WAL needs shared memory on one
+// machine: a folder on a network file system gets the rollback journal for
+// every table, and one this user may not write to is read as it is.
 class Catalogue {
 public:
     explicit Catalogue(const Aliases &aliases);
+    // Rolls back a transaction still open: nothing is committed by surprise.
     ~Catalogue();
     Catalogue(const Catalogue &) = delete;
     Catalogue &operator=(const Catalogue &) = delete;
@@ -40,21 +49,24 @@ public:
 
     // Attaches an existing table file. Fails, with lastError() naming the path
     // and the problem, when the file is missing, unreadable, not a database,
-    // busy for longer than a few seconds, or lacks its table. A damaged file
-    // is never changed.
+    // busy for longer than a few seconds, or its table differs from the
+    // definition (columns, types, keys; checked before anything could write
+    // to it). A file that fails is left as it was, byte for byte. Where this
+    // user may not write, the table is opened read-only.
     bool open(Table table);
+    // Rolls back a transaction still open, as the destructor does.
     void close(Table table);
     bool isOpen(Table table) const;
+    // Open, and this user may change it.
+    bool isWritable(Table table) const;
 
-    // Creates the empty table file when it does not exist yet.
-    bool create(Table table);
+    // Creates the table file when it does not exist yet; `fill`, when given,
+    // writes its first rows before the file appears under its name. Side files
+    // left by a deleted table of that name are set aside first, never played
+    // back into the new one.
+    bool create(Table table, const std::function<bool(Catalogue &)> &fill = {});
 
-    // Transactions over every attached table. A WAL table commits on its own,
-    // so a crash inside a commit may keep one table's part of it without the
-    // other's (each table stays whole).
-    bool begin();
-    bool commit();
-    bool rollback();
+    // Inside a Transaction (see Transaction.h, the one way to make one).
     bool inTransaction() const;
 
     // A -wal file is written from its start again only by a transaction that
@@ -70,14 +82,41 @@ public:
     bool awaitWalRestart(int ms);
 
     QString lastError() const { return lastError_; }
-    void setLastError(const QString &text) { lastError_ = text; }
+    // For the table classes: false with lastError() set to `text` (the
+    // connection's error text when none is given), or true with it cleared.
+    bool fail(const QString &text = {});
+    bool succeed()
+    {
+        lastError_.clear();
+        return true;
+    }
+    // A list or count as it came: lastError() set when it is missing, cleared when not.
+    template <class Result>
+    std::optional<Result> reported(std::optional<Result> result)
+    {
+        result ? succeed() : fail();
+        return result;
+    }
+    // A search as it came: lastError() set when it failed, cleared when not.
+    template <class Record>
+    Lookup<Record> reported(Lookup<Record> result)
+    {
+        result.isFailed() ? fail() : succeed();
+        return result;
+    }
     Database &database() { return db_; }
     QString path(Table table) const;
 
 private:
+    friend class Transaction;
+    bool begin();
+    bool commit();
+    void rollback();
+
     Aliases aliases_;
     Database db_;
     bool open_[3] = {false, false, false};
+    bool writable_[3] = {false, false, false};
     QString attached_[3]; // the file each open table was attached from
     struct Wal {
         int frames = 0;    // in the -wal file after the last commit
@@ -90,6 +129,8 @@ private:
 
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     bool useWal(Table table);
+    void useRollbackJournal(Table table);
+    bool attachUnchecked(Table table, const QString &file);
 };
 
 } // namespace tarnwick

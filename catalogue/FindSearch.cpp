@@ -396,7 +396,7 @@ QString FindSearch::categoryOf(const QString &sourceName, const QString &pathNam
 
 QString FindSearch::internetAddress(const QString &sourceName)
 {
-    const std::optional<SourceRecord> record = SourceTable(catalogue_).findByName(sourceName);
+    const Lookup<SourceRecord> record = SourceTable(catalogue_).findByName(sourceName);
     return record ? record->internetAddress : QString();
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/FindIndexer.h"
+#include "catalogue/FolderAccess.h"
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
@@ -28,6 +29,7 @@ const QString categoryDeleteFailed =
     QStringLiteral("The Delete query of the Category Database failed.  Watch out for falling rocks!");
 const QString filesDeleteFailed =
     QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
+const QString readOnlyTitle = QStringLiteral("Read-Only Catalogue");
 } // namespace
 
 MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLauncher &forms,
@@ -53,7 +55,28 @@ void MenuCommands::close()
     const QString settings = config_.aliases.settingsFile();
     if (!settings.isEmpty() && QFileInfo(settings).isFile())
         QFile::remove(settings);
-    choice_.storeChoice();
+    QString problem;
+    if (choice_.storeChoice(&problem) == SourceChoice::Store::NotWritable)
+        rt_.dialogs.stop(readOnlyTitle,
+                         QStringLiteral("The chosen source cannot be kept for the next start.\n\n")
+                             + problem);
+}
+
+QString MenuCommands::tablePath(Table table) const
+{
+    return config_.aliases.filePath(aliasName, tableFileName(table));
+}
+
+bool MenuCommands::catalogueWritable(const QString &refused)
+{
+    for (Table t : {Table::Category, Table::Files}) {
+        const QString problem = writeProblem(tablePath(t));
+        if (!problem.isEmpty()) {
+            rt_.dialogs.stop(readOnlyTitle, refused + QStringLiteral("\n\n") + problem);
+            return false;
+        }
+    }
+    return true;
 }
 
 void MenuCommands::showImportInfo(const QString &textName)
@@ -68,6 +91,20 @@ void MenuCommands::dataImport()
     if (description.isEmpty()) {
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
         return;
+    }
+    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
+        return;
+    // A table that is there but is not one the import can fill is named with
+    // what is wrong with it before the import begins.
+    for (Table t : {Table::Category, Table::Files}) {
+        Catalogue catalogue(config_.aliases);
+        if (QFileInfo::exists(tablePath(t)) && !catalogue.open(t)) {
+            rt_.dialogs.stop(QStringLiteral("Error!"),
+                             QStringLiteral("Unable to open file ") + aliasName
+                                 + tableFileName(t).toLower() + QStringLiteral("\n\n")
+                                 + catalogue.lastError());
+            return;
+        }
     }
     if (!rt_.dialogs.question(QStringLiteral("Are you sure?"),
                               QStringLiteral("Uploading can take a while.  Are you sure you want to do this?")))
@@ -141,6 +178,8 @@ void MenuCommands::cleanPreviousVersion()
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
         return;
     }
+    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be cleaned out of it.")))
+        return;
     if (cleanShift_)
         cleanAll();
     else
@@ -160,21 +199,23 @@ void MenuCommands::cleanAll()
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
-        if (catalogue.open(Table::Category)) {
-            // The table opened but would not empty (busy past the timeout, read-only).
-            if (!CategoryTable(catalogue).deleteAll())
-                failures.append({QStringLiteral("Error"), categoryDeleteFailed});
-            catalogue.close(Table::Category);
-        } else {
+        const bool categoriesOpen = catalogue.open(Table::Category);
+        const bool filesOpen = catalogue.open(Table::Files);
+        // Files before categories (each table commits on its own): a program
+        // stopped in between leaves categories without files, whose files the
+        // next import adds as new; never files without their categories,
+        // which it would find again and mark seen.
+        // A table that opened may still not empty (busy past the timeout, read-only).
+        const bool filesEmptied = filesOpen && FileTable(catalogue).deleteAll();
+        const bool categoriesEmptied = categoriesOpen && CategoryTable(catalogue).deleteAll();
+        if (!categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
-        }
-        if (catalogue.open(Table::Files)) {
-            if (!FileTable(catalogue).deleteAll())
-                failures.append({QStringLiteral("Error"), filesDeleteFailed});
-            catalogue.close(Table::Files);
-        } else {
+        else if (!categoriesEmptied)
+            failures.append({QStringLiteral("Error"), categoryDeleteFailed});
+        if (!filesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db")});
-        }
+        else if (!filesEmptied)
+            failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
     if (indexer_)
         indexer_->cleared(QString());
@@ -203,10 +244,10 @@ void MenuCommands::cleanSource(const QString &description)
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
-        categories = catalogue.open(Table::Category) && CategoryTable(catalogue).deleteSource(name);
-        catalogue.close(Table::Category);
+        const bool categoriesOpen = catalogue.open(Table::Category);
+        // The source's files go first, as in cleanAll().
         files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
-        catalogue.close(Table::Files);
+        categories = categoriesOpen && CategoryTable(catalogue).deleteSource(name);
     }
     if (indexer_)
         indexer_->cleared(name);
@@ -238,7 +279,23 @@ void MenuCommands::viewTransferLog()
         : config_.textViewer.isEmpty()  ? rt_.launcher.openWithDefaultApplication(log)
                                         : rt_.launcher.startDetached(config_.textViewer, {log});
     if (!started)
-        rt_.sound.beep();
+        reportViewerNotStarted(log);
+}
+
+void MenuCommands::reportViewerNotStarted(const QString &log)
+{
+    // Says where the viewer is named, so the user can name one that works.
+    const QString setting = config_.configFile.isEmpty()
+        ? QStringLiteral("[Programs] viewer")
+        : QStringLiteral("[Programs] viewer in %1").arg(config_.configFile);
+    const QString text = config_.textViewer.isEmpty()
+        ? QStringLiteral("Unable to show the transfer log %1: the desktop has no program for text "
+                         "files.\n\nName a plain-text viewer as %2, for example viewer=mousepad.")
+              .arg(log, setting)
+        : QStringLiteral("Unable to show the transfer log %1: the viewer \"%2\" could not be "
+                         "started.\n\nCheck %3.")
+              .arg(log, config_.textViewer, setting);
+    rt_.dialogs.stop(QStringLiteral("Viewer Failed"), text);
 }
 
 void MenuCommands::findInCatalogue()

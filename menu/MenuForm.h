@@ -78,6 +78,7 @@ private:
     QLabel *indexingNote_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
+    BoxOwner boxOwner_{rt_.dialogs, this};
 };
 
 } // namespace tarnwick

@@ -38,10 +38,11 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
     try {
         BrowserForm form(rt_, config_);
         form.setFindIndexer(indexer_);
-        if (form.openBrowser()) {
-            form.setWindowTitle(plainWindowTitle(title));
+        form.setWindowTitle(plainWindowTitle(title));
+        // A dialog: modal from the moment it shows, which is when it opens.
+        form.setWindowModality(Qt::ApplicationModal);
+        if (form.openBrowser())
             form.exec();
-        }
         form.close();
         return true;
     } catch (const std::exception &e) {
@@ -71,7 +72,7 @@ void QtFormLauncher::openBrowserOn(const FindRow &row, QWidget *parent)
     Catalogue sources(config_.aliases);
     std::optional<SourceRecord> record;
     if (sources.open(Table::Source))
-        record = SourceTable(sources).findByName(row.sourceName);
+        record = SourceTable(sources).findByName(row.sourceName).record();
     if (!record || !writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), row.sourceName,
                                  record->sourceDescription)) {
         rt_.sound.beep();
@@ -79,8 +80,9 @@ void QtFormLauncher::openBrowserOn(const FindRow &row, QWidget *parent)
     }
     BrowserForm browser(rt_, config_, parent);
     browser.setFindIndexer(indexer_);
+    browser.setWindowTitle(plainWindowTitle(record->sourceDescription));
+    browser.setWindowModality(Qt::ApplicationModal);
     if (browser.openBrowser()) {
-        browser.setWindowTitle(plainWindowTitle(record->sourceDescription));
         browser.showFile(row);
         browser.exec();
     }

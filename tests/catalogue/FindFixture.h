@@ -6,6 +6,7 @@
 #include "catalogue/FileTable.h"
 #include "catalogue/FindIndexSync.h"
 #include "catalogue/FindSearch.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,7 +48,10 @@ struct FindFixture {
     bool add(const std::vector<Row> &rows)
     {
         Catalogue cat(aliases);
-        if (!cat.open(Table::Files) || !cat.open(Table::Category) || !cat.begin())
+        if (!cat.open(Table::Files) || !cat.open(Table::Category))
+            return false;
+        Transaction transaction(cat);
+        if (!transaction)
             return false;
         FileTable files(cat);
         CategoryTable categories(cat);
@@ -66,7 +70,7 @@ struct FindFixture {
             if (!categories.put({row.source, category, row.path, QString()}))
                 return false;
         }
-        return cat.commit();
+        return transaction.commit();
     }
 
     // SQL straight on FILES.DB, for what no import does.
