@@ -59,6 +59,8 @@ bool FindSearch::failed()
 bool FindSearch::run(const QString &text, const FindFilter &filter)
 {
     plans_.clear();
+    keyQueries_.clear();
+    fileQuery_ = Statement();
     anchors_.clear();
     ranked_.reset();
     count_.reset();
@@ -348,14 +350,18 @@ std::optional<FindRow> FindSearch::row(const FindHit &hit)
         return std::nullopt;
     const FindIndex::Part &part = plans_[std::size_t(hit.part)].part;
     Database &db = catalogue_.database();
-    Statement key = db.prepare(("SELECT d.name, d.date, d.id >> ?2, p.path FROM "
-                                + FindIndex::table('d', part.id)
-                                + " AS d JOIN find.paths AS p ON p.id = d.path WHERE d.id = ?1")
-                                   .constData());
+    // A page reads a few hundred rows: each statement is prepared once a search.
+    Statement &key = keyQueries_[part.id];
+    if (!key.valid())
+        key = db.prepare(("SELECT d.name, d.date, d.id >> ?2, p.path FROM " + FindIndex::table('d', part.id)
+                          + " AS d JOIN find.paths AS p ON p.id = d.path WHERE d.id = ?1")
+                             .constData());
+    key.reset();
     key.bind(1, hit.id).bind(2, qint64(part.shift));
     if (key.step() != SQLITE_ROW) {
         error_ = db.errorText();
         errorCode_ = db.errorCode();
+        key.reset();
         return std::nullopt;
     }
     FindRow found;
@@ -363,10 +369,14 @@ std::optional<FindRow> FindSearch::row(const FindHit &hit)
     found.fileName = key.text(0);
     found.date = key.isNull(1) ? FindIndex::dateKey(key.integer(2)) : key.text(1);
     found.pathName = key.text(3);
+    key.reset();
     found.categoryName = categoryOf(found.sourceName, found.pathName);
-    Statement file = db.prepare("SELECT \"Seen In Last Upload\", \"Description\" FROM files.FILES"
-                                " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2 AND \"Date\" = ?3"
-                                " AND \"File Name\" = ?4");
+    Statement &file = fileQuery_;
+    if (!file.valid())
+        file = db.prepare("SELECT \"Seen In Last Upload\", \"Description\" FROM files.FILES"
+                          " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2 AND \"Date\" = ?3"
+                          " AND \"File Name\" = ?4");
+    file.reset();
     file.bind(1, found.sourceName).bind(2, found.pathName).bind(3, found.date).bind(4, found.fileName);
     if (file.step() == SQLITE_ROW) {
         found.inTables = true;
@@ -374,6 +384,7 @@ std::optional<FindRow> FindSearch::row(const FindHit &hit)
             found.seenInLastUpload = int(file.integer(0));
         found.description = file.text(1);
     }
+    file.reset();
     return found;
 }
 

@@ -114,6 +114,8 @@ private:
     FindQuery query_;
     FindFilter filter_;
     std::vector<Plan> plans_;
+    std::unordered_map<qint64, Statement> keyQueries_; // of each part, for row()
+    Statement fileQuery_;
     FindStreamError streamError_;
     std::map<qint64, Anchor> anchors_; // position of a hit -> the hit
     std::optional<std::vector<FindHit>> ranked_;

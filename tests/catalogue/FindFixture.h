@@ -28,6 +28,27 @@ struct Row {
     bool fresh = false; // never seen by a later import
 };
 
+// A small catalogue with known answers: two sources, three categories.
+inline const QString cica = QStringLiteral("CICA/Windows");
+inline const QString simtel = QStringLiteral("SimTel/Win3");
+inline const QString util = QStringLiteral("/ftp/pub/win3/util");
+inline const QString games = QStringLiteral("/ftp/pub/win3/games");
+inline const QString desktop = QStringLiteral("/pub/win3/desktop");
+
+// New rows are the ones no later import found again.
+inline const std::vector<Row> standardRows = {
+    {cica, util, "1995-06-01", "vbrun300.zip", "Visual Basic runtime library", true},
+    {cica, util, "1995-05-01", "screen.zip", "Screen saver with flying toasters", false},
+    {cica, util, "1994-01-01", QStringLiteral("écran.zip"), QStringLiteral("Économiseur d'écran"), false},
+    {cica, util, "1993-03-03", "wintalk.exe", "Talk for Windows", true},
+    {cica, games, "1995-07-01", "chess.zip", "Chess game (needs VBRUN300.DLL)", false},
+    {cica, games, "", "readme.txt", "Read me first", true},
+    {simtel, desktop, "1995-08-01", "ssaver22.zip", "Screen savers collection", true},
+    {simtel, desktop, "1992-02-02", "vbrun100.zip", "VB runtime 1.0", false},
+};
+
+inline const QStringList screens{"ssaver22.zip", "screen.zip"};
+
 // The delivered catalogue in a folder of its own, with rows put straight into
 // CTGRY.DB and FILES.DB, and the index kept by hand.
 struct FindFixture {

@@ -12,8 +12,6 @@ using namespace tarnwick;
 using namespace findtest;
 
 namespace {
-const QString cica = QStringLiteral("CICA/Windows");
-const QString simtel = QStringLiteral("SimTel/Win3");
 constexpr int idleWithin = 30000; // ms; a bound for a hang, never reached in a pass
 
 const std::vector<Row> rows = {

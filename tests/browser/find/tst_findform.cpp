@@ -26,8 +26,6 @@ using namespace tarnwick::testing;
 using namespace findtest;
 
 namespace {
-const QString cica = QStringLiteral("CICA/Windows");
-const QString simtel = QStringLiteral("SimTel/Win3");
 
 const std::vector<Row> rows = {
     {cica, "/ftp/pub/win3/util", "1995-06-01", "vbrun300.zip", "Visual Basic runtime library", true},
