@@ -35,14 +35,16 @@ bool hasServerPrograms(const QString &dir)
         && QFileInfo(dir + "/postgres").isExecutable();
 }
 
-// TARNWICK_PG_BINDIR, then what pg_config names, then Debian's versioned
-// folders (newest first), then the search path.
+// TARNWICK_PG_BINDIR when set (and then nothing else), otherwise what
+// pg_config names, Debian's versioned folders (newest first), the search path.
 QString findBinDirectory(QStringList &looked)
 {
     QStringList candidates;
     const QString fromEnvironment = qEnvironmentVariable("TARNWICK_PG_BINDIR");
-    if (!fromEnvironment.isEmpty())
-        candidates << fromEnvironment;
+    if (!fromEnvironment.isEmpty()) {
+        looked << fromEnvironment;
+        return hasServerPrograms(fromEnvironment) ? fromEnvironment : QString();
+    }
     QProcess pgConfig;
     pgConfig.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
     if (pgConfig.waitForFinished(10000) && pgConfig.exitCode() == 0)
@@ -117,9 +119,10 @@ PgTestServer::PgTestServer() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick
     QStringList looked;
     binDir_ = findBinDirectory(looked);
     if (binDir_.isEmpty()) {
-        error_ = QStringLiteral("The PostgreSQL server programs (initdb, postgres) are not installed; "
-                                "scripts/setup installs them. Looked in: %1")
-                     .arg(looked.isEmpty() ? QStringLiteral("nothing found") : looked.join(QStringLiteral(", ")));
+        error_ = QStringLiteral("The PostgreSQL server programs (initdb, postgres) were not found; "
+                                "scripts/setup installs them (Debian package postgresql). Looked in: %1")
+                     .arg(looked.isEmpty() ? QStringLiteral("pg_config --bindir, /usr/lib/postgresql/*/bin, the search path")
+                                           : looked.join(QStringLiteral(", ")));
         return;
     }
     if (!dir_.isValid()) {
