@@ -114,7 +114,8 @@ QString quoted(const QString &value)
 
 } // namespace
 
-PgTestServer::PgTestServer() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-pg-XXXXXX"))
+PgTestServer::PgTestServer(bool durable)
+    : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-pg-XXXXXX")), durable_(durable)
 {
     QStringList looked;
     binDir_ = findBinDirectory(looked);
@@ -224,7 +225,7 @@ bool PgTestServer::initCluster()
 {
     auto initdb = process(QStringLiteral("initdb"), false);
     initdb->setProcessChannelMode(QProcess::MergedChannels);
-    // No fsync: the cluster lives for one test program.
+    // No fsync while creating it: the cluster lives for one program.
     initdb->setArguments({QStringLiteral("--pgdata=") + dir_.filePath(QStringLiteral("data")),
                           QStringLiteral("--username=") + superuser, QStringLiteral("--auth=trust"),
                           QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"),
@@ -254,12 +255,15 @@ bool PgTestServer::start()
     server_ = process(QStringLiteral("postgres"), true);
     server_->setProcessChannelMode(QProcess::MergedChannels);
     server_->setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    server_->setArguments({QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
-                           QStringLiteral("-k"), dir_.path(), QStringLiteral("-p"), QString::number(port_),
-                           QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                           QStringLiteral("-c"), QStringLiteral("fsync=off"),
-                           QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
-                           QStringLiteral("-c"), QStringLiteral("synchronous_commit=off")});
+    QStringList arguments = {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
+                             QStringLiteral("-k"), dir_.path(), QStringLiteral("-p"), QString::number(port_),
+                             QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
+    if (!durable_) {
+        arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+                  << QStringLiteral("full_page_writes=off") << QStringLiteral("-c")
+                  << QStringLiteral("synchronous_commit=off");
+    }
+    server_->setArguments(arguments);
     server_->start();
     if (!server_->waitForStarted(startSeconds * 1000)) {
         error_ = QStringLiteral("postgres did not start: %1").arg(server_->errorString());

@@ -26,7 +26,9 @@ public:
     // Members of this role log in with a password (SCRAM); everyone else is trusted.
     static constexpr const char *passwordGroup = "password_login";
 
-    PgTestServer();
+    // Without `durable` the server skips fsync and waits for no commit to
+    // reach the disk: tests run faster and lose nothing while the machine stays up.
+    explicit PgTestServer(bool durable = false);
     ~PgTestServer();
     PgTestServer(const PgTestServer &) = delete;
     PgTestServer &operator=(const PgTestServer &) = delete;
@@ -57,6 +59,7 @@ private:
     QString binDir_;
     QString error_;
     int port_ = 0;
+    bool durable_ = false;
     bool dropPrivileges_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
