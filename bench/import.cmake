@@ -1,6 +1,12 @@
-# The import benchmark and its index generator; run by hand, not by ctest.
-add_executable(import_bench
-  ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.h)
-target_link_libraries(import_bench PRIVATE tarnwick_importer_core)
+# The index generator: routine 1 index files of any size, with the rows an
+# import makes of them. The benchmarks, the crash test and the end-to-end
+# tests generate their large indexes with it.
+add_library(tarnwick_index_generator STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.h
+  ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.cpp)
+target_include_directories(tarnwick_index_generator PUBLIC ${CMAKE_CURRENT_LIST_DIR}/import)
+target_link_libraries(tarnwick_index_generator PUBLIC Qt6::Core)
+
+# The import benchmark; run by hand, not by ctest.
+add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp)
+target_link_libraries(import_bench PRIVATE tarnwick_importer_core tarnwick_index_generator)

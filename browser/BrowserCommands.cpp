@@ -1,5 +1,9 @@
 #include "BrowserCommands.h"
 
+#include "catalogue/TransferLog.h"
+
+#include <utility>
+
 namespace tarnwick {
 
 FileListRow BrowserCommands::rowOrBlank(int row) const
@@ -7,28 +11,15 @@ FileListRow BrowserCommands::rowOrBlank(int row) const
     return session_.files().rowAt(row).value_or(FileListRow{});
 }
 
-std::optional<int> BrowserCommands::found(const std::optional<FileLocation> &location)
-{
-    if (!location)
-        return std::nullopt;
-    const int row = int(location->row);
-    session_.files().noteRow(row, location->key);
-    return row;
-}
-
 std::optional<int> BrowserCommands::previousNew(int currentRow)
 {
-    const std::optional<FileListRow> current = session_.files().rowAt(currentRow);
-    if (!current)
-        return std::nullopt;
-    return found(session_.files().query().previousNew(current->key, currentRow));
+    return session_.previousNew(currentRow);
 }
 
 std::optional<int> BrowserCommands::locate(FileColumn column, const QString &value)
 {
     search_ = Search{column, value};
-    const std::optional<int> row =
-        found(session_.files().query().findNext(column, value, std::nullopt, -1));
+    const std::optional<int> row = session_.findNext(column, value, -1);
     if (!row)
         session_.runtime().sound.beep();
     return row;
@@ -38,13 +29,7 @@ std::optional<int> BrowserCommands::locateNext(int currentRow)
 {
     if (!search_)
         return std::nullopt;
-    std::optional<FileKey> after;
-    if (const std::optional<FileListRow> current = session_.files().rowAt(currentRow))
-        after = current->key;
-    else
-        currentRow = -1;
-    const std::optional<int> row = found(
-        session_.files().query().findNext(search_->column, search_->value, after, currentRow));
+    const std::optional<int> row = session_.findNext(search_->column, search_->value, currentRow);
     if (!row)
         session_.runtime().sound.beep();
     return row;
@@ -58,7 +43,8 @@ void BrowserCommands::addToDownloadList(int currentRow)
     if (!log.append(path, row.key.fileName, row.description))
         session_.runtime().dialogs.stop(
             QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path()));
+            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
+                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -71,8 +57,26 @@ QString BrowserCommands::ftpTarget(int currentRow) const
 
 void BrowserCommands::ftpFetch(int currentRow)
 {
-    if (rowOrBlank(currentRow).key.fileName.isEmpty())
+    const FileListRow row = rowOrBlank(currentRow);
+    if (row.key.fileName.isEmpty())
         return;
+    // A NUL would cut the argument short and a line break would split it on
+    // its way to the FTP server: such a target is never handed over.
+    const QString address =
+        session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
+    const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
+    for (const auto &[field, value] : {std::pair{QStringLiteral("InterNet Address"), address},
+                                       std::pair{QStringLiteral("Path Name"), path},
+                                       std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
+        if (hasControlCharacter(value)) {
+            session_.runtime().dialogs.stop(
+                QStringLiteral("FTP Refused"),
+                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
+                               "so WS_FTP was not started for\n%2")
+                    .arg(field, withVisibleControls(ftpTarget(currentRow))));
+            return;
+        }
+    }
     QString program = session_.config().ftpProgram;
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");

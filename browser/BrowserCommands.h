@@ -20,13 +20,12 @@ public:
     std::optional<int> previousNew(int currentRow);
 
     // The locate-value command: the first file of the list whose `column`
-    // matches `value` (see FileListQuery::findNext). Remembered for
+    // matches `value` (see BrowserSession::findNext). Remembered for
     // locateNext(). A beep when nothing matches.
     std::optional<int> locate(FileColumn column, const QString &value);
     // Ctrl-A: the same search again, from the row after `currentRow`.
     // Nothing when no value has been located yet.
     std::optional<int> locateNext(int currentRow);
-    bool hasSearch() const { return search_.has_value(); }
 
     // `log`: the download list line of the current file.
     void addToDownloadList(int currentRow);
@@ -37,7 +36,6 @@ public:
     QString ftpTarget(int currentRow) const;
 
 private:
-    std::optional<int> found(const std::optional<FileLocation> &location);
     FileListRow rowOrBlank(int row) const;
 
     struct Search {

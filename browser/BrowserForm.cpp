@@ -7,6 +7,9 @@
 #include "ReportCommand.h"
 #include "SearchPrompts.h"
 
+#include "widgets/ClickModifiers.h"
+#include "widgets/HoverHelp.h"
+
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -14,11 +17,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -234,10 +235,36 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
 
     resize(inX(6.3) + 8, inY(4.0));
 
-    for (QObject *watched : std::initializer_list<QObject *>{
-             d->sourceField, d->categoryList, d->bottomBand, d->search, d->previousNew, d->log,
-             d->log1, d->reportButton, d->ok, d->files, d->files->viewport()})
-        watched->installEventFilter(this);
+    d->files->installEventFilter(this);
+    auto *help = new HoverHelp([this](const QString &text) { setHelp(text); }, this);
+    help->add(d->bottomBand, help::bottomBand());
+    help->add(d->sourceField, help::sourceDescription());
+    help->add(d->categoryList, help::categoryList());
+    help->add(d->search, help::search());
+    help->add(d->previousNew, help::previousNew());
+    help->add(d->log, help::log());
+    help->add(d->log1, help::log1());
+    help->add(d->reportButton, help::reportButton());
+    help->add(d->ok, help::ok());
+    help->addParts(d->files->viewport(), [this](QPoint position) -> std::optional<QString> {
+        switch (d->files->indexAt(position).column()) {
+        case FileListModel::FileNameColumn:
+            return help::fileName();
+        case FileListModel::DateColumn:
+            return help::date();
+        case FileListModel::DescriptionColumn:
+            return help::description();
+        default:
+            return std::nullopt; // Seen In Last Upload and the empty area have no help text
+        }
+    });
+    auto *clicks = new ClickModifiers(
+        [this](QAbstractButton *, Qt::KeyboardModifiers keys) {
+            d->wasShiftDown = keys.testFlag(Qt::ShiftModifier);
+            d->wasControlDown = keys.testFlag(Qt::ControlModifier);
+        },
+        this);
+    clicks->watch(d->reportButton);
 
     connect(d->sourceField, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -315,10 +342,7 @@ bool BrowserForm::openBrowser()
     }
     const QString description = d->session.sourceDescription();
     if (description.isEmpty()) {
-        d->session.runtime().dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("No Source is described in the INI file. OR the tarnset.ini file does "
-                           "not exist.  You MUST run this program from the menu!"));
+        d->session.boxes().noSourceInSettings();
         reject();
         return false;
     }
@@ -353,8 +377,12 @@ void BrowserForm::sourceChange(const QString &description)
 void BrowserForm::categoryClick(const QString &categoryName)
 {
     if (d->categoryList->count() == 0) {
-        d->session.runtime().dialogs.stop(QStringLiteral("Error"),
-                                          QStringLiteral("There are no Items in the List.  Import some data!"));
+        // A CTGRY.DB that is there but cannot be read is not an empty one.
+        const QString unread = d->session.categoriesError();
+        if (unread.isEmpty())
+            d->session.boxes().noCategories();
+        else
+            d->session.boxes().categoriesUnreadable(unread);
         return;
     }
     if (!d->session.showCategory(categoryName))
@@ -427,65 +455,13 @@ void BrowserForm::setHelp(const QString &text)
 
 bool BrowserForm::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (watched == d->reportButton) {
-        if (type == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            d->wasShiftDown = mouse->modifiers().testFlag(Qt::ShiftModifier);
-            d->wasControlDown = mouse->modifiers().testFlag(Qt::ControlModifier);
-        } else if (type == QEvent::KeyRelease) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat()) {
-                d->wasShiftDown = key->modifiers().testFlag(Qt::ShiftModifier);
-                d->wasControlDown = key->modifiers().testFlag(Qt::ControlModifier);
-            }
-        }
-    }
-    if (watched == d->files && type == QEvent::Resize) {
+    if (watched == d->files && event->type() == QEvent::Resize) {
         // The last column begins at the right edge of the visible frame.
         const int description = d->files->viewport()->width()
             - d->files->columnWidth(FileListModel::FileNameColumn)
             - d->files->columnWidth(FileListModel::DateColumn);
         if (description > 0)
             d->files->setColumnWidth(FileListModel::DescriptionColumn, description);
-    }
-    if (watched == d->files->viewport() && (type == QEvent::MouseMove || type == QEvent::Enter)) {
-        const QPointF position = type == QEvent::MouseMove
-            ? static_cast<QMouseEvent *>(event)->position()
-            : static_cast<QEnterEvent *>(event)->position();
-        switch (d->files->indexAt(position.toPoint()).column()) {
-        case FileListModel::FileNameColumn:
-            setHelp(help::fileName());
-            break;
-        case FileListModel::DateColumn:
-            setHelp(help::date());
-            break;
-        case FileListModel::DescriptionColumn:
-            setHelp(help::description());
-            break;
-        default:
-            break; // Seen In Last Upload and the empty area have no help text
-        }
-    }
-    if (type == QEvent::Enter) {
-        if (watched == d->bottomBand)
-            setHelp(help::bottomBand());
-        else if (watched == d->sourceField)
-            setHelp(help::sourceDescription());
-        else if (watched == d->categoryList)
-            setHelp(help::categoryList());
-        else if (watched == d->search)
-            setHelp(help::search());
-        else if (watched == d->previousNew)
-            setHelp(help::previousNew());
-        else if (watched == d->log)
-            setHelp(help::log());
-        else if (watched == d->log1)
-            setHelp(help::log1());
-        else if (watched == d->reportButton)
-            setHelp(help::reportButton());
-        else if (watched == d->ok)
-            setHelp(help::ok());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,11 +1,15 @@
 #include "BrowserSession.h"
 
+#include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
+
+#include <QFileInfo>
 
 namespace tarnwick {
 
 BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
     : runtime_(runtime),
+      boxes_(runtime.dialogs),
       config_(config),
       catalogue_(config.aliases),
       log_(config.aliases.transferLogFile()),
@@ -20,12 +24,17 @@ BrowserSession::~BrowserSession()
 
 void BrowserSession::open()
 {
-    catalogue_.open(Table::Category);
+    categoriesOpenError_.clear();
+    if (!catalogue_.open(Table::Category) && QFileInfo::exists(catalogue_.path(Table::Category)))
+        categoriesOpenError_ = catalogue_.lastError();
     catalogue_.open(Table::Source);
     filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
-    // variant of View Transfer Log is the way to empty it.
-    log_.open();
+    // variant of View Transfer Log is the way to empty it. Only a FIFO or the
+    // like in its place is told at once; other failures show when used.
+    if (!log_.open() && !notRegularFile(log_.path()).isEmpty())
+        runtime_.dialogs.stop(QStringLiteral("Error"),
+                              QStringLiteral("Unable to open the download list.\n") + log_.error());
 
     if (auto all = SourceTable(catalogue_).all())
         sources_ = std::move(*all);
@@ -66,11 +75,15 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
         sourceTC_ = std::move(found);
     sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
 
+    categoriesError_ = categoriesOpenError_;
     if (auto range = CategoryTable(catalogue_).ofSource(sourceName_)) {
         categoryRange_ = std::move(*range);
     } else {
         runtime_.sound.beep();
         categoryRange_.clear();
+        if (categoriesError_.isEmpty() && catalogue_.isOpen(Table::Category))
+            categoriesError_ = QStringLiteral("%1: %2").arg(catalogue_.path(Table::Category),
+                                                           catalogue_.lastError());
     }
     categoryTC_.reset();
     if (!categoryRange_.empty())
@@ -93,10 +106,35 @@ bool BrowserSession::showCategory(const QString &categoryName)
         return false;
     shown_ = categoryTC_;
     if (!files_->setCategory(shown_->sourceName, shown_->pathName))
-        runtime_.dialogs.stop(QStringLiteral("Error"),
-                              QStringLiteral("Unable to read the files of this category.  ")
-                                  + (filesError_.isEmpty() ? files_->lastError() : filesError_));
+        boxes_.filesUnreadable(filesError_.isEmpty() ? files_->lastError() : filesError_);
     return true;
+}
+
+std::optional<int> BrowserSession::noted(const std::optional<FileLocation> &location)
+{
+    if (!location)
+        return std::nullopt;
+    const int row = int(location->row);
+    files_->noteRow(row, location->key);
+    return row;
+}
+
+std::optional<int> BrowserSession::previousNew(int currentRow)
+{
+    const std::optional<FileListRow> current = files_->rowAt(currentRow);
+    if (!current)
+        return std::nullopt;
+    return noted(files_->query().previousNew(current->key, currentRow));
+}
+
+std::optional<int> BrowserSession::findNext(FileColumn column, const QString &value, int afterRow)
+{
+    std::optional<FileKey> after;
+    if (const std::optional<FileListRow> row = files_->rowAt(afterRow))
+        after = row->key;
+    else
+        afterRow = -1;
+    return noted(files_->query().findNext(column, value, after, afterRow));
 }
 
 } // namespace tarnwick

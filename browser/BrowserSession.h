@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserBoxes.h"
 #include "FileListModel.h"
 
 #include "catalogue/CategoryTable.h"
@@ -34,6 +35,7 @@ public:
     void close();
 
     Runtime &runtime() { return runtime_; }
+    const BrowserBoxes &boxes() const { return boxes_; }
     const Configuration &config() const { return config_; }
     Catalogue &catalogue() { return catalogue_; }
     FileListModel &files() { return *files_; }
@@ -56,9 +58,24 @@ public:
     // cursor stands. False when there is none to show.
     bool showCategory(const QString &categoryName);
     const std::optional<CategoryRecord> &shownCategory() const { return shown_; }
+    // Why the categories of a CTGRY.DB that is there could not be read; ""
+    // when they could, or when there is no CTGRY.DB (no categories at all).
+    QString categoriesError() const { return categoriesError_; }
+
+    // The searches of the shown category's file list. A row found is noted in
+    // the list, so the pages around it are read from there.
+    // The nearest new file before `currentRow`; none when that is no row of the list.
+    std::optional<int> previousNew(int currentRow);
+    // The first file after `afterRow` (from the first file when that is no row
+    // of the list) whose `column` matches `value`: text columns by their
+    // beginning in any letter case, the Date column by the date it names.
+    std::optional<int> findNext(FileColumn column, const QString &value, int afterRow);
 
 private:
+    std::optional<int> noted(const std::optional<FileLocation> &location);
+
     Runtime &runtime_;
+    BrowserBoxes boxes_;
     Configuration config_;
     Catalogue catalogue_;
     TransferLog log_;
@@ -71,6 +88,8 @@ private:
     QString sourceName_;
     QString sourceDescription_;
     QString filesError_; // why FILES.DB did not open
+    QString categoriesOpenError_;
+    QString categoriesError_;
 };
 
 } // namespace tarnwick

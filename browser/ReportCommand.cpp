@@ -12,8 +12,6 @@
 namespace tarnwick {
 
 namespace {
-const QString errorTitle = QStringLiteral("Report Error");
-
 void hideWindow(QWidget *window)
 {
     if (!window)
@@ -30,14 +28,14 @@ void hideWindow(QWidget *window)
 ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue)
     : runtime_(runtime), config_(config), catalogue_(catalogue),
       ownOutput_(std::make_unique<QtReportOutput>(runtime, catalogue.aliases().priv())),
-      output_(*ownOutput_), answer_(catalogue)
+      output_(*ownOutput_), answer_(catalogue), boxes_(runtime.dialogs)
 {
 }
 
 ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue,
                              ReportOutput &output)
     : runtime_(runtime), config_(config), catalogue_(catalogue), output_(output),
-      answer_(catalogue)
+      answer_(catalogue), boxes_(runtime.dialogs)
 {
 }
 
@@ -54,8 +52,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     if (!answer_.remove()) {
         // Going on could show the answer of an earlier report.
         waiting.release();
-        runtime_.dialogs.stop(errorTitle,
-                              QStringLiteral("Unable to delete the old answer table %1.").arg(answerPath));
+        boxes_.oldAnswerNotDeleted(answerPath);
         finish(browserWindow, {});
         return;
     }
@@ -69,8 +66,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         waiting.release();
         runtime_.sound.tone(100, 1000);
         if (built == AnswerTable::BuildResult::CannotWrite)
-            runtime_.dialogs.stop(errorTitle,
-                                  QStringLiteral("Unable to write the answer table %1.").arg(answerPath));
+            boxes_.answerNotWritten(answerPath);
     }
 
     std::optional<qint64> rows;
@@ -82,22 +78,18 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     }
     if (*rows == 0) {
         waiting.release();
-        runtime_.dialogs.information(
-            QStringLiteral("No Records Selected"),
-            QStringLiteral("There are no records in the resulting report; the report won't be run."));
+        boxes_.noRecordsSelected();
         finish(browserWindow, {});
         return;
     }
 
     ReportRenderer renderer(answer_, selection, runtime_.clock.today());
     QString statusText;
-    QString problem;
     if (request.print) {
-        problem = printReport(renderer, &statusText);
-        waiting.release();
+        printReport(renderer, waiting, &statusText);
     } else if (!renderer.paginate(ReportRenderer::defaultPageLayout())) {
         waiting.release();
-        problem = QStringLiteral("Unable to read the answer table %1.").arg(answerPath);
+        boxes_.answerNotRead(answerPath);
     } else {
         waiting.release();
         hideWindow(browserWindow);
@@ -105,26 +97,28 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         if (browserWindow)
             browserWindow->show();
     }
-    if (!problem.isEmpty())
-        runtime_.dialogs.stop(errorTitle, problem);
     finish(browserWindow, statusText);
 }
 
-QString ReportCommand::printReport(ReportRenderer &renderer, QString *savedText)
+void ReportCommand::printReport(ReportRenderer &renderer, WaitCursorScope &waiting, QString *savedText)
 {
     if (output_.hasPrinter()) {
         QString error;
-        if (output_.print(renderer, &error))
-            return {};
-        return QStringLiteral("Unable to print the report: %1").arg(error);
+        const bool printed = output_.print(renderer, &error);
+        waiting.release();
+        if (!printed)
+            boxes_.reportNotPrinted(error);
+        return;
     }
     // Without a printer the paper copy becomes a PDF beside the answer table.
     const QString file =
         QDir::toNativeSeparators(nextReportPdfPath(catalogue_.aliases().priv(), runtime_.clock.today()));
-    if (!renderer.writePdf(file, ReportRenderer::defaultPageLayout()))
-        return QStringLiteral("Unable to save the report as %1.").arg(file);
-    *savedText = QStringLiteral("No printer is set up; the report was saved as %1").arg(file);
-    return {};
+    const bool saved = renderer.writePdf(file, ReportRenderer::defaultPageLayout());
+    waiting.release();
+    if (saved)
+        *savedText = QStringLiteral("No printer is set up; the report was saved as %1").arg(file);
+    else
+        boxes_.reportNotSaved(file);
 }
 
 void ReportCommand::finish(QWidget *browserWindow, const QString &statusText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrowserBoxes.h"
+
 #include "catalogue/AnswerTable.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
@@ -39,8 +41,9 @@ public:
     AnswerTable &answerTable() { return answer_; }
 
 private:
-    // The stop box's text when the report could not be printed or saved.
-    QString printReport(ReportRenderer &renderer, QString *savedText);
+    // To the printer, or as a PDF when there is none; the waiting pointer
+    // goes before any box. `savedText` names the PDF for the status line.
+    void printReport(ReportRenderer &renderer, WaitCursorScope &waiting, QString *savedText);
     void finish(QWidget *browserWindow, const QString &statusText);
 
     Runtime &runtime_;
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<ReportOutput> ownOutput_;
     ReportOutput &output_;
     AnswerTable answer_;
+    BrowserBoxes boxes_;
 };
 
 } // namespace tarnwick

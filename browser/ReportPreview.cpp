@@ -1,7 +1,10 @@
 #include "ReportPreview.h"
 
+#include "BrowserBoxes.h"
 #include "ReportOutput.h"
 #include "ReportRenderer.h"
+
+#include "runtime/PlainText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -72,7 +75,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
       privDirectory_(std::move(privDirectory)), layout_(renderer.pageLayout())
 {
     setObjectName(QStringLiteral("reportPreview"));
-    setWindowTitle(renderer_.title());
+    setWindowTitle(plainWindowTitle(renderer_.title()));
 
     auto *printButton = new QPushButton(tr("&Print..."), this);
     printButton->setObjectName(QStringLiteral("printButton"));
@@ -90,6 +93,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("messageLabel"));
+    message_->setTextFormat(Qt::PlainText); // a file name the user chose
     auto *closeButton = new QPushButton(tr("&Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton *button : {printButton, saveButton, previous_, next_, closeButton})
@@ -162,7 +166,7 @@ bool ReportPreview::printTo(QPrinter &printer)
     view_->setPage(view_->page());
     updatePageControls();
     if (!ok)
-        runtime_.dialogs.stop(tr("Report Error"), tr("Unable to print the report: %1").arg(error));
+        BrowserBoxes(runtime_.dialogs).reportNotPrinted(error);
     return ok;
 }
 
@@ -173,8 +177,7 @@ bool ReportPreview::saveAsPdf(const QString &fileName)
     renderer_.paginate(layout_);
     updatePageControls();
     if (!ok) {
-        runtime_.dialogs.stop(tr("Report Error"),
-                              tr("Unable to save the report as %1: %2").arg(fileName, error));
+        BrowserBoxes(runtime_.dialogs).reportNotSaved(fileName, error);
         return false;
     }
     message_->setText(tr("Saved as %1").arg(QDir::toNativeSeparators(fileName)));

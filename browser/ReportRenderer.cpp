@@ -1,5 +1,7 @@
 #include "ReportRenderer.h"
 
+#include "TextWrap.h"
+
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -20,75 +22,11 @@ constexpr qreal seenWidth = 44;
 const QColor newColour(0, 0, 255); // as the browser shows new files
 const QColor groupFill(232, 232, 232);
 
-QString drawable(const QString &raw)
-{
-    // Tabs and line ends in stored text draw as blanks.
-    QString text = raw;
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
-int fittingPrefix(const QString &word, const QFontMetricsF &fm, qreal width)
-{
-    int low = 1, high = int(word.size());
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (fm.horizontalAdvance(word.left(mid)) <= width)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    if (low > 1 && low < word.size() && word.at(low - 1).isHighSurrogate())
-        --low;
-    return low;
-}
-
 QString dateText(const QDate &date, QLocale::FormatType format)
 {
     return date.isValid() ? QLocale().toString(date, format) : QString();
 }
 } // namespace
-
-QStringList wrapText(const QString &raw, const QFontMetricsF &fm, qreal width, int maxLines)
-{
-    const QString text = drawable(raw);
-    if (fm.horizontalAdvance(text) <= width)
-        return {text};
-
-    QStringList lines;
-    const qreal space = fm.horizontalAdvance(QLatin1Char(' '));
-    QString line;
-    qreal lineWidth = 0;
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (QString word : words) {
-        qreal w = fm.horizontalAdvance(word);
-        if (!line.isEmpty() && lineWidth + space + w <= width) {
-            line += QLatin1Char(' ') + word;
-            lineWidth += space + w;
-            continue;
-        }
-        if (!line.isEmpty())
-            lines << line;
-        while (w > width && word.size() > 1) {
-            const int n = fittingPrefix(word, fm, width);
-            lines << word.left(n);
-            word = word.mid(n);
-            w = fm.horizontalAdvance(word);
-        }
-        line = word;
-        lineWidth = w;
-    }
-    if (!line.isEmpty() || lines.isEmpty())
-        lines << line;
-    if (lines.size() > maxLines) {
-        lines.resize(std::max(1, maxLines));
-        lines.last() = fm.elidedText(lines.last() + QStringLiteral(" \u2026"), Qt::ElideRight, width);
-    }
-    return lines;
-}
 
 ReportRenderer::ReportRenderer(AnswerTable &answer, ReportSelection selection, QDate runDate)
     : answer_(answer), selection_(selection), runDate_(runDate)
@@ -178,15 +116,6 @@ qreal ReportRenderer::groupHeight() const
     return groupGap + bold_->lineSpacing() + 2;
 }
 
-qreal ReportRenderer::rowHeight(const AnswerRow &row, bool showName) const
-{
-    const qsizetype nameLines =
-        showName ? wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_).size() : 1;
-    const qsizetype descriptionLines =
-        wrapText(row.description, *body_, columns_.descriptionWidth, maxLines_).size();
-    return qreal(std::max(nameLines, descriptionLines)) * body_->lineSpacing() + rowGap;
-}
-
 bool ReportRenderer::startsGroup(const AnswerRow &row, const AnswerRow *previous) const
 {
     // The all-files sort leads with the date: one group per date.
@@ -199,6 +128,49 @@ bool ReportRenderer::showsName(const AnswerRow &row, const AnswerRow *previous) 
     // together under one name.
     return selection_ == ReportSelection::AllFiles || !previous
         || previous->fileName != row.fileName;
+}
+
+ReportRenderer::Flow ReportRenderer::pageTop(int page, bool continuesGroup) const
+{
+    return Flow{page, headerHeight(page), continuesGroup, std::nullopt};
+}
+
+ReportRenderer::Placement ReportRenderer::layOut(const AnswerRow &row, const AnswerRow *previous,
+                                                 bool continuesGroup) const
+{
+    Placement placement;
+    bool showName = true;
+    if (previous) {
+        placement.group = startsGroup(row, previous);
+        showName = showsName(row, previous);
+    } else {
+        // A page of all files opens with the group line of its first row.
+        placement.group = selection_ == ReportSelection::AllFiles;
+        placement.continued = continuesGroup;
+    }
+    if (showName)
+        placement.name = wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_);
+    placement.description = wrapText(row.description, *body_, columns_.descriptionWidth, maxLines_);
+    const qsizetype lines = std::max(placement.name.size(), placement.description.size());
+    placement.height = qreal(lines) * body_->lineSpacing() + rowGap
+        + (placement.group ? groupHeight() : 0);
+    return placement;
+}
+
+ReportRenderer::Placement ReportRenderer::place(Flow &flow, const AnswerRow &row) const
+{
+    const AnswerRow *previous = flow.previous ? &*flow.previous : nullptr;
+    Placement placement = layOut(row, previous, flow.continuesGroup);
+    // A page's first row always stays: maxLines_ keeps it within one page.
+    if (previous && flow.y + placement.height > area_.height() - footerHeight()) {
+        flow = pageTop(flow.page + 1, !placement.group);
+        placement = layOut(row, nullptr, flow.continuesGroup);
+        placement.opensPage = true;
+    }
+    placement.top = flow.y;
+    flow.y += placement.height;
+    flow.previous = row;
+    return placement;
 }
 
 bool ReportRenderer::paginate(const QPageLayout &layout)
@@ -231,24 +203,15 @@ bool ReportRenderer::paginate(const QPageLayout &layout)
         1, int((limit - headerHeight(0) - groupHeight() - rowGap) / body_->lineSpacing()));
 
     pages_.push_back({1, false});
-    qreal y = headerHeight(0);
-    bool atTop = true;
-    std::optional<AnswerRow> previous;
+    Flow flow = pageTop(0, false);
+    bool first = true;
     const bool ok = answer_.read(1, [&](const AnswerRow &row) {
-        if (atTop && pages_.size() == 1 && !previous)
+        if (first)
             pages_.front().firstRow = row.row;
-        const bool group = startsGroup(row, previous ? &*previous : nullptr);
-        qreal height = rowHeight(row, atTop || showsName(row, &*previous))
-            + (group ? groupHeight() : 0);
-        if (!atTop && y + height > limit) {
-            pages_.push_back({row.row, !group});
-            y = headerHeight(int(pages_.size()) - 1);
-            height = rowHeight(row, true)
-                + (selection_ == ReportSelection::AllFiles ? groupHeight() : 0);
-        }
-        y += height;
-        atTop = false;
-        previous = row;
+        first = false;
+        const Placement placement = place(flow, row);
+        if (placement.opensPage)
+            pages_.push_back({row.row, flow.continuesGroup});
         return true;
     });
     if (!ok) {
@@ -270,18 +233,18 @@ void ReportRenderer::drawHeader(QPainter &painter, int page) const
     if (page == 0) {
         painter.setFont(titleFont_);
         painter.drawText(QPointF(0, y + titleMetrics_->ascent()),
-                         titleMetrics_->elidedText(drawable(categoryName_), Qt::ElideRight, width));
+                         titleMetrics_->elidedText(drawableText(categoryName_), Qt::ElideRight, width));
         y += titleMetrics_->lineSpacing();
         painter.setFont(boldFont_);
         painter.drawText(QPointF(0, y + bold_->ascent()),
-                         bold_->elidedText(drawable(sourceDescription_), Qt::ElideRight, width));
+                         bold_->elidedText(drawableText(sourceDescription_), Qt::ElideRight, width));
         y += bold_->lineSpacing();
         painter.setFont(smallFont_);
         const QString files =
             rowCount_ == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(rowCount_);
         QString line = kind + QStringLiteral(" \u00b7 ") + files;
         if (!pathName_.isEmpty())
-            line += QStringLiteral(" \u00b7 Path ") + drawable(pathName_);
+            line += QStringLiteral(" \u00b7 Path ") + drawableText(pathName_);
         painter.drawText(QPointF(0, y + small_->ascent()),
                          small_->elidedText(line, Qt::ElideRight, width));
         y += small_->lineSpacing();
@@ -292,8 +255,8 @@ void ReportRenderer::drawHeader(QPainter &painter, int page) const
         painter.setFont(smallFont_);
         const qreal kindWidth = small_->horizontalAdvance(kind);
         painter.drawText(QPointF(width - kindWidth, y + small_->ascent()), kind);
-        const QString running = drawable(categoryName_) + QStringLiteral(" \u00b7 ")
-            + drawable(sourceDescription_);
+        const QString running = drawableText(categoryName_) + QStringLiteral(" \u00b7 ")
+            + drawableText(sourceDescription_);
         painter.drawText(QPointF(0, y + small_->ascent()),
                          small_->elidedText(running, Qt::ElideRight, width - kindWidth - gap));
         y += small_->lineSpacing();
@@ -350,32 +313,29 @@ void ReportRenderer::drawGroup(QPainter &painter, qreal y, const AnswerRow &row,
     painter.drawText(QPointF(2, top + bold_->ascent() + 0.5), text);
 }
 
-qreal ReportRenderer::drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const
+void ReportRenderer::drawRow(QPainter &painter, const AnswerRow &row, const Placement &placement) const
 {
+    qreal y = placement.top;
+    if (placement.group) {
+        drawGroup(painter, y, row, placement.continued);
+        y += groupHeight();
+    }
     const qreal ascent = body_->ascent();
     const qreal line = body_->lineSpacing();
     const bool isNew = row.seenInLastUpload && *row.seenInLastUpload == 0;
     painter.setFont(bodyFont_);
     painter.setPen(Qt::black);
-    const QStringList name = showName
-        ? wrapText(row.fileName, *body_, columns_.fileNameWidth, maxLines_)
-        : QStringList{QString()};
-    if (showName) {
-        for (qsizetype i = 0; i < name.size(); ++i)
-            painter.drawText(QPointF(columns_.fileName, y + ascent + qreal(i) * line), name.at(i));
-    }
+    for (qsizetype i = 0; i < placement.name.size(); ++i)
+        painter.drawText(QPointF(columns_.fileName, y + ascent + qreal(i) * line),
+                         placement.name.at(i));
     painter.drawText(QPointF(columns_.date, y + ascent),
                      body_->elidedText(dateText(row.date, QLocale::ShortFormat), Qt::ElideRight,
                                        columns_.dateWidth));
     painter.setPen(isNew ? newColour : QColor(Qt::black));
-    const QStringList description =
-        wrapText(row.description, *body_, columns_.descriptionWidth, maxLines_);
-    for (qsizetype i = 0; i < description.size(); ++i)
+    for (qsizetype i = 0; i < placement.description.size(); ++i)
         painter.drawText(QPointF(columns_.description, y + ascent + qreal(i) * line),
-                         description.at(i));
+                         placement.description.at(i));
     painter.drawText(QPointF(columns_.seen, y + ascent), seenText(row));
-    // The same measure as rowHeight(), from the lines already wrapped.
-    return qreal(std::max(name.size(), description.size())) * line + rowGap;
 }
 
 bool ReportRenderer::drawPage(QPainter &painter, int page)
@@ -386,30 +346,14 @@ bool ReportRenderer::drawPage(QPainter &painter, int page)
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawHeader(painter, page);
     const PageStart start = pages_[size_t(page)];
-    const qint64 end = page + 1 < pageCount() ? pages_[size_t(page) + 1].firstRow : -1;
-    qreal y = headerHeight(page);
-    std::optional<AnswerRow> previous;
+    Flow flow = pageTop(page, start.continuesGroup);
     bool ok = true;
     if (rowCount_ > 0) {
         ok = answer_.read(start.firstRow, [&](const AnswerRow &row) {
-            if (end >= 0 && row.row >= end)
+            const Placement placement = place(flow, row);
+            if (placement.opensPage)
                 return false;
-            const bool atTop = !previous;
-            bool showName = true;
-            if (atTop) {
-                if (selection_ == ReportSelection::AllFiles) {
-                    drawGroup(painter, y, row, start.continuesGroup);
-                    y += groupHeight();
-                }
-            } else {
-                if (startsGroup(row, &*previous)) {
-                    drawGroup(painter, y, row, false);
-                    y += groupHeight();
-                }
-                showName = showsName(row, &*previous);
-            }
-            y += drawRow(painter, y, row, showName);
-            previous = row;
+            drawRow(painter, row, placement);
             return true;
         });
     }

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -58,18 +59,40 @@ private:
         qreal fileName, date, description, seen; // left edges
         qreal fileNameWidth, dateWidth, descriptionWidth, seenWidth;
     };
+    // Where the rows have got to while they are laid out one after another.
+    struct Flow {
+        int page = 0;
+        qreal y = 0;                       // below the last row placed
+        bool continuesGroup = false;       // of the page's first row
+        std::optional<AnswerRow> previous; // on this page; none at its top
+    };
+    // One row as it stands on its page: what it shows, where, how tall.
+    struct Placement {
+        bool opensPage = false; // it did not fit and opens the next page
+        bool group = false;     // a group line (the date) stands above it
+        bool continued = false; // that line goes on with the page before's group
+        qreal top = 0;          // of the group line, or of the row without one
+        qreal height = 0;       // group line included
+        QStringList name;       // empty when the name is not shown
+        QStringList description;
+    };
 
     void setUpFonts();
     qreal headerHeight(int page) const;
     qreal footerHeight() const;
-    qreal rowHeight(const AnswerRow &row, bool showName) const;
     qreal groupHeight() const;
     bool startsGroup(const AnswerRow &row, const AnswerRow *previous) const;
     bool showsName(const AnswerRow &row, const AnswerRow *previous) const;
+    Flow pageTop(int page, bool continuesGroup) const;
+    // Pagination and drawing both walk the rows through this, so a page is
+    // drawn with exactly the rows it was given: the next row to place on the
+    // flow's page, or at the top of the next page when it does not fit.
+    Placement place(Flow &flow, const AnswerRow &row) const;
+    Placement layOut(const AnswerRow &row, const AnswerRow *previous, bool continuesGroup) const;
     void drawHeader(QPainter &painter, int page) const;
     void drawFooter(QPainter &painter, int page) const;
     void drawGroup(QPainter &painter, qreal y, const AnswerRow &row, bool continued) const;
-    qreal drawRow(QPainter &painter, qreal y, const AnswerRow &row, bool showName) const;
+    void drawRow(QPainter &painter, const AnswerRow &row, const Placement &placement) const;
     QString groupText(const AnswerRow &row) const;
     QString seenText(const AnswerRow &row) const;
 
@@ -91,10 +114,5 @@ private:
     bool paginated_ = false;
     QString error_;
 };
-
-// Greedy word wrap with the same font metrics everywhere; words wider than
-// the width are broken. At most `maxLines` lines, the last one marked "…"
-// when text had to be left out.
-QStringList wrapText(const QString &text, const QFontMetricsF &metrics, qreal width, int maxLines);
 
 } // namespace tarnwick

@@ -35,8 +35,11 @@ constexpr const char *selectJoined =
 
 constexpr const char *newFilesOrder =
     " AND f.\"Seen In Last Upload\" = 0"
-    " ORDER BY 5, 7, 1, 2, 3, 4, 6";
-constexpr const char *allFilesOrder = " ORDER BY 4, 5, 7, 1, 2, 3, 6";
+    " ORDER BY f.\"File Name\", f.\"Description\", s.\"Source Description\", c.\"Category Name\","
+    " c.\"Path Name\", f.\"Date\", f.\"Seen In Last Upload\"";
+constexpr const char *allFilesOrder =
+    " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
+    " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
 
 const char *const leftovers[] = {"-journal", "-wal", "-shm"};
 } // namespace

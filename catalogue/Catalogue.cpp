@@ -1,10 +1,13 @@
 #include "Catalogue.h"
 
+#include "FolderAccess.h"
 #include "Schema.h"
+#include "SideFiles.h"
+#include "TableShape.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,25 @@
 #include <vector>
 
 namespace tarnwick {
+
+namespace {
+// The -wal file is shrunk back to this size when a writer starts it again
+// (and emptied at the last close), so it never keeps a long-gone size.
+constexpr qint64 walSizeLimit = qint64(4) * Catalogue::defaultWalRestartFrames * 4096;
+
+// WAL tables keep their -wal (emptied) and -shm files when the last
+// connection closes: a user who may read the folder but not write to it can
+// read a WAL table only where both exist, since SQLite cannot make them for him.
+void keepSideFiles(const Database &db, const char *schema)
+{
+    int on = 1;
+    sqlite3_file_control(db.handle(), schema, SQLITE_FCNTL_PERSIST_WAL, &on);
+    Statement limit = db.prepare(
+        (QByteArray("PRAGMA ") + schema + ".journal_size_limit = " + QByteArray::number(walSizeLimit))
+            .constData());
+    limit.step();
+}
+} // namespace
 
 // Copies the committed pages of a table's -wal file back into the table file,
 // on its own thread and connection, so that no work step waits for it. A
@@ -103,6 +125,7 @@ private:
         if (!db.open(QString::fromUtf8(existingFileUri(file)),
                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX))
             return false;
+        keepSideFiles(db, "main"); // this connection may be the last to close
         int inWal = 0;
         int copied = 0;
         // A connection that has read nothing has not opened the -wal file yet.
@@ -127,6 +150,28 @@ namespace {
 int slot(Table table)
 {
     return static_cast<int>(table);
+}
+
+QByteArray fileUri(const QString &path, const char *query)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() + '?' + query;
+}
+
+// Bytes 18 and 19 of an SQLite file's header are 2 in WAL mode.
+bool inWalMode(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && (header[18] == 2 || header[19] == 2);
+}
+
+// The size of a file, -1 when there is none.
+qint64 sizeOf(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.exists() ? info.size() : -1;
 }
 
 QString problemText(int code)
@@ -241,15 +286,25 @@ bool Catalogue::useWal(Table table)
     Statement mode = db_.prepare(("PRAGMA " + schema + ".journal_mode").constData());
     const bool wal = mode.step() == SQLITE_ROW && mode.text(0) == u"wal";
     mode = Statement();
+    keepSideFiles(db_, schema.constData());
     if (!wal) {
         // A table made before the catalogue kept the WAL, or by another
         // program: switched once. When that cannot be done now (another
-        // program has it open, the file is read-only) it stays as it is.
+        // program has it open) it stays as it is.
         Statement set = db_.prepare(("PRAGMA " + schema + ".journal_mode = WAL").constData());
         if (set.step() != SQLITE_ROW || set.text(0) != u"wal")
             return false;
     }
     return db_.exec(("PRAGMA " + schema + ".synchronous = NORMAL").constData());
+}
+
+void Catalogue::useRollbackJournal(Table table)
+{
+    // WAL's shared memory does not reach the programs of other machines. When
+    // another program has the table open, it stays in WAL until the next open.
+    const QByteArray schema = tableSchemaName(table);
+    Statement set = db_.prepare(("PRAGMA " + schema + ".journal_mode = DELETE").constData());
+    set.step();
 }
 
 QString Catalogue::path(Table table) const
@@ -261,6 +316,52 @@ bool Catalogue::isOpen(Table table) const
 {
     return open_[slot(table)];
 }
+
+bool Catalogue::isWritable(Table table) const
+{
+    return isOpen(table) && writable_[slot(table)];
+}
+
+namespace {
+// Reads the table's schema from the file on a read-only connection of its
+// own, before anything of ours could write to it. A WAL file with no -wal,
+// or an empty one, holds all of its pages itself: it is read as immutable,
+// since a read-only connection would make a -wal and -shm for it and leave
+// them behind. "" when the table matches its definition, else what is wrong.
+QString checkTable(Table table, const QString &file, bool wholeInFile, bool mayWrite)
+{
+    for (int attempt = 0;; ++attempt) {
+        Database check;
+        const bool opened = check.open(
+            QString::fromUtf8(fileUri(file, wholeInFile ? "mode=ro&immutable=1" : "mode=ro")),
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        const std::optional<QString> difference =
+            opened ? tableDifference(check, "main", table) : std::nullopt;
+        if (difference) {
+            if (difference->isEmpty())
+                return {};
+            return QStringLiteral("the file holds no valid %1 table (%2)")
+                .arg(QLatin1String(tableName(table)), *difference);
+        }
+        const int code = check.errorCode();
+        if (code == SQLITE_READONLY_ROLLBACK && mayWrite && attempt == 0) {
+            // The -journal of a change cut off half-way: played back by a
+            // connection that may write, as any program opening the table does.
+            check.close();
+            Database mend;
+            if (mend.open(QString::fromUtf8(existingFileUri(file)),
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI)
+                && mend.exec("PRAGMA schema_version"))
+                continue;
+        }
+        if (code == SQLITE_READONLY_ROLLBACK)
+            return QStringLiteral("a change to the table was cut off half-way, and only a program "
+                                  "that may write to the folder can undo it");
+        const QString why = problemText(code);
+        return why.isEmpty() ? check.errorText() : why;
+    }
+}
+} // namespace
 
 bool Catalogue::open(Table table)
 {
@@ -281,36 +382,76 @@ bool Catalogue::open(Table table)
     if (!info.isReadable())
         return fail(QStringLiteral("the file cannot be read"));
 
+    const FolderAccess access = folderAccess(file);
+    const bool wal = inWalMode(file);
+    const qint64 walSize = sizeOf(file + QStringLiteral("-wal"));
+    const bool shm = QFileInfo::exists(file + QStringLiteral("-shm"));
+    if (const QString wrong = checkTable(table, file, wal && walSize <= 0, access.writable);
+        !wrong.isEmpty())
+        return fail(wrong);
+
+    // Where this user may not write, nothing is: the table is read as it is.
+    QByteArray uri;
+    if (access.writable)
+        uri = existingFileUri(file);
+    else if (!wal || (walSize >= 0 && shm))
+        uri = fileUri(file, "mode=ro");
+    else if (access.readOnlyFileSystem && walSize <= 0)
+        uri = fileUri(file, "mode=ro&immutable=1"); // no program of this machine can change it
+    else
+        return fail(QStringLiteral("the table is kept in WAL mode, and without its -wal and -shm "
+                                   "files it can only be read where they can be made (%1)")
+                        .arg(access.reason));
+
     const QByteArray schema = tableSchemaName(table);
     Statement attach = db_.prepare("ATTACH DATABASE ?1 AS ?2");
-    attach.bind(1, existingFileUri(file)).bind(2, schema);
+    attach.bind(1, uri).bind(2, schema);
     if (!attach.run()) {
         const QString why = problemText(db_.errorCode());
         return fail(why.isEmpty() ? db_.errorText() : why);
     }
 
-    // ATTACH reads nothing yet; a first look tells a damaged or foreign file.
+    // ATTACH reads nothing yet; a first look tells a table that is locked or
+    // changed since the check.
     const QByteArray probe = "SELECT " + QByteArray(tableFields(table)) + " FROM " + schema + "."
         + tableName(table) + " LIMIT 0";
-    Statement check = db_.prepare(probe.constData());
-    int rc = check.valid() ? check.step() : db_.errorCode();
+    Statement look = db_.prepare(probe.constData());
+    int rc = look.valid() ? look.step() : db_.errorCode();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         QString why = problemText(db_.errorCode());
         if (why.isEmpty())
             why = QStringLiteral("the file holds no valid %1 table (%2)")
                       .arg(QLatin1String(tableName(table)), db_.errorText());
-        check = Statement();
+        look = Statement();
         Statement detach = db_.prepare("DETACH DATABASE ?1");
         detach.bind(1, schema).run();
         return fail(why);
     }
-    check = Statement();
-    if (table != Table::Source)
+    look = Statement();
+    if (access.writable && access.network && wal)
+        useRollbackJournal(table);
+    else if (access.writable && !access.network && table != Table::Source)
         useWal(table);
     attached_[slot(table)] = file;
     wal_[slot(table)] = Wal();
+    writable_[slot(table)] = access.writable;
     open_[slot(table)] = true;
     lastError_.clear();
+    return true;
+}
+
+bool Catalogue::attachUnchecked(Table table, const QString &file)
+{
+    Statement attach = db_.prepare("ATTACH DATABASE ?1 AS ?2");
+    attach.bind(1, existingFileUri(file)).bind(2, QByteArray(tableSchemaName(table)));
+    if (!attach.run()) {
+        lastError_ = QStringLiteral("%1: %2").arg(file, db_.errorText());
+        return false;
+    }
+    attached_[slot(table)] = file;
+    wal_[slot(table)] = Wal();
+    writable_[slot(table)] = true;
+    open_[slot(table)] = true;
     return true;
 }
 
@@ -327,33 +468,68 @@ void Catalogue::close(Table table)
         checkpointer_->waitIdle(); // nothing of this program keeps the file open now
 }
 
-bool Catalogue::create(Table table)
+bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill)
 {
     const QString file = path(table);
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
         return true;
+    auto fail = [&](const QString &problem) {
+        lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, problem);
+        return false;
+    };
+    const FolderAccess access = folderAccess(file);
+    if (!access.writable)
+        return fail(access.reason);
+    const bool wal = table != Table::Source && !access.network;
+
     // Built under a name of its own and moved in whole: a program stopped
-    // half-way never leaves a table file without its table.
-    const QString partial =
-        file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(partial);
-    bool ok;
-    {
+    // half-way never leaves a table file without its table (the next start
+    // removes what it left).
+    const QString partial = unfinishedName(file);
+    QString why;
+    bool ok = removeDatabaseFiles(partial, &why);
+    if (ok) {
         Database fresh;
         ok = fresh.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // Kept in the file: every later connection finds the table in WAL mode.
-        if (ok && table != Table::Source)
+        if (ok && wal)
             ok = fresh.exec("PRAGMA journal_mode = WAL");
         ok = ok && fresh.exec(tableDefinition(table));
         if (!ok)
-            lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, fresh.errorText());
+            why = fresh.errorText();
     }
-    if (ok && !QFile::rename(partial, file) && !QFileInfo::exists(file)) {
-        lastError_ = QStringLiteral("%1: the file cannot be created.").arg(file);
-        ok = false;
+    if (ok && fill) {
+        Catalogue builder(aliases_);
+        ok = builder.attachUnchecked(table, partial) && builder.begin() && fill(builder)
+            && builder.commit();
+        if (!ok)
+            why = builder.lastError();
+        builder.close(table);
     }
-    QFile::remove(partial); // left only when another program created the table first
-    return ok;
+    if (ok) {
+        // Others that make the table wait: side files of the table this one
+        // replaces are set aside only while no table file of that name exists.
+        FolderLock lock(QFileInfo(file).absolutePath());
+        if (!QFileInfo::exists(file)) {
+            ok = setOrphanedSideFilesAside(file, &why);
+            if (ok && !QFile::rename(partial, file) && !QFileInfo::exists(file)) {
+                why = QStringLiteral("the file cannot be moved into place");
+                ok = false;
+            }
+        }
+    }
+    removeDatabaseFiles(partial, nullptr); // left only when another program created the table first
+    if (!ok)
+        return fail(why);
+    if (wal) {
+        // Its -wal and -shm made now, for readers that cannot make them.
+        Database first;
+        if (first.open(QString::fromUtf8(existingFileUri(file)), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI)) {
+            keepSideFiles(first, "main");
+            first.exec("PRAGMA schema_version");
+        }
+    }
+    return true;
 }
 
 bool Catalogue::begin()

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
@@ -28,7 +29,9 @@ const char *tableSchemaName(Table table);
 // power loss may lose the last commits, never the table). The connection's
 // own checkpoints, which ran inside a commit, are replaced by a worker thread
 // that copies each commit back into the table file in the background.
-// SOURCE.DB keeps the rollback journal.
+// SOURCE.DB keeps the rollback journal. WAL needs shared memory on one
+// machine: a folder on a network file system gets the rollback journal for
+// every table, and one this user may not write to is read as it is.
 class Catalogue {
 public:
     explicit Catalogue(const Aliases &aliases);
@@ -40,14 +43,21 @@ public:
 
     // Attaches an existing table file. Fails, with lastError() naming the path
     // and the problem, when the file is missing, unreadable, not a database,
-    // busy for longer than a few seconds, or lacks its table. A damaged file
-    // is never changed.
+    // busy for longer than a few seconds, or its table differs from the
+    // definition (columns, types, keys; checked before anything could write
+    // to it). A file that fails is left as it was, byte for byte. Where this
+    // user may not write, the table is opened read-only.
     bool open(Table table);
     void close(Table table);
     bool isOpen(Table table) const;
+    // Open, and this user may change it.
+    bool isWritable(Table table) const;
 
-    // Creates the empty table file when it does not exist yet.
-    bool create(Table table);
+    // Creates the table file when it does not exist yet; `fill`, when given,
+    // writes its first rows before the file appears under its name. Side files
+    // left by a deleted table of that name are set aside first, never played
+    // back into the new one.
+    bool create(Table table, const std::function<bool(Catalogue &)> &fill = {});
 
     // Transactions over every attached table. A WAL table commits on its own,
     // so a crash inside a commit may keep one table's part of it without the
@@ -78,6 +88,7 @@ private:
     Aliases aliases_;
     Database db_;
     bool open_[3] = {false, false, false};
+    bool writable_[3] = {false, false, false};
     QString attached_[3]; // the file each open table was attached from
     struct Wal {
         int frames = 0;    // in the -wal file after the last commit
@@ -90,6 +101,8 @@ private:
 
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     bool useWal(Table table);
+    void useRollbackJournal(Table table);
+    bool attachUnchecked(Table table, const QString &file);
 };
 
 } // namespace tarnwick

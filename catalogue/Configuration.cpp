@@ -1,9 +1,9 @@
 #include "Configuration.h"
 
+#include "IniFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace tarnwick {
 
@@ -15,6 +15,18 @@ QString xdgDirectory(const char *variable, const QString &fallbackUnderHome)
         return value;
     return QDir::home().filePath(fallbackUnderHome);
 }
+
+// A leading "~" or "~/" is the home folder; "~user" is not expanded.
+QString expandHome(const QString &value)
+{
+    if (value == QLatin1String("~"))
+        return QDir::homePath();
+    if (value.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + value.mid(1);
+    return value;
+}
+
+const QString aliasesSection = QStringLiteral("Aliases");
 } // namespace
 
 QString defaultArchiveHost()
@@ -35,26 +47,59 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     const QString defaultCica = QDir(dataHome).filePath(QStringLiteral("tarnwick/cica"));
     const QString defaultPriv = QDir(configDir).filePath(QStringLiteral("priv"));
 
-    QSettings ini(configFile, QSettings::IniFormat);
-    auto value = [&ini](const QString &key, const QString &fallback) {
-        if (!ini.contains(key))
-            ini.setValue(key, fallback);
-        return ini.value(key).toString();
+    QStringList problems;
+    // Read as written: no value is unquoted, split at commas or cut at ";".
+    QString readError;
+    std::optional<IniText> ini = readIniFile(configFile, &readError);
+    const bool readable = ini.has_value();
+    if (!readable) {
+        problems << QStringLiteral("The configuration file cannot be read, so the defaults are used.\n")
+                + readError;
+        ini.emplace();
+    }
+    bool added = false;
+    // The stored value without the blanks around it; a missing key gets its
+    // default added to the file, other lines untouched.
+    const auto stored = [&](const QString &section, const QString &key,
+                            const QString &fallback) -> std::optional<QString> {
+        if (const std::optional<QString> text = ini->value(section, key))
+            return text->trimmed();
+        added = ini->setValue(section, key, fallback) || added;
+        return std::nullopt;
+    };
+    const auto setting = [&](const char *section, const char *key, const QString &fallback) {
+        return stored(QLatin1String(section), QLatin1String(key), fallback).value_or(fallback);
+    };
+    const auto alias = [&](const QString &key, const QString &fallback) {
+        const std::optional<QString> text = stored(aliasesSection, key, fallback);
+        if (!text || text->isEmpty())
+            return fallback;
+        // A relative folder would give each start folder a catalogue of its own.
+        const QString folder = expandHome(*text);
+        if (!QDir::isAbsolutePath(folder)) {
+            problems << QStringLiteral("The alias [%1] %2=%3 in %4 is not an absolute path, "
+                                       "so %5 is used instead.")
+                            .arg(aliasesSection, key, *text, configFile, fallback);
+            return fallback;
+        }
+        return QDir::cleanPath(folder);
     };
 
     Configuration config;
     config.configFile = configFile;
-    const QString cica = value(QStringLiteral("Aliases/cica"), defaultCica);
-    const QString priv = value(QStringLiteral("Aliases/priv"), defaultPriv);
-    config.aliases = Aliases(QDir::cleanPath(cica), QDir::cleanPath(priv));
-    config.archiveHost = value(QStringLiteral("Import/archiveHost"), defaultArchiveHost());
-    config.ftpProgram = value(QStringLiteral("Programs/ftp"), QStringLiteral("ws_ftp"));
-    config.textViewer = value(QStringLiteral("Programs/viewer"), QString());
-    ini.sync();
+    const QString cica = alias(QStringLiteral("cica"), defaultCica);
+    const QString priv = alias(QStringLiteral("priv"), defaultPriv);
+    config.aliases = Aliases(cica, priv);
+    config.archiveHost = setting("Import", "archiveHost", defaultArchiveHost());
+    config.ftpProgram = expandHome(setting("Programs", "ftp", QStringLiteral("ws_ftp")));
+    config.textViewer = expandHome(setting("Programs", "viewer", QString()));
 
-    QStringList problems;
-    if (ini.status() != QSettings::NoError)
-        problems << QStringLiteral("The configuration file %1 could not be written.").arg(configFile);
+    if (readable && added) {
+        QString writeError;
+        if (!QDir().mkpath(configDir) || !writeIniFile(configFile, *ini, &writeError))
+            problems << QStringLiteral("The configuration file %1 could not be written.").arg(configFile)
+                    + (writeError.isEmpty() ? QString() : QLatin1Char('\n') + writeError);
+    }
     for (const QString &dir : {config.aliases.cica(), config.aliases.priv()}) {
         if (!QDir().mkpath(dir))
             problems << QStringLiteral("The directory %1 does not exist and could not be created.")

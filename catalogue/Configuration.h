@@ -23,9 +23,13 @@ QString defaultArchiveHost();
 // $XDG_CONFIG_HOME/tarnwick/tarnwick.ini (or ~/.config/...).
 QString defaultConfigFile();
 
-// Reads the configuration file. When it or a key is missing, the defaults are
-// used and written to it, and the alias directories are created. On failure
-// `error` says what went wrong; the defaults are still returned.
+// Reads the configuration file (see IniText: values as written, names in any
+// letter case), without the blanks around each value and with a leading "~"
+// as the home folder. A missing file or key gets its default, added to the
+// file without touching its other lines; the alias directories are created.
+// A relative or empty alias is not used: its default is. On failure `error`
+// says what went wrong, naming the file or key; defaults stand in for what
+// could not be read.
 Configuration loadConfiguration(const QString &configFile, QString *error = nullptr);
 
 } // namespace tarnwick

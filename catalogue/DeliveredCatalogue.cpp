@@ -1,11 +1,13 @@
 #include "DeliveredCatalogue.h"
 
 #include "Catalogue.h"
+#include "SideFiles.h"
 #include "SourceTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 static void initDeliveredData()
 {
@@ -47,15 +49,46 @@ bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString
     if (importName.isEmpty() || !QFileInfo::exists(resource))
         return true;
     const QString target = aliases.filePath(QStringLiteral(":cica:"), importName);
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return true;
-    if (!QFile::copy(resource, target)) {
+    // Written under a name of its own and moved in whole, never over a file
+    // that appeared meanwhile: a program stopped half-way leaves no cut index.
+    const QString partial = unfinishedName(target);
+    QFile::remove(partial);
+    QFile from(resource);
+    QFile to(partial);
+    const bool written = from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
+        && to.write(from.readAll()) == from.size() && to.flush();
+    to.close();
+    if (written)
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                           | QFile::ReadOther);
+    const bool placed = written && (QFile::rename(partial, target) || QFileInfo::exists(target));
+    QFile::remove(partial); // still there when another program placed the file first
+    if (!placed) {
         *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
         return false;
     }
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                      | QFile::ReadOther);
     return true;
+}
+
+// The staging folder of earlier versions, left by a start that was stopped:
+// removed when it holds nothing but what they put there.
+void removeOldStaging(const QString &cica)
+{
+    QDir staging(QDir(cica).filePath(QStringLiteral(".tarnwick-new")));
+    if (!staging.exists())
+        return;
+    const QRegularExpression ours(QStringLiteral("^SOURCE\\.DB(?:-wal|-shm|-journal)?$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList entries =
+        staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        if (!entry.isFile() || entry.isSymLink() || !ours.match(entry.fileName()).hasMatch())
+            return;
+    for (const QFileInfo &entry : entries)
+        QFile::remove(entry.filePath());
+    QDir(cica).rmdir(staging.dirName());
 }
 } // namespace
 
@@ -72,47 +105,57 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
         problem = QStringLiteral("%1: the catalogue directory cannot be created.").arg(aliases.cica());
         return done(false);
     }
+    QString sourcesProblem;
+    const std::vector<SourceRecord> sources = deliveredSources(&sourcesProblem);
+
+    // What a start that was stopped left behind.
+    QStringList built;
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        built << tableFileName(t);
+    for (const SourceRecord &r : sources)
+        if (!r.importName.isEmpty())
+            built << r.importName;
+    removeUnfinishedFiles(aliases.cica(), built);
+    removeOldStaging(aliases.cica());
 
     Catalogue catalogue(aliases);
+    auto createTables = [&] {
+        for (Table t : {Table::Category, Table::Files}) {
+            if (!catalogue.create(t)) {
+                problem = catalogue.lastError();
+                return false;
+            }
+        }
+        return true;
+    };
     const QString sourcePath = catalogue.path(Table::Source);
     if (!QFileInfo::exists(sourcePath)) {
-        const std::vector<SourceRecord> sources = deliveredSources(&problem);
-        if (sources.empty())
-            return done(false);
-        // Built in a staging folder and moved in whole, so a failure never
-        // leaves a half-filled SOURCE.DB behind.
-        QDir staging(QDir(aliases.cica()).filePath(QStringLiteral(".tarnwick-new")));
-        staging.removeRecursively();
-        bool ok = QDir().mkpath(staging.path());
-        QString why;
-        if (ok) {
-            Catalogue build(Aliases(staging.path(), aliases.priv()));
-            SourceTable table(build);
-            ok = build.create(Table::Source) && build.open(Table::Source) && build.begin();
-            for (const SourceRecord &r : sources)
-                ok = ok && table.append(r);
-            ok = ok && build.commit();
-            why = build.lastError();
-        }
-        ok = ok && QFile::rename(staging.filePath(tableFileName(Table::Source)), sourcePath);
-        staging.removeRecursively();
-        if (!ok) {
-            problem = QStringLiteral("%1: the delivered source table cannot be created. %2")
-                          .arg(sourcePath, why);
+        if (sources.empty()) {
+            problem = sourcesProblem;
             return done(false);
         }
+        // SOURCE.DB comes last: until it is there, the next start delivers
+        // again whatever is missing.
+        if (!createTables())
+            return done(false);
         for (const SourceRecord &r : sources) {
             if (!placeSampleIndex(aliases, r.importName, &problem))
                 return done(false);
         }
-    }
-    for (Table t : {Table::Category, Table::Files}) {
-        if (!catalogue.create(t)) {
-            problem = catalogue.lastError();
+        const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
+            SourceTable table(build);
+            for (const SourceRecord &r : sources)
+                if (!table.append(r))
+                    return false;
+            return true;
+        });
+        if (!filled) {
+            problem = QStringLiteral("%1: the delivered source table cannot be created. %2")
+                          .arg(sourcePath, catalogue.lastError());
             return done(false);
         }
     }
-    return done(true);
+    return done(createTables());
 }
 
 } // namespace tarnwick

@@ -1,17 +1,72 @@
 #include "TransferLog.h"
 
+#include "RegularFile.h"
+
+#include <algorithm>
+
 namespace tarnwick {
+
+namespace {
+QString hex(char16_t code, int digits)
+{
+    return QString::number(code, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+QString visibleValue(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || !isControlCharacter(c))
+            out += c;
+        else
+            out += withVisibleControls(QString(c));
+    }
+    return out;
+}
+} // namespace
+
+bool isControlCharacter(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isControlCharacter);
+}
+
+QString withVisibleControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isControlCharacter(c))
+            out += c;
+        else if (c.unicode() <= 0xFF)
+            out += QStringLiteral("\\x") + hex(c.unicode(), 2);
+        else
+            out += QStringLiteral("\\u") + hex(c.unicode(), 4);
+    }
+    return out;
+}
 
 QByteArray transferLogLine(const QString &pathName, const QString &fileName,
                            const QString &description)
 {
-    return (pathName + QLatin1Char('/') + fileName + QStringLiteral("  ") + description).toUtf8()
+    return (visibleValue(pathName) + QLatin1Char('/') + visibleValue(fileName) + QStringLiteral("  ")
+            + visibleValue(description))
+               .toUtf8()
         + "\r\n";
 }
 
 bool TransferLog::open()
 {
-    return file_.isOpen() || file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (file_.isOpen())
+        return true;
+    error_.clear();
+    return openRegularFile(file_, QIODevice::WriteOnly | QIODevice::Append, &error_);
 }
 
 bool TransferLog::append(const QString &pathName, const QString &fileName,
@@ -21,7 +76,10 @@ bool TransferLog::append(const QString &pathName, const QString &fileName,
         return false;
     const QByteArray line = transferLogLine(pathName, fileName, description);
     // Flushed at once: the menu may show the log while the browser is still open.
-    return file_.write(line) == line.size() && file_.flush();
+    if (file_.write(line) == line.size() && file_.flush())
+        return true;
+    error_ = file_.errorString();
+    return false;
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "ImportDriver.h"
 
+#include "ImportLock.h"
 #include "ImportSession.h"
 #include "IndexFileReader.h"
 #include "IndexParser.h"
@@ -23,6 +24,9 @@ const QString cicaAlias = QStringLiteral(":cica:");
 const QString importSection = QStringLiteral("Import");
 constexpr int boxColour = 65535;
 constexpr int timerInterval = 1;
+// Lines a step when the source's "Import Interleave" is below 1 (the
+// column's default is 0): the delivered sources' value.
+constexpr int defaultInterleave = 100;
 
 class FileLines final : public IndexLines {
 public:
@@ -114,6 +118,15 @@ void ImportDriver::openPage()
         return;
     }
     knownRoutine_ = IndexParser::isKnownRoutine(state_.IMPORTROUTINE);
+    // A step of no lines would never read the file; the run goes on with the
+    // default and says so.
+    if (state_.IMPORTINTERLEAVE < 1) {
+        runtime_.status.show(QStringLiteral("Import Interleave of %1 is %2: %3 lines are read per work step.")
+                                 .arg(state_.THESOURCENAME)
+                                 .arg(state_.IMPORTINTERLEAVE)
+                                 .arg(defaultInterleave));
+        state_.IMPORTINTERLEAVE = defaultInterleave;
+    }
     screen_.showYieldPicture(state_.YIELDSTATUS == QLatin1String("False"));
 }
 
@@ -129,6 +142,19 @@ void ImportDriver::completeOpen()
     state_.WEAREDONE = false;
     state_.RECORDSREAD = 0;
     screen_.setSleepEvery(state_.SLEEPEVERYNTH);
+
+    // Told at once, before any table is touched; a folder where no lock can
+    // be had is one where the import cannot write either, and says so there.
+    lock_ = std::make_unique<ImportLock>(cica);
+    if (lock_->tryLock() == ImportLock::Result::HeldElsewhere) {
+        runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                              QStringLiteral("Another import into the catalogue in '%1' is running. "
+                                             "Wait until it has ended, then import again.")
+                                  .arg(cica));
+        state_.USERABORT = true;
+        close();
+        return;
+    }
 
     if (!catalogue_.open(Table::Category))
         runtime_.status.show(QStringLiteral("Not Found"));
@@ -223,8 +249,11 @@ void ImportDriver::doWork()
                 if (knownRoutine_) {
                     if (!session_->handleLine(state_.INPUTBUFFER)) {
                         showParserFields();
-                        runtimeError(stepError());
-                        return;
+                        if (!session_->lineRefused()) {
+                            runtimeError(stepError());
+                            return;
+                        }
+                        lineRefused();
                     }
                 } else {
                     state_.USERABORT = true;
@@ -273,12 +302,28 @@ void ImportDriver::ensureSession()
 
 QString ImportDriver::stepError() const
 {
+    if (session_ && (session_->errorCode() & 0xff) == SQLITE_FULL)
+        return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows "
+                              "stored before are kept; free some space there, then import again to "
+                              "complete the catalogue.")
+            .arg(config_.aliases.directory(cicaAlias));
     QString error = session_ ? session_->errorText() : QString();
     if (error.isEmpty())
         error = catalogue_.lastError();
     if (error.isEmpty())
         error = QStringLiteral("A table operation failed.");
     return error;
+}
+
+void ImportDriver::lineRefused()
+{
+    // The line is named by its number: it may be far too long to show.
+    runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                          QStringLiteral("The index file '%1' cannot be imported at line %2: %3.")
+                              .arg(state_.PATHNAME)
+                              .arg(state_.RECORDSREAD)
+                              .arg(session_->errorText()));
+    state_.USERABORT = true;
 }
 
 void ImportDriver::readFailed()
@@ -377,6 +422,7 @@ void ImportDriver::close()
                                          + QStringLiteral("\n\nImport Time = ") + state_.TIMEUSED);
 
     updateTimeUsed(state_.TIMEUSED);
+    lock_.reset();
     closed_ = true;
     screen_.hideWindow();
     screen_.handBack();

@@ -15,6 +15,7 @@
 
 namespace tarnwick {
 
+class ImportLock;
 class ImportSession;
 class IndexParser;
 
@@ -135,6 +136,7 @@ private:
     QElapsedTimer fieldsShown_;
     void ensureSession();
     void readFailed();
+    void lineRefused();
     QString stepError() const;
 
     Runtime runtime_;
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<IndexLines> input_;
     std::unique_ptr<IndexParser> parser_;
     std::unique_ptr<ImportSession> session_;
+    std::unique_ptr<ImportLock> lock_;
     bool knownRoutine_ = false;
     bool opened_ = false;
     bool closing_ = false;

@@ -2,6 +2,8 @@
 
 #include "ImportDriver.h"
 
+#include "runtime/PlainText.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -44,7 +46,7 @@ public:
     {
         form->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     }
-    void setTitle(const QString &title) override { form->setWindowTitle(title); }
+    void setTitle(const QString &title) override { form->setWindowTitle(plainWindowTitle(title)); }
     void setDescription(const QString &text) override { description->setText(text); }
     QSize backgroundSize() const override { return background->size(); }
     void resetBox() override
@@ -119,6 +121,7 @@ ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *p
     auto label = [](QWidget *parent, const char *name, QRect geometry) {
         auto *l = new QLabel(parent);
         l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText); // names from the index, shown as they are
         l->setGeometry(geometry);
         return l;
     };

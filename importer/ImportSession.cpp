@@ -13,11 +13,20 @@ struct ImportSession::State {
     qint64 commitIntervalMs;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
+    int errorCode = 0;
+    bool refused = false;
     int commits = 0;
+
+    void tableFailed()
+    {
+        error = catalogue.lastError();
+        errorCode = catalogue.database().errorCode();
+        refused = false;
+    }
 };
 
 ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-    : d(std::make_unique<State>(State{catalogue, parser, commitIntervalMs, {}, {}, 0}))
+    : d(std::make_unique<State>(State{catalogue, parser, commitIntervalMs, {}, {}, 0, false, 0}))
 {
 }
 
@@ -30,15 +39,21 @@ bool ImportSession::handleLine(const QString &line)
 {
     if (!d->catalogue.inTransaction()) {
         if (!d->catalogue.begin()) {
-            d->error = d->catalogue.lastError();
+            d->tableFailed();
             return false;
         }
         d->sinceBegin.start();
     }
     if (d->parser.handleLine(line))
         return true;
+    if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
+        d->error = refusal;
+        d->errorCode = 0;
+        d->refused = true;
+        return false;
+    }
     // A failed statement changes nothing; the rows before it are whole and stay.
-    d->error = d->catalogue.lastError();
+    d->tableFailed();
     return false;
 }
 
@@ -76,7 +91,7 @@ bool ImportSession::commit()
         return true;
     }
     // A commit that cannot finish leaves the tables as of the last commit.
-    d->error = d->catalogue.lastError();
+    d->tableFailed();
     d->catalogue.rollback();
     return false;
 }
@@ -84,6 +99,16 @@ bool ImportSession::commit()
 QString ImportSession::errorText() const
 {
     return d->error;
+}
+
+int ImportSession::errorCode() const
+{
+    return d->errorCode;
+}
+
+bool ImportSession::lineRefused() const
+{
+    return d->refused;
 }
 
 int ImportSession::commits() const

@@ -25,12 +25,18 @@ public:
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
     ~ImportSession(); // rolls nothing back: commits what was handled
 
-    // False when the line's table work failed; the rows of the lines before
-    // it stay and are committed by the next endStep() or finish().
+    // False when the line's table work failed, or the parser refused the
+    // line; the rows of the lines before it stay and are committed by the
+    // next endStep() or finish().
     bool handleLine(const QString &line);
     bool endStep();
     bool finish();
     QString errorText() const;
+    // The SQLite result code of the last failure (SQLITE_FULL for a full
+    // disk); 0 when the parser refused a line.
+    int errorCode() const;
+    // The last failure was a line the parser refused, not a table operation.
+    bool lineRefused() const;
 
     // Commits so far, for tests and the benchmark.
     int commits() const;

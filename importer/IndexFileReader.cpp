@@ -1,38 +1,88 @@
 #include "IndexFileReader.h"
 
-#include <QFileInfo>
-
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
 namespace {
 constexpr qsizetype chunkSize = 256 * 1024;
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
 }
+
+// What a path that is not a regular file is, for the reader's error text.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe (FIFO), not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    if (S_ISCHR(mode))
+        return QStringLiteral("it is a character device, not a regular file");
+    if (S_ISBLK(mode))
+        return QStringLiteral("it is a block device, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+qint64 mtimeNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+} // namespace
 
 bool IndexFileReader::open(const QString &path)
 {
     close();
     name_ = path;
-    const QFileInfo info(path);
-    auto fail = [&](const QString &problem) {
+    auto failOpen = [&](const QString &problem) {
         error_ = QStringLiteral("The index file '%1' cannot be read: %2.").arg(path, problem);
         return false;
     };
-    if (!info.exists())
-        return fail(QStringLiteral("it does not exist"));
-    if (info.isDir())
-        return fail(QStringLiteral("it is a directory"));
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly))
-        return fail(file_.errorString());
-    return open(&file_, path);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return failOpen(errno == ENOENT ? QStringLiteral("it does not exist") : systemError(errno));
+    // A FIFO, socket or device is never opened: open() would wait for a writer
+    // or reach hardware.
+    if (!S_ISREG(st.st_mode))
+        return failOpen(kindOf(st.st_mode));
+    // Without O_NONBLOCK a FIFO put in the file's place after the look above
+    // would still make open() wait.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failOpen(systemError(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QString problem = S_ISREG(st.st_mode) ? systemError(errno) : kindOf(st.st_mode);
+        ::close(fd);
+        return failOpen(problem);
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file_.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failOpen(file_.errorString());
+    }
+    watched_ = true;
+    fileDevice_ = st.st_dev;
+    fileInode_ = st.st_ino;
+    fileMtimeNs_ = mtimeNs(st);
+    device_ = &file_;
+    size_ = st.st_size;
+    return true;
 }
 
 bool IndexFileReader::open(QIODevice *device, const QString &name)
 {
-    if (device != &file_)
-        close();
+    close();
     name_ = name;
     device_ = device;
     size_ = device->size();
@@ -46,6 +96,9 @@ void IndexFileReader::close()
     device_ = nullptr;
     size_ = 0;
     position_ = 0;
+    readTotal_ = 0;
+    lineNumber_ = 0;
+    watched_ = false;
     buffer_.clear();
     start_ = 0;
     eof_ = false;
@@ -57,6 +110,45 @@ void IndexFileReader::close()
 bool IndexFileReader::isOpen() const
 {
     return device_ != nullptr;
+}
+
+bool IndexFileReader::fail(const QString &text)
+{
+    failed_ = true;
+    error_ = text;
+    return false;
+}
+
+// Whether the file is still the one opened, as it was then. The bytes of a
+// read are trusted only when a look after it finds nothing changed.
+bool IndexFileReader::unchangedSinceOpen()
+{
+    if (!watched_)
+        return true;
+    struct stat now;
+    if (::fstat(file_.handle(), &now) != 0)
+        return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
+                        .arg(name_)
+                        .arg(readTotal_)
+                        .arg(systemError(errno)));
+    if (now.st_size < size_)
+        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 "
+                                   "bytes when the import began and has %3 now.")
+                        .arg(name_)
+                        .arg(size_)
+                        .arg(qint64(now.st_size)));
+    if (now.st_size != size_ || mtimeNs(now) != fileMtimeNs_)
+        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 "
+                                   "bytes when the import began and has %3 now.")
+                        .arg(name_)
+                        .arg(size_)
+                        .arg(qint64(now.st_size)));
+    struct stat there;
+    if (::stat(QFile::encodeName(name_).constData(), &there) != 0 || there.st_dev != fileDevice_
+        || there.st_ino != fileInode_)
+        return fail(QStringLiteral("The index file '%1' was replaced or removed while it was read.")
+                        .arg(name_));
+    return true;
 }
 
 // Appends the next chunk to the buffer; false at the end or on an error.
@@ -72,17 +164,31 @@ bool IndexFileReader::fill()
     buffer_.resize(had + chunkSize);
     const qint64 got = device_->read(buffer_.data() + had, chunkSize);
     buffer_.resize(had + qMax<qint64>(got, 0));
-    if (got < 0) {
-        failed_ = true;
-        error_ = QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
-                     .arg(name_)
-                     .arg(position_ + had)
-                     .arg(device_->errorString());
+    if (got < 0)
+        return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
+                        .arg(name_)
+                        .arg(position_ + had)
+                        .arg(device_->errorString()));
+    if (got == 0) {
+        // Ended before the size it had: cut short after the last look.
+        if (watched_ && readTotal_ < size_) {
+            if (unchangedSinceOpen())
+                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had "
+                                    "%2 bytes when the import began and ended after %3.")
+                         .arg(name_)
+                         .arg(size_)
+                         .arg(readTotal_));
+            return false;
+        }
+        eof_ = true;
         return false;
     }
-    if (got == 0)
-        eof_ = true;
-    return got > 0;
+    readTotal_ += got;
+    if (!unchangedSinceOpen()) {
+        buffer_.resize(had); // these bytes may be of the changed file
+        return false;
+    }
+    return true;
 }
 
 bool IndexFileReader::readLine(QString &line)
@@ -92,30 +198,74 @@ bool IndexFileReader::readLine(QString &line)
         error_ = QStringLiteral("The index file is not open.");
         return false;
     }
-    // Bytes after start_ already searched for LF; fill() may move the buffer.
+    if (failed_)
+        return false;
+    if (lineNumber_ == 0 && position_ == 0) {
+        // A byte-order mark says how the file is encoded; it is not text.
+        while (buffer_.size() - start_ < 3 && fill()) {
+        }
+        if (failed_)
+            return false;
+        if (QByteArrayView(buffer_).sliced(start_).startsWith("\xef\xbb\xbf")) {
+            start_ += 3;
+            position_ += 3;
+        }
+    }
+    // Bytes after start_ known to hold no line end; fill() may move the buffer.
     qsizetype searched = 0;
-    const char *end = nullptr;
+    qsizetype length = 0; // of the line, without its end
+    qsizetype taken = 0;  // with its end
     for (;;) {
-        const char *from = buffer_.constData() + start_ + searched;
-        end = static_cast<const char *>(
-            std::memchr(from, '\n', size_t(buffer_.size() - start_ - searched)));
-        if (end)
+        const char *begin = buffer_.constData() + start_;
+        const qsizetype avail = buffer_.size() - start_;
+        const char *from = begin + searched;
+        const size_t rest = size_t(avail - searched);
+        const char *lf = static_cast<const char *>(std::memchr(from, '\n', rest));
+        const char *cr =
+            static_cast<const char *>(std::memchr(from, '\r', lf ? size_t(lf - from) : rest));
+        if (cr) {
+            const qsizetype at = cr - begin;
+            if (at + 1 < avail) {
+                length = at;
+                taken = at + (begin[at + 1] == '\n' ? 2 : 1);
+                break;
+            }
+            // The CR is the last byte in hand: an LF may follow it.
+            searched = at;
+            if (!fill()) {
+                if (failed_)
+                    return false;
+                length = at;
+                taken = at + 1;
+                break;
+            }
+            continue;
+        }
+        if (lf) {
+            length = lf - begin;
+            taken = length + 1;
             break;
-        searched = buffer_.size() - start_;
+        }
+        searched = avail;
+        if (searched > maxLineBytes)
+            break; // too long; no need to read on to its end
         if (!fill()) {
             if (failed_)
                 return false;
-            break; // last line without a line end
+            length = taken = avail; // last line without a line end
+            break;
         }
     }
-    const char *begin = buffer_.constData() + start_;
-    const qsizetype taken = end ? end - begin + 1 : buffer_.size() - start_;
-    qsizetype length = end ? end - begin : taken;
-    if (end && length > 0 && begin[length - 1] == '\r')
-        --length;
-    decode(begin, length, line);
+    if (length > maxLineBytes || searched > maxLineBytes)
+        return fail(QStringLiteral("The index file '%1' cannot be read: line %2 is longer than %3 "
+                                   "bytes, the most an index line may hold.")
+                        .arg(name_)
+                        .arg(lineNumber_ + 1)
+                        .arg(maxLineBytes));
+    decode(buffer_.constData() + start_, length, line);
     start_ += taken;
     position_ += taken;
+    ++lineNumber_;
     if (start_ == buffer_.size())
         fill(); // so that atEnd() knows; an error shows at the next read
     return true;

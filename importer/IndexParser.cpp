@@ -12,10 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-// A part of a text taken "from a position on" holds at most this many
-// characters (the category text of a heading is the one exception).
-constexpr qsizetype partLimit = 255;
-
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
@@ -46,13 +42,14 @@ QStringView trimBoth(QStringView text)
     return text.left(n);
 }
 
-// The text from 0-based index `from` on, at most partLimit characters;
-// empty when `from` lies beyond the end.
+// The text from 0-based index `from` on, whole however long it is (a real
+// listing's paths and descriptions are never cut); empty when `from` lies
+// beyond the end.
 QStringView partFrom(QStringView text, qsizetype from)
 {
     if (from >= text.size())
         return {};
-    return text.mid(from, partLimit);
+    return text.mid(from);
 }
 
 // A pattern whose ".." stand for any run of characters, split once for the
@@ -166,6 +163,7 @@ struct IndexParser::State {
     QString ACTIVEPATHNAME = QLatin1String("");
     QString DescriptionDisplay;
     QString FileNameRead;
+    QString refused; // why the last line was refused; empty after a table failure
     FileRecord file; // reused line after line
 
     bool import1(QStringView line) { return importLine(line, false); }
@@ -199,8 +197,15 @@ bool IndexParser::State::importLine(QStringView L, bool routine2)
         }
         HEADINGFOUND = true;
         if (L.size() > 2) {
+            const QStringView text = trimBoth(partFrom(L, 2));
+            if (HEADINGSTRING.size() + 1 + text.size() > maxHeadingChars) {
+                refused = QStringLiteral("its heading group is longer than %1 characters, the most "
+                                         "a heading may hold")
+                              .arg(maxHeadingChars);
+                return false;
+            }
             HEADINGSTRING += QLatin1Char(' ');
-            HEADINGSTRING += trimBoth(partFrom(L, 2));
+            HEADINGSTRING += text;
         }
         return true;
     }
@@ -320,6 +325,7 @@ bool IndexParser::isKnownRoutine(const QString &routine)
 
 bool IndexParser::handleLine(const QString &line)
 {
+    d->refused.clear();
     const QString &routine = d->IMPORTROUTINE;
     if (routine == u"1")
         return d->import1(line);
@@ -331,6 +337,7 @@ bool IndexParser::handleLine(const QString &line)
 
 QString IndexParser::categoryShown() const { return d->DescriptionDisplay; }
 QString IndexParser::fileNameRead() const { return d->FileNameRead; }
+QString IndexParser::refusal() const { return d->refused; }
 QString IndexParser::headingString() const { return d->HEADINGSTRING; }
 bool IndexParser::headingFound() const { return d->HEADINGFOUND; }
 bool IndexParser::spaceFound() const { return d->SPACEFOUND; }

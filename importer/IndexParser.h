@@ -21,9 +21,16 @@ public:
     // True for "1" to "6".
     static bool isKnownRoutine(const QString &routine);
 
+    // A heading group (its heading lines' texts joined) holds at most this
+    // many characters, so memory stays bounded whatever the file holds.
+    static constexpr qsizetype maxHeadingChars = 1024 * 1024;
+
     // Hands one line to the source's line routine. False when a table
-    // operation failed (the catalogue's lastError() says why).
+    // operation failed (the catalogue's lastError() says why) or the line was
+    // refused (refusal() says why).
     bool handleLine(const QString &line);
+    // Why the last line was refused; empty when it was not.
+    QString refusal() const;
 
     // What the form shows: the category being read and the file read last.
     QString categoryShown() const;

@@ -3,6 +3,8 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/FolderAccess.h"
+#include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
 #include <QFile>
@@ -26,6 +28,7 @@ const QString categoryDeleteFailed =
     QStringLiteral("The Delete query of the Category Database failed.  Watch out for falling rocks!");
 const QString filesDeleteFailed =
     QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
+const QString readOnlyTitle = QStringLiteral("Read-Only Catalogue");
 } // namespace
 
 MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLauncher &forms,
@@ -51,7 +54,28 @@ void MenuCommands::close()
     const QString settings = config_.aliases.settingsFile();
     if (!settings.isEmpty() && QFileInfo(settings).isFile())
         QFile::remove(settings);
-    choice_.storeChoice();
+    QString problem;
+    if (choice_.storeChoice(&problem) == SourceChoice::Store::NotWritable)
+        rt_.dialogs.stop(readOnlyTitle,
+                         QStringLiteral("The chosen source cannot be kept for the next start.\n\n")
+                             + problem);
+}
+
+QString MenuCommands::tablePath(Table table) const
+{
+    return config_.aliases.filePath(aliasName, tableFileName(table));
+}
+
+bool MenuCommands::catalogueWritable(const QString &refused)
+{
+    for (Table t : {Table::Category, Table::Files}) {
+        const QString problem = writeProblem(tablePath(t));
+        if (!problem.isEmpty()) {
+            rt_.dialogs.stop(readOnlyTitle, refused + QStringLiteral("\n\n") + problem);
+            return false;
+        }
+    }
+    return true;
 }
 
 void MenuCommands::showImportInfo(const QString &textName)
@@ -67,13 +91,27 @@ void MenuCommands::dataImport()
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
         return;
     }
+    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
+        return;
+    // A table that is there but is not one the import can fill is named with
+    // what is wrong with it before the import begins.
+    for (Table t : {Table::Category, Table::Files}) {
+        Catalogue catalogue(config_.aliases);
+        if (QFileInfo::exists(tablePath(t)) && !catalogue.open(t)) {
+            rt_.dialogs.stop(QStringLiteral("Error!"),
+                             QStringLiteral("Unable to open file ") + aliasName
+                                 + tableFileName(t).toLower() + QStringLiteral("\n\n")
+                                 + catalogue.lastError());
+            return;
+        }
+    }
     if (!rt_.dialogs.question(QStringLiteral("Are you sure?"),
                               QStringLiteral("Uploading can take a while.  Are you sure you want to do this?")))
         return;
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
                         choice_.chosenName(), QString::number(sleepNth), description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -93,7 +131,7 @@ void MenuCommands::viewResources()
     }
     if (!writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), choice_.chosenName(),
                       description)) {
-        rt_.dialogs.stop(writeErrorTitle, writeErrorText);
+        reportWriteError(description);
         return;
     }
     window_.hideWindow();
@@ -102,6 +140,21 @@ void MenuCommands::viewResources()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+}
+
+void MenuCommands::reportWriteError(const QString &description)
+{
+    // Say why when it is not the :priv: folder: a FIFO or the like in the
+    // file's place, or a line break the file cannot hold.
+    QString why = notRegularFile(config_.aliases.settingsFile());
+    const auto hasLineBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    if (why.isEmpty() && (hasLineBreak(description) || hasLineBreak(choice_.chosenName())))
+        why = QStringLiteral("The source's name or description holds a line break, which the "
+                             "settings file cannot hold.");
+    rt_.dialogs.stop(writeErrorTitle,
+                     why.isEmpty() ? writeErrorText : writeErrorText + QStringLiteral("\n\n") + why);
 }
 
 void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
@@ -120,6 +173,8 @@ void MenuCommands::cleanPreviousVersion()
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
         return;
     }
+    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be cleaned out of it.")))
+        return;
     if (cleanShift_)
         cleanAll();
     else
@@ -137,21 +192,23 @@ void MenuCommands::cleanAll()
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
-        if (catalogue.open(Table::Category)) {
-            // The table opened but would not empty (busy past the timeout, read-only).
-            if (!CategoryTable(catalogue).deleteAll())
-                failures.append({QStringLiteral("Error"), categoryDeleteFailed});
-            catalogue.close(Table::Category);
-        } else {
+        const bool categoriesOpen = catalogue.open(Table::Category);
+        const bool filesOpen = catalogue.open(Table::Files);
+        // Files before categories (each table commits on its own): a program
+        // stopped in between leaves categories without files, whose files the
+        // next import adds as new; never files without their categories,
+        // which it would find again and mark seen.
+        // A table that opened may still not empty (busy past the timeout, read-only).
+        const bool filesEmptied = filesOpen && FileTable(catalogue).deleteAll();
+        const bool categoriesEmptied = categoriesOpen && CategoryTable(catalogue).deleteAll();
+        if (!categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
-        }
-        if (catalogue.open(Table::Files)) {
-            if (!FileTable(catalogue).deleteAll())
-                failures.append({QStringLiteral("Error"), filesDeleteFailed});
-            catalogue.close(Table::Files);
-        } else {
+        else if (!categoriesEmptied)
+            failures.append({QStringLiteral("Error"), categoryDeleteFailed});
+        if (!filesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db")});
-        }
+        else if (!filesEmptied)
+            failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
     rt_.status.clear();
     // Boxes come once the pointer is the arrow again, in the order the steps ran.
@@ -176,10 +233,10 @@ void MenuCommands::cleanSource(const QString &description)
     {
         WaitCursorScope wait(rt_.waitCursor);
         Catalogue catalogue(config_.aliases);
-        categories = catalogue.open(Table::Category) && CategoryTable(catalogue).deleteSource(name);
-        catalogue.close(Table::Category);
+        const bool categoriesOpen = catalogue.open(Table::Category);
+        // The source's files go first, as in cleanAll().
         files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
-        catalogue.close(Table::Files);
+        categories = categoriesOpen && CategoryTable(catalogue).deleteSource(name);
     }
     rt_.status.clear();
     if (!categories)
@@ -191,6 +248,14 @@ void MenuCommands::cleanSource(const QString &description)
 void MenuCommands::viewTransferLog()
 {
     const QString log = config_.aliases.transferLogFile();
+    // A viewer would wait on a FIFO for ever; it is no log of ours to delete either.
+    if (const QString odd = notRegularFile(log); !odd.isEmpty()) {
+        rt_.dialogs.stop(QStringLiteral("Error"),
+                         (transferLogShift_ ? QStringLiteral("Unable to delete the transfer log.\n")
+                                            : QStringLiteral("Unable to show the transfer log.\n"))
+                             + odd);
+        return;
+    }
     if (transferLogShift_) {
         if (!log.isEmpty() && QFileInfo(log).isFile())
             QFile::remove(log);

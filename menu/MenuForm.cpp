@@ -2,6 +2,10 @@
 
 #include "MenuIcons.h"
 
+#include "runtime/PlainText.h"
+#include "widgets/ClickModifiers.h"
+#include "widgets/HoverHelp.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
@@ -87,6 +91,13 @@ void MenuForm::buildScreen()
         c.button->setGeometry(inches(0.11, buttonTops[i], 1.72, 0.49));
         c.button->installEventFilter(this);
     }
+    clicks_ = new ClickModifiers(
+        [this](QAbstractButton *button, Qt::KeyboardModifiers keys) {
+            recordShift(button, keys.testFlag(Qt::ShiftModifier));
+        },
+        this);
+    for (QPushButton *button : {dataImport_, clean_, transferLog_})
+        clicks_->watch(button);
     connect(viewResources_, &QPushButton::clicked, this, [this] { commands_->viewResources(); });
     connect(dataImport_, &QPushButton::clicked, this, [this] { commands_->dataImport(); });
     connect(transferLog_, &QPushButton::clicked, this, [this] { commands_->viewTransferLog(); });
@@ -120,7 +131,6 @@ void MenuForm::buildScreen()
     sourceBox_->setObjectName(QStringLiteral("sourceBox"));
     sourceBox_->setFrameShape(QFrame::Box);
     sourceBox_->setGeometry(inches(4.36, 0.29, 1.84, 2.40));
-    sourceBox_->installEventFilter(this);
     sourceButtons_ = new QWidget(sourceBox_);
     sourceButtons_->setObjectName(QStringLiteral("sourceButtons"));
     sourceButtons_->setGeometry(inches(0.07, 0.01, 1.70, 2.33));
@@ -147,6 +157,14 @@ void MenuForm::buildScreen()
             commands_->choice().setValue(QString::number(id));
     });
 
+    auto *help = new HoverHelp([this](const QString &text) { setHelp(text); }, this);
+    help->add(viewResources_, MenuCommands::viewResourcesHelp());
+    help->add(dataImport_, [this] { return commands_->dataImportHelp(); });
+    help->add(transferLog_, MenuCommands::transferLogHelp());
+    help->add(clean_, MenuCommands::cleanHelp());
+    help->add(exit_, MenuCommands::exitHelp());
+    help->add(sourceBox_, MenuCommands::sourceBoxHelp());
+
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
@@ -169,7 +187,7 @@ void MenuForm::openMenu(const QString &startupProblems)
         const bool used = i < labels.size();
         button->setText(used ? withoutMnemonics(labels.at(i)) : QString());
         fitLabel(button, used ? labels.at(i) : QString());
-        button->setToolTip(used ? labels.at(i) : QString());
+        button->setToolTip(used ? plainToolTip(labels.at(i)) : QString());
         button->setVisible(used);
     }
     showChoice();
@@ -194,7 +212,7 @@ void MenuForm::setHelp(const QString &text)
     description_->setPlainText(text);
 }
 
-void MenuForm::recordShift(QPushButton *button, bool shiftDown)
+void MenuForm::recordShift(QAbstractButton *button, bool shiftDown)
 {
     if (button == dataImport_)
         commands_->dataImportReleased(shiftDown);
@@ -204,36 +222,20 @@ void MenuForm::recordShift(QPushButton *button, bool shiftDown)
         commands_->transferLogReleased(shiftDown);
 }
 
-// Space or Enter on a focused command: the Shift state of that press counts
-// as the mouse release would.
+// Return or Enter on a focused command clicks it, with the Shift state of that
+// press; Space clicks it as any button.
 bool MenuForm::commandKey(QPushButton *button, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat())
+    if (key->isAutoRepeat() || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
         return false;
-    const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
-    switch (key->key()) {
-    case Qt::Key_Space:
-        recordShift(button, shift); // the button clicks when Space comes up
-        return false;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        recordShift(button, shift);
-        button->click();
-        return true;
-    default:
-        return false;
-    }
+    clicks_->click(button, key->modifiers());
+    return true;
 }
 
 bool MenuForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == sourceBox_) {
-        if (type == QEvent::Enter)
-            setHelp(MenuCommands::sourceBoxHelp());
-        return false;
-    }
     for (int i = 0; i < SourceChoice::buttonCount; ++i) {
         QRadioButton *button = btn_[std::size_t(i)];
         if (watched != button)
@@ -248,32 +250,9 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     auto *button = qobject_cast<QPushButton *>(watched);
-    if (!button)
-        return QWidget::eventFilter(watched, event);
-    switch (type) {
-    case QEvent::Enter:
-        if (button == viewResources_)
-            setHelp(MenuCommands::viewResourcesHelp());
-        else if (button == dataImport_)
-            setHelp(commands_->dataImportHelp());
-        else if (button == transferLog_)
-            setHelp(MenuCommands::transferLogHelp());
-        else if (button == clean_)
-            setHelp(MenuCommands::cleanHelp());
-        else if (button == exit_)
-            setHelp(MenuCommands::exitHelp());
-        return false;
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && button->rect().contains(mouse->position().toPoint()))
-            recordShift(button, mouse->modifiers().testFlag(Qt::ShiftModifier));
-        return false;
-    }
-    case QEvent::KeyPress:
+    if (button && type == QEvent::KeyPress)
         return commandKey(button, event);
-    default:
-        return false;
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MenuForm::closeEvent(QCloseEvent *event)

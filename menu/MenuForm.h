@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
 class QFrame;
 class QPlainTextEdit;
@@ -19,6 +20,8 @@ class QRadioButton;
 class QStatusBar;
 
 namespace tarnwick {
+
+class ClickModifiers;
 
 // The starting screen: five command buttons, the help area `Description` and
 // the source buttons btn1 to btn6. The widgets only wire events to MenuCommands.
@@ -52,7 +55,7 @@ private:
     void showChoice();
     void setHelp(const QString &text);
     bool commandKey(QPushButton *button, QEvent *event);
-    void recordShift(QPushButton *button, bool shiftDown);
+    void recordShift(QAbstractButton *button, bool shiftDown);
 
     Runtime &rt_;
     std::unique_ptr<MenuCommands> commands_;
@@ -68,6 +71,7 @@ private:
     QButtonGroup *group_ = nullptr;
     std::array<QRadioButton *, SourceChoice::buttonCount> btn_{};
     QStatusBar *statusBar_ = nullptr;
+    ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserForm.h"
 #include "importer/ImportForm.h"
+#include "runtime/PlainText.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -34,7 +35,7 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
     try {
         BrowserForm form(rt_, config_);
         if (form.openBrowser()) {
-            form.setWindowTitle(title);
+            form.setWindowTitle(plainWindowTitle(title));
             form.exec();
         }
         form.close();

@@ -20,11 +20,4 @@ private:
     Configuration config_;
 };
 
-// Stands in where the program is built without the two forms.
-class MissingFormLauncher final : public FormLauncher {
-public:
-    bool openImport(QString *error) override;
-    bool openBrowser(const QString &title, QString *error) override;
-};
-
 } // namespace tarnwick

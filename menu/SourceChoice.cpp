@@ -1,6 +1,7 @@
 #include "SourceChoice.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/FolderAccess.h"
 #include "catalogue/SourceTable.h"
 
 #include <QLocale>
@@ -80,18 +81,18 @@ std::optional<SourceChoice::ImportInfo> SourceChoice::importInfo(const QString &
                           + QStringLiteral("Time spent importing = ") + record->importElapsedTime};
 }
 
-void SourceChoice::storeChoice() const
+SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
 {
     if (getInfoSourceText().isEmpty())
-        return;
+        return Store::Unchanged;
     const QString name = chosenName();
     Catalogue catalogue(aliases_);
     if (!catalogue.open(Table::Source))
-        return;
+        return Store::Failed;
     SourceTable table(catalogue);
     const std::optional<std::vector<SourceRecord>> records = table.all();
     if (!records)
-        return;
+        return Store::Failed;
     std::optional<SourceRecord> selected;
     for (const SourceRecord &record : *records) {
         if (record.selected == yes) {
@@ -100,7 +101,12 @@ void SourceChoice::storeChoice() const
         }
     }
     if (selected && selected->sourceName == name)
-        return;
+        return Store::Unchanged;
+    if (!catalogue.isWritable(Table::Source)) {
+        if (problem)
+            *problem = writeProblem(catalogue.path(Table::Source));
+        return Store::NotWritable;
+    }
 
     // Both changes or neither: a crash in between never leaves two or no "Yes".
     catalogue.begin();
@@ -116,6 +122,7 @@ void SourceChoice::storeChoice() const
     else
         catalogue.rollback();
     catalogue.close(Table::Source);
+    return ok ? Store::Stored : Store::Failed;
 }
 
 } // namespace tarnwick

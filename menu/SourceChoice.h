@@ -47,8 +47,11 @@ public:
     std::optional<ImportInfo> importInfo(const QString &textName) const;
 
     // Moves "Selected" to the chosen source; without a choice, or when the
-    // table does not open, SOURCE.DB stays as it was.
-    void storeChoice() const;
+    // table does not open, SOURCE.DB stays as it was. NotWritable, with
+    // `problem` naming the folder and why, when a change was due but this
+    // user may not write to SOURCE.DB.
+    enum class Store { Unchanged, Stored, NotWritable, Failed };
+    Store storeChoice(QString *problem = nullptr) const;
 
 private:
     Aliases aliases_;

@@ -29,11 +29,7 @@ int main(int argc, char *argv[])
 
     tarnwick::QtRuntime services;
     tarnwick::Runtime runtime = services.runtime();
-#ifdef TARNWICK_WITH_FORMS
     tarnwick::QtFormLauncher forms(runtime, config);
-#else
-    tarnwick::MissingFormLauncher forms;
-#endif
     tarnwick::MenuForm menu(runtime, config, forms);
     QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);

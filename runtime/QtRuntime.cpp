@@ -1,5 +1,7 @@
 #include "QtRuntime.h"
 
+#include "PlainText.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -13,22 +15,34 @@ QWidget *boxParent()
 {
     return QApplication::activeWindow();
 }
+
+// Box texts are shown as plain text: a stored name that looks like markup
+// keeps its tags and its line breaks.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, plainWindowTitle(title), text, buttons, boxParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
 } // namespace
 
 void QtDialogs::stop(const QString &title, const QString &text)
 {
-    QMessageBox::critical(boxParent(), title, text, QMessageBox::Ok);
+    showBox(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::information(const QString &title, const QString &text)
 {
-    QMessageBox::information(boxParent(), title, text, QMessageBox::Ok);
+    showBox(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::question(const QString &title, const QString &text)
 {
-    return QMessageBox::question(boxParent(), title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
+    return showBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No)
         == QMessageBox::Yes;
 }
 

@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "IniFile.h"
+#include "catalogue/IniFile.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/SourceTable.h"
 

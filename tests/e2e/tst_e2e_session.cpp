@@ -28,6 +28,21 @@ namespace {
 
 using Shown = QMap<QString, QList<ShownFile>>;
 
+// A launcher whose forms cannot be opened at all.
+class UnopenableForms final : public FormLauncher {
+public:
+    bool openImport(QString *error) override
+    {
+        *error = QStringLiteral("The import form could not be built.");
+        return false;
+    }
+    bool openBrowser(const QString &, QString *error) override
+    {
+        *error = QStringLiteral("The browser could not be built.");
+        return false;
+    }
+};
+
 // The sample index's categories and files in the browser's order (key order:
 // blank and unreadable dates first, then by date).
 Shown cicaAsShown(bool blue)
@@ -225,20 +240,19 @@ void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("why");
     QTest::newRow("import form") << "Data_Import_Button" << ":cica:importer"
-                                 << "This build of Tarnwick holds no import form.";
+                                 << "The import form could not be built.";
     QTest::newRow("browser") << "ViewResources_Button" << ":cica:browser"
-                             << "This build of Tarnwick holds no browser.";
+                             << "The browser could not be built.";
 }
 
 void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain()
 {
-    // The program's own stand-in for forms it was built without.
     QFETCH(QString, command);
     QFETCH(QString, form);
     QFETCH(QString, why);
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
-    MissingFormLauncher forms;
+    UnopenableForms forms;
     MenuForm menu(site.rt, site.config, forms);
     menu.show();
     menu.openMenu();

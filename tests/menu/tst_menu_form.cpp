@@ -1,11 +1,16 @@
 #include "MenuFixture.h"
 
 #include "menu/MenuForm.h"
+#include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +89,7 @@ private slots:
     void sourceButtonsShowTheTable_data();
     void sourceButtonsShowTheTable();
     void labelsShowAmpersandsAsTheyAre();
+    void markupInSourcesShowsAsText();
     void damagedSourceTableStillOpensTheMenu();
 
     void choosingAndClosingStoresTheChoice();
@@ -227,6 +233,48 @@ void MenuFormTest::labelsShowAmpersandsAsTheyAre()
     QCOMPARE(s.form.commands().choice().getInfoSourceText(), QString("Tools & Games"));
 }
 
+void MenuFormTest::markupInSourcesShowsAsText()
+{
+    Screen s;
+    const QString description = QStringLiteral("<b>Bold</b> & <i>Co</i>");
+    const QString name = QStringLiteral("<u>B&C</u>");
+    QVERIFY(s.createTables({{name, description, "Yes"}, {"Plain", "Plain Source", "No"}}));
+    // The real boxes, the menu window on SOURCE.DB as stored.
+    QtDialogs boxes;
+    Runtime rt{boxes, s.scripted.sound, s.scripted.launcher, s.scripted.clock, s.scripted.status,
+               s.scripted.waitCursor};
+    MenuForm form(rt, s.config, s.forms);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.openMenu();
+    auto *button = form.findChild<QRadioButton *>("btn1");
+    QCOMPARE(button->text(), QString("<b>Bold</b> && <i>Co</i>"));
+    QTextDocument tip;
+    tip.setHtml(button->toolTip());
+    QVERIFY(Qt::mightBeRichText(button->toolTip()));
+    QCOMPARE(tip.toPlainText(), description);
+
+    struct {
+        bool found = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString title, text;
+    } seen;
+    QTimer::singleShot(0, &form, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {true, box->textFormat(), box->windowHandle()->title(), box->text()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    s.rightClick(button);
+    QVERIFY(seen.found);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.title, description);
+    // Three lines, the name with its tags.
+    QCOMPARE(seen.text, QString("Source Name = <u>B&C</u>\nDate last Imported = \nTime spent importing = "));
+    form.close();
+}
+
 void MenuFormTest::damagedSourceTableStillOpensTheMenu()
 {
     Screen s;
@@ -285,15 +333,27 @@ void MenuFormTest::helpTextsOnEnter_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sourceBox") << "sourceBox" << MenuCommands::sourceBoxHelp();
-    QTest::newRow("View Resources") << "ViewResources_Button" << MenuCommands::viewResourcesHelp();
+    QTest::newRow("sourceBox") << "sourceBox"
+                               << "Select the information source to view or download into.\n\nRight Click on "
+                                  "the mouse button to display information on the previous file import.\n\n"
+                                  "The setting will be saved when you exit.";
+    QTest::newRow("View Resources") << "ViewResources_Button" << "Display view of all available topics/categorys";
     QTest::newRow("Data Import")
         << "Data_Import_Button"
         << "Import data from index file.  The index name depends upon the Information Source.\n\n"
            "Download index as an ASCII file with the name 'simtelix.txt', and place in the :cica: "
            "alais directory.\n\nHold SHIFT down while clicking to minimize timeslicing: ie run MODAL.";
-    QTest::newRow("Transfer Log") << "TransferLog_Button" << MenuCommands::transferLogHelp();
-    QTest::newRow("Clean") << "Clean_Button" << MenuCommands::cleanHelp();
+    QTest::newRow("Transfer Log")
+        << "TransferLog_Button"
+        << "Open NotePad with the list of file names you have selected for downloading.\n\nPress SHIFT while "
+           "clicking on this button to clean out the transfer log.\n\nThe transfer log is stored in your "
+           ":PRIV: directory.";
+    QTest::newRow("Clean")
+        << "Clean_Button"
+        << "Empty records related to the selected Source.\n\nMoved or Updated files may cause older versions "
+           "of the files to appear as new.\n\nThis deletes all records in the database for the selected "
+           "source.  Hold down SHIFT to delete ALL records regardless of Source.\n\nRun the import utility "
+           "to refresh the database.";
     QTest::newRow("Exit") << "Exit_Button" << "Exit application.";
 }
 

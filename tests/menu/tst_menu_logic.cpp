@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include "menu/MenuCommands.h"
 #include "menu/SourceChoice.h"
@@ -137,6 +138,12 @@ private slots:
     void transferLogStartsTheViewer();
     void transferLogViewerThatFailsBeeps();
     void shiftTransferLogDeletesSilently();
+    void lineBreakInTheSourceIsNamed_data();
+    void lineBreakInTheSourceIsNamed();
+    void oddSettingsFileIsNamed_data();
+    void oddSettingsFileIsNamed();
+    void oddTransferLogIsNamed_data();
+    void oddTransferLogIsNamed();
 
     void exitAsksFirst_data();
     void exitAsksFirst();
@@ -801,6 +808,79 @@ void MenuLogicTest::shiftTransferLogDeletesSilently()
     QVERIFY(m.scripted.launcher.launches().isEmpty());
     QVERIFY(m.scripted.launcher.opened().isEmpty());
     QVERIFY(m.scripted.sound.events().isEmpty());
+}
+
+void MenuLogicTest::lineBreakInTheSourceIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("LF in the description") << "CICA" << "Two\nlines";
+    QTest::newRow("CR in the name") << "CI\rCA" << "One line";
+}
+
+void MenuLogicTest::lineBreakInTheSourceIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    Menu m;
+    QVERIFY(m.open({{name, description, "Yes"}}));
+    const QString text = writeError
+        + "\n\nThe source's name or description holds a line break, which the settings file cannot hold.";
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.dataImport();
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.viewResources();
+    m.verifyBoxes();
+    QVERIFY(m.forms.calls.isEmpty());
+}
+
+void MenuLogicTest::oddSettingsFileIsNamed_data()
+{
+    oddfiles::addRows();
+}
+
+void MenuLogicTest::oddSettingsFileIsNamed()
+{
+    QFETCH(oddfiles::Kind, kind);
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    QVERIFY(oddfiles::make(kind, m.settingsFile()));
+    const QString text = writeError + "\n\n" + m.settingsFile() + " is " + oddfiles::kindText(kind)
+        + ", not a regular file.";
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.dataImport();
+    m.scripted.dialogs.expectStop("Write Error", text);
+    m.commands.viewResources();
+    m.verifyBoxes();
+    QVERIFY(m.forms.calls.isEmpty());
+    // Closing leaves what is not our settings file alone.
+    m.commands.close();
+    QVERIFY(oddfiles::unchanged(kind, m.settingsFile()));
+}
+
+void MenuLogicTest::oddTransferLogIsNamed_data()
+{
+    oddfiles::addRows();
+}
+
+void MenuLogicTest::oddTransferLogIsNamed()
+{
+    QFETCH(oddfiles::Kind, kind);
+    Menu m;
+    const QString log = m.aliases().priv() + "/get_cica.txt";
+    QVERIFY(oddfiles::make(kind, log));
+    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
+    m.scripted.dialogs.expectStop("Error", "Unable to show the transfer log.\n" + what);
+    m.commands.viewTransferLog();
+    m.commands.transferLogReleased(true);
+    m.scripted.dialogs.expectStop("Error", "Unable to delete the transfer log.\n" + what);
+    m.commands.viewTransferLog();
+    m.verifyBoxes();
+    QVERIFY(m.scripted.launcher.launches().isEmpty());
+    QVERIFY(m.scripted.launcher.opened().isEmpty());
+    QVERIFY(oddfiles::unchanged(kind, log));
 }
 
 void MenuLogicTest::exitAsksFirst_data()

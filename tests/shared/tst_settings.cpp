@@ -1,8 +1,9 @@
-#include "shared/IniFile.h"
+#include "catalogue/IniFile.h"
 #include "shared/Settings.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/SourceTable.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,11 @@ private slots:
     void secondWriteReplacesAndKeepsEachKeyOnce();
     void otherLinesStayByteForByte();
     void readsHandWrittenFileWithCarriageReturns();
+    void eachLineKeepsItsOwnEnd_data();
+    void eachLineKeepsItsOwnEnd();
+    void namesMatchWithoutRegardToCase();
+    void oddFileIsNeitherWaitedOnNorReplaced_data();
+    void oddFileIsNeitherWaitedOnNorReplaced();
 
     void viewSectionRoundTrips_data();
     void viewSectionRoundTrips();
@@ -187,6 +193,63 @@ void SettingsTest::readsHandWrittenFileWithCarriageReturns()
     QCOMPARE(readAll(fx.settings()),
              QByteArray("\xEF\xBB\xBF[View]\r\n sourceName=CICA\r\nsourceDescription=D\r\n[Import]\r\n"
                         "sourceName=Other\r\n"));
+}
+
+void SettingsTest::eachLineKeepsItsOwnEnd_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("lone CR") << QByteArray("[View]\rsourceName=a\r[Import]\rYieldStatus=True\r")
+                             << QByteArray("[View]\rsourceName=a\rsourceDescription=D\r[Import]\r"
+                                           "YieldStatus=True\r");
+    QTest::newRow("mixed ends") << QByteArray("[View]\r\nsourceName=a\n; note\r\n")
+                                << QByteArray("[View]\r\nsourceName=a\n; note\r\nsourceDescription=D\r\n");
+    QTest::newRow("no end on last line") << QByteArray("[View]\nsourceName=a")
+                                         << QByteArray("[View]\nsourceName=a\nsourceDescription=D\n");
+    QTest::newRow("replaced value keeps key spelling")
+        << QByteArray("[View]\nsourceName=a\nSOURCEDESCRIPTION = old\r\n")
+        << QByteArray("[View]\nsourceName=a\nSOURCEDESCRIPTION =D\r\n");
+}
+
+void SettingsTest::eachLineKeepsItsOwnEnd()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Fixture fx;
+    QVERIFY(writeFile(fx.settings(), before));
+    QCOMPARE(readIniKey(fx.settings(), "View", "sourceName"), QString("a"));
+    QVERIFY(writeIniKey(fx.settings(), "View", "sourceDescription", "D"));
+    QCOMPARE(readAll(fx.settings()), after);
+    QCOMPARE(readIniKey(fx.settings(), "View", "sourceDescription"), QString("D"));
+}
+
+void SettingsTest::namesMatchWithoutRegardToCase()
+{
+    Fixture fx;
+    QVERIFY(writeFile(fx.settings(), "[view]\nSOURCENAME=CICA\n"));
+    QCOMPARE(readIniKey(fx.settings(), "View", "sourceName"), QString("CICA"));
+    QVERIFY(writeIniKey(fx.settings(), "VIEW", "sourcename", "Other"));
+    QCOMPARE(readAll(fx.settings()), QByteArray("[view]\nSOURCENAME=Other\n"));
+}
+
+void SettingsTest::oddFileIsNeitherWaitedOnNorReplaced_data()
+{
+    oddfiles::addRows();
+}
+
+void SettingsTest::oddFileIsNeitherWaitedOnNorReplaced()
+{
+    QFETCH(oddfiles::Kind, kind);
+    Fixture fx;
+    QVERIFY(oddfiles::make(kind, fx.settings()));
+    // Each call comes back at once, with nothing read and nothing written.
+    QCOMPARE(readIniKey(fx.settings(), "View", "sourceName"), QString());
+    QVERIFY(!writeViewINI(fx.settings(), "View", "CICA/Windows", "CICA Windows Internet Site"));
+    QVERIFY(!writeImportINI(fx.settings(), "Import", "True", "CICA/Windows", "250", "CICA"));
+    QString name = "stale", description = "stale";
+    readViewINI(fx.settings(), "View", name, description);
+    QCOMPARE(QStringList({name, description}), QStringList({"", ""}));
+    QVERIFY(oddfiles::unchanged(kind, fx.settings()));
 }
 
 void SettingsTest::viewSectionRoundTrips_data()

@@ -1,9 +1,9 @@
 #include "BrowserFixture.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/ButtonIcons.h"
 #include "browser/FileListModel.h"
-#include "browser/HelpTexts.h"
 #include "browser/ReportCommand.h"
 #include "browser/SearchPrompts.h"
 
@@ -115,7 +115,12 @@ private slots:
     void clickedCategoryGoneBeeps();
     void damagedTables_data();
     void damagedTables();
-    void downloadListThatCannotBeWritten();
+    void downloadListThatIsNoFile_data();
+    void downloadListThatIsNoFile();
+    void controlCharactersStayInsideTheirLogLine_data();
+    void controlCharactersStayInsideTheirLogLine();
+    void ftpRefusesControlCharacters_data();
+    void ftpRefusesControlCharacters();
 
 private:
     void standardCatalogue();
@@ -482,7 +487,9 @@ void BrowserFormTest::helpLine_data()
 {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("text");
-    QTest::newRow("bottom band") << "bottomBand" << help::bottomBand();
+    QTest::newRow("bottom band")
+        << "bottomBand"
+        << "Look here for a description of each field or button.\nTo display text, move mouse cursor over the field or button.";
     QTest::newRow("source field") << "theSourceDescription" << "Select the Source for which to display data.";
     QTest::newRow("category list") << "Category_List" << "Click on one of the Categories to display its member files.";
     QTest::newRow("file name cell") << "File_Name" << "File Name on the host.";
@@ -505,8 +512,6 @@ void BrowserFormTest::helpLine()
 {
     QFETCH(QString, object);
     QFETCH(QString, text);
-    QCOMPARE(help::bottomBand(), QStringLiteral("Look here for a description of each field or button.\n"
-                                                "To display text, move mouse cursor over the field or button."));
     standardCatalogue();
     auto form = openForm();
     QVERIFY(form->openBrowser());
@@ -534,10 +539,10 @@ void BrowserFormTest::seenCellLeavesTheHelpLine()
     const QRect seen = files->visualRect(files->model()->index(0, FileListModel::SeenColumn));
     QVERIFY(files->viewport()->rect().intersects(seen));
     hover(files->viewport(), description.center());
-    QCOMPARE(child<QLabel>(*form, "helpText")->text(), help::description());
+    QCOMPARE(child<QLabel>(*form, "helpText")->text(), QStringLiteral("A very brief description of the program."));
     QTest::mouseMove(files->viewport(), seen.center());
     QTest::mouseMove(files->viewport(), seen.center() + QPoint(1, 0));
-    QCOMPARE(child<QLabel>(*form, "helpText")->text(), help::description());
+    QCOMPARE(child<QLabel>(*form, "helpText")->text(), QStringLiteral("A very brief description of the program."));
 }
 
 void BrowserFormTest::previousNewWalksBackAndStops()
@@ -850,6 +855,17 @@ void BrowserFormTest::reportFlags()
     QCOMPARE(reports.requests[0].print, print);
     QCOMPARE(form->wasShiftDown(), allFiles);
     QCOMPARE(form->wasControlDown(), print);
+
+    // The right button, and the left one let go off the button, click nothing
+    // and leave the flags as the last click set them.
+    auto *button = child<QToolButton>(*form, "reportButton");
+    const Qt::KeyboardModifiers others = keys ^ (Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::mouseClick(button, Qt::RightButton, others);
+    QTest::mousePress(button, Qt::LeftButton, others);
+    QTest::mouseRelease(button, Qt::LeftButton, others, QPoint(-4, -4));
+    QCOMPARE(reports.requests.size(), 1);
+    QCOMPARE(form->wasShiftDown(), allFiles);
+    QCOMPARE(form->wasControlDown(), print);
 }
 
 void BrowserFormTest::reportFromTheKeyboard_data()
@@ -1047,8 +1063,13 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(child<QComboBox>(*form, "theSourceDescription")->count(), 0);
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
     } else if (table == QLatin1String("CTGRY.DB")) {
-        // The categories cannot be read: a beep, and the list stays empty.
-        fx_->scripted.dialogs.expectStop("Error", noItems);
+        // The categories cannot be read: a beep, and the list stays empty. A
+        // CTGRY.DB that is there is named with what is wrong with it.
+        if (missing)
+            fx_->scripted.dialogs.expectStop("Error", noItems);
+        else
+            fx_->scripted.dialogs.expectStop("Error", "Unable to read the categories.  " + path
+                                                          + ": the file is not a database.");
         QVERIFY(form->openBrowser());
         QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
@@ -1067,15 +1088,95 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(QFileInfo(path).size(), 4096); // a damaged file is left as it was
 }
 
-void BrowserFormTest::downloadListThatCannotBeWritten()
+void BrowserFormTest::downloadListThatIsNoFile_data()
 {
+    oddfiles::addRows();
+}
+
+void BrowserFormTest::downloadListThatIsNoFile()
+{
+    QFETCH(oddfiles::Kind, kind);
     standardCatalogue();
-    QVERIFY(QDir().mkpath(fx_->config.aliases.transferLogFile())); // a folder in its place
+    const QString log = fx_->config.aliases.transferLogFile();
+    QVERIFY(oddfiles::make(kind, log));
     auto form = openForm();
+    // Told at once, and the browser goes on; never waited on.
+    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
+    fx_->scripted.dialogs.expectStop("Error", "Unable to open the download list.\n" + what);
     QVERIFY(form->openBrowser());
-    fx_->scripted.dialogs.expectStop(
-        "Error", QStringLiteral("Unable to write to the download list %1.").arg(fx_->config.aliases.transferLogFile()));
+    QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 4);
+    fx_->scripted.dialogs.expectStop("Error", "Unable to write to the download list " + log + ".\n" + what);
     QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QVERIFY(oddfiles::unchanged(kind, log));
+}
+
+void BrowserFormTest::controlCharactersStayInsideTheirLogLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("LF in the name") << "/pub" << QString("a\nb.zip") << "Tool"
+                                    << QByteArray("/pub/a\\x0Ab.zip  Tool\r\n");
+    QTest::newRow("CR LF in the description") << "/pub" << "c.zip" << QString("one\r\ntwo")
+                                              << QByteArray("/pub/c.zip  one\\x0D\\x0Atwo\r\n");
+    QTest::newRow("NUL in the path") << QString("/pub/nu") + QChar(0) + "ll" << "d.zip" << "x"
+                                     << QByteArray("/pub/nu\\x00ll/d.zip  x\r\n");
+    QTest::newRow("line separator, DEL, C1") << "/pub" << QString("e\u2028f\x7F\u0085.zip") << "y"
+                                             << QByteArray("/pub/e\\u2028f\\x7F\\x85.zip  y\r\n");
+    QTest::newRow("tab kept, backslash as stored") << "/pub" << "g.zip" << QString("a\tb \\x0A")
+                                                   << QByteArray("/pub/g.zip  a\tb \\x0A\r\n");
+}
+
+void BrowserFormTest::controlCharactersStayInsideTheirLogLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QByteArray, line);
+    fx_->addSource("S", "The Source", "host");
+    fx_->addCategory("S", "Category", path, "", {{"1995-01-01", name, description, true}});
+    auto form = openForm("The Source", "S");
+    QVERIFY(form->openBrowser());
+    QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 1);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), line + line);
+}
+
+void BrowserFormTest::ftpRefusesControlCharacters_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("NUL in the path")
+        << "host" << QString("/ftp/pub/win3/nu") + QChar(0) + "ll" << "a.zip"
+        << "The Path Name holds a control character, which a command line cannot carry, so WS_FTP was "
+           "not started for\nhost:/ftp/pub/win3/nu\\x00ll/a.zip";
+    QTest::newRow("CR LF in the name")
+        << "host" << "/pub" << QString("a.zip\r\nDELE b.zip")
+        << "The File Name holds a control character, which a command line cannot carry, so WS_FTP was "
+           "not started for\nhost:/pub/a.zip\\x0D\\x0ADELE b.zip";
+    QTest::newRow("tab in the address")
+        << QString("ho\tst") << "/pub" << "a.zip"
+        << "The InterNet Address holds a control character, which a command line cannot carry, so "
+           "WS_FTP was not started for\nho\\x09st:/pub/a.zip";
+}
+
+void BrowserFormTest::ftpRefusesControlCharacters()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    fx_->addSource("S", "The Source", address);
+    fx_->addCategory("S", "Category", path, "", {{"1995-01-01", name, "desc", true}});
+    auto form = openForm("The Source", "S");
+    QVERIFY(form->openBrowser());
+    fx_->scripted.dialogs.expectStop("FTP Refused", text);
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    QVERIFY(fx_->scripted.launcher.launches().isEmpty());
 }
 
 QTEST_MAIN(BrowserFormTest)

@@ -45,7 +45,7 @@ private slots:
     void selects();
     void rowsCarryTheAnswerFields();
     void answerTableHasTheFieldsAndTypes();
-    void identicalRowsAreFolded();
+    void filesTableWithoutKeyIsRefused();
     void eachRunReplacesTheAnswer();
     void leftOverOrCorruptAnswerIsRebuilt();
     void failedQueryLeavesNoAnswer();
@@ -80,6 +80,12 @@ void AnswerTableTest::init()
                        QStringLiteral("Crossword")));
     QVERIFY(f->addFile(cica, games, QDate(), QStringLiteral("nodate.zip"), 0,
                        QStringLiteral("No date given")));
+    // Versions of one file: new files sort them by description, all files by date.
+    QVERIFY(f->addCategory(cica, QStringLiteral("Versions"), QStringLiteral("/pub/versions")));
+    QVERIFY(f->addFile(cica, QStringLiteral("/pub/versions"), {1995, 1, 1}, QStringLiteral("same.zip"),
+                       0, QStringLiteral("Beta")));
+    QVERIFY(f->addFile(cica, QStringLiteral("/pub/versions"), {1995, 2, 1}, QStringLiteral("same.zip"),
+                       0, QStringLiteral("Alpha")));
     // A file whose path no category has is never reported.
     QVERIFY(f->addFile(cica, QStringLiteral("/pub/orphan"), {1995, 1, 1}, QStringLiteral("lost.zip"),
                        0, QStringLiteral("No category")));
@@ -107,6 +113,10 @@ void AnswerTableTest::selects_data()
                                               "cards.zip|1995-10-15|1", "Xword.zip|1995-11-01|0",
                                               "Zork.zip|1995-11-30|1", "chess4.zip|1995-11-30|0",
                                               "mines2.zip|1995-12-01|0"};
+    QTest::newRow("new files, one name") << cica << "Versions" << false
+                                         << QStringList{"same.zip|1995-02-01|0", "same.zip|1995-01-01|0"};
+    QTest::newRow("all files, one name") << cica << "Versions" << true
+                                         << QStringList{"same.zip|1995-01-01|0", "same.zip|1995-02-01|0"};
     QTest::newRow("same path, other source") << simtel << "Games" << false
                                              << QStringList{"simgame.zip|1995-06-01|0"};
     QTest::newRow("category without files") << cica << "Empty" << true << QStringList{};
@@ -176,35 +186,36 @@ void AnswerTableTest::answerTableHasTheFieldsAndTypes()
                                   "Seen In Last Upload: SMALLINT", "Description: TEXT(128)"}));
 }
 
-void AnswerTableTest::identicalRowsAreFolded()
+void AnswerTableTest::filesTableWithoutKeyIsRefused()
 {
     // FILES.DB's key keeps every joined row distinct; a table file written
-    // by another program without the key can hold the same file twice.
+    // by another program without the key could hold the same file twice, so
+    // it is refused, and left as it was.
     f->reconnect();
     const QString files = f->cica() + "/FILES.DB";
     QVERIFY(QFile::remove(files));
     {
         Database db;
         QVERIFY(db.open(files, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
-        QVERIFY(db.exec("CREATE TABLE FILES (\"Source Name\" TEXT, \"Path Name\" TEXT, \"Date\" DATE,"
-                        " \"File Name\" TEXT, \"Seen In Last Upload\" SMALLINT, \"Description\" TEXT)"));
+        QVERIFY(db.exec("CREATE TABLE FILES (\"Source Name\" TEXT(15) NOT NULL,"
+                        " \"Path Name\" TEXT(128) NOT NULL, \"Date\" DATE NOT NULL,"
+                        " \"File Name\" TEXT(25) NOT NULL, \"Seen In Last Upload\" SMALLINT DEFAULT 0,"
+                        " \"Description\" TEXT(128) NOT NULL DEFAULT '')"));
         for (int i = 0; i < 3; ++i)
             QVERIFY(db.exec("INSERT INTO FILES VALUES ('CICA/Windows', '/pub/games', '1995-01-02',"
                             " 'twice.zip', 0, 'Same row')"));
-        QVERIFY(db.exec("INSERT INTO FILES VALUES ('CICA/Windows', '/pub/games', '1995-01-02',"
-                        " 'twice.zip', 0, 'Other description')"));
     }
-    for (Table table : {Table::Source, Table::Category, Table::Files})
-        QVERIFY2(f->catalogue().open(table), qPrintable(f->catalogue().lastError()));
-    AnswerTable answer(f->catalogue());
-    QCOMPARE(answer.build(cica, "Games", ReportSelection::AllFiles), AnswerTable::BuildResult::Built);
-    QCOMPARE(answerRows(answer), (QStringList{"twice.zip|1995-01-02|0", "twice.zip|1995-01-02|0"}));
-    QList<QString> descriptions;
-    answer.read(1, [&](const AnswerRow &row) {
-        descriptions << row.description;
-        return true;
-    });
-    QCOMPARE(descriptions, (QList<QString>{"Other description", "Same row"}));
+    QFile before(files);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    QVERIFY(!f->catalogue().open(Table::Files));
+    QVERIFY2(f->catalogue().lastError().contains(
+                 "it has no primary key (\"Source Name\" BINARY, \"Path Name\" BINARY,"
+                 " \"Date\" BINARY, \"File Name\" BINARY)"),
+             qPrintable(f->catalogue().lastError()));
+    QFile after(files);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
 }
 
 void AnswerTableTest::eachRunReplacesTheAnswer()

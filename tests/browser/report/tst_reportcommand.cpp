@@ -65,6 +65,7 @@ private slots:
     void unwritablePriv_data();
     void unwritablePriv();
     void printerFailureSaysSo();
+    void pdfThatCannotBeWrittenSaysSo();
     void browserDialogKeepsRunningAcrossPreview();
 
 private:
@@ -261,6 +262,19 @@ void ReportCommandTest::printerFailureSaysSo()
     run("Games", false, true);
     QCOMPARE(output.events, QStringList{"print 2"});
     QCOMPARE(scripted->status.text(), QString());
+}
+
+void ReportCommandTest::pdfThatCannotBeWrittenSaysSo()
+{
+    // The next free name leads into a folder that does not exist.
+    output.printer = false;
+    const QString pdf = f->priv() + "/newfiles-2026-12-22-1.pdf";
+    QVERIFY(QFile::link(f->path("gone/report.pdf"), pdf));
+    scripted->dialogs.expectStop("Report Error",
+                                 "Unable to save the report as " + QDir::toNativeSeparators(pdf) + ".");
+    run("Games", false, true);
+    QVERIFY(output.events.isEmpty());
+    QCOMPARE(scripted->statusHistory, (QStringList{working, QString()}));
 }
 
 void ReportCommandTest::browserDialogKeepsRunningAcrossPreview()

@@ -2,6 +2,7 @@
 
 #include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
+#include "browser/TextWrap.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -82,6 +85,7 @@ private slots:
     void samePagesOnEveryResolution();
     void everyRowIsPrintedOnce_data();
     void everyRowIsPrintedOnce();
+    void tallRowsStayWholeOnTheirPage();
     void pagesCarryHeadingsAndNumbers();
     void versionsOfOneFileShowTheNameOnce();
     void newRowsAreBlue();
@@ -226,6 +230,47 @@ void ReportRendererTest::everyRowIsPrintedOnce()
         const int expected = selection == int(ReportSelection::AllFiles) || isNew ? 1 : 0;
         QVERIFY2(text.count(name) == expected, qPrintable(name));
     }
+}
+
+void ReportRendererTest::tallRowsStayWholeOnTheirPage()
+{
+    // Rows of one to eight lines: each page shows exactly the rows it was
+    // given, every row whole, none twice and none left out.
+    QVERIFY(f->addCategory(source, "Games", "/pub/games"));
+    const int files = 150;
+    for (int i = 0; i < files; ++i) {
+        const QString words = QStringLiteral("many words to wrap ").repeated(1 + (i * 7) % 40);
+        QVERIFY(f->addFile(source, "/pub/games", QDate(1995, 1, 1).addDays(i / 20),
+                           QStringLiteral("tall%1.zip").arg(i, 3, 10, QLatin1Char('0')), 1,
+                           QStringLiteral("start%1 ").arg(i) + words + QStringLiteral("end%1").arg(i)));
+    }
+    AnswerTable table(f->catalogue());
+    QCOMPARE(table.build(source, "Games", ReportSelection::AllFiles), AnswerTable::BuildResult::Built);
+    ReportRenderer renderer(table, ReportSelection::AllFiles, runDate);
+    const QString pdf = f->path("report.pdf");
+    QVERIFY(renderer.writePdf(pdf, a4()));
+    QVERIFY(renderer.pageCount() > 3);
+    QCOMPARE(pdfPages(pdf), renderer.pageCount());
+    if (pdfText(pdf).isNull())
+        QSKIP("pdftotext is not installed");
+    QList<int> pageOf(files, 0);
+    for (int page = 1; page <= renderer.pageCount(); ++page) {
+        const QString text = pdfText(pdf, page);
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("tall%1.zip").arg(i, 3, 10, QLatin1Char('0'));
+            const int count = int(text.count(name));
+            QVERIFY2(count <= 1, qPrintable(name));
+            if (count == 0)
+                continue;
+            QVERIFY2(pageOf[i] == 0, qPrintable(name + " on two pages"));
+            pageOf[i] = page;
+            QVERIFY2(text.contains(QStringLiteral("start%1 ").arg(i)), qPrintable(name));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\bend%1\\b").arg(i))),
+                     qPrintable(name));
+        }
+    }
+    QVERIFY2(!pageOf.contains(0), "a row is on no page");
+    QVERIFY(std::is_sorted(pageOf.begin(), pageOf.end()));
 }
 
 void ReportRendererTest::pagesCarryHeadingsAndNumbers()

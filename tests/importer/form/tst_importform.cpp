@@ -1,5 +1,8 @@
+#include "FullDiskVfs.h"
+
 #include "importer/ImportDriver.h"
 #include "importer/ImportForm.h"
+#include "importer/ImportLock.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +27,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -152,6 +161,53 @@ struct Fixture {
         return FileTable(cat).count().value_or(-1);
     }
 
+    // "Category Name|Path Name" of the source, in key order.
+    QStringList categories() const
+    {
+        Catalogue cat(config.aliases);
+        QStringList rows;
+        if (cat.open(Table::Category))
+            if (const auto records = CategoryTable(cat).ofSource(sourceName))
+                for (const CategoryRecord &r : *records)
+                    rows << r.categoryName + u'|' + r.pathName;
+        return rows;
+    }
+
+    // "Path Name|File Name|Description" of the files under these paths.
+    QStringList files(const QStringList &paths) const
+    {
+        Catalogue cat(config.aliases);
+        QStringList rows;
+        if (cat.open(Table::Files))
+            for (const QString &path : paths)
+                if (const auto records = FileTable(cat).ofCategory(sourceName, path))
+                    for (const FileRecord &r : *records)
+                        rows << r.pathName + u'|' + r.fileName + u'|' + r.description;
+        rows.sort();
+        return rows;
+    }
+
+    bool setInterleave(int interleave)
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Source))
+            return false;
+        Statement update = cat.database().prepare(
+            "UPDATE source.SOURCE SET \"Import Interleave\" = ?1 WHERE \"Source Name\" = ?2");
+        update.bind(1, qint64(interleave)).bind(2, sourceName);
+        return update.run() && cat.database().changes() == 1;
+    }
+
+    QString integrity(Table table) const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(table))
+            return cat.lastError();
+        const QByteArray sql = "PRAGMA " + QByteArray(tableSchemaName(table)) + ".integrity_check";
+        Statement check = cat.database().prepare(sql.constData());
+        return check.step() == SQLITE_ROW ? check.text(0) : cat.database().errorText();
+    }
+
     qint64 categoryCount() const
     {
         Catalogue cat(config.aliases);
@@ -251,6 +307,84 @@ private:
     IndexFileReader reader_;
 };
 
+// The real reader on the real file; after each line `step` runs, until it
+// says it has done its part (another program changes the file, the disk
+// fills up).
+class ChangingLines final : public IndexLines {
+public:
+    explicit ChangingLines(std::function<bool()> step) : step_(std::move(step)) {}
+    bool open(const QString &path) override { return reader_.open(path); }
+    void close() override { reader_.close(); }
+    bool readLine(QString &line) override
+    {
+        const bool ok = reader_.readLine(line);
+        if (!done_)
+            done_ = step_();
+        return ok;
+    }
+    bool atEnd() const override { return reader_.atEnd(); }
+    qint64 position() const override { return reader_.position(); }
+    qint64 size() const override { return reader_.size(); }
+    QString errorText() const override { return reader_.errorText(); }
+
+private:
+    std::function<bool()> step_;
+    IndexFileReader reader_;
+    bool done_ = false;
+};
+
+// import_lock_holder: another program's import, as far as the lock goes.
+class LockHolder {
+public:
+    explicit LockHolder(const QString &cica)
+    {
+        process_.start(QStringLiteral(LOCK_HOLDER), {cica});
+    }
+    ~LockHolder()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    bool holding()
+    {
+        while (!output_.contains("holding\n")) {
+            if (!process_.waitForReadyRead(10000))
+                return false;
+            output_ += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+    bool release()
+    {
+        process_.write("\n");
+        process_.closeWriteChannel();
+        return process_.waitForFinished(10000) && process_.exitCode() == 0;
+    }
+    bool kill()
+    {
+        process_.kill();
+        return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// heading groups of `files` file lines each, under /g/NNN.
+QByteArray groupedIndex(int groups, int files)
+{
+    QByteArray out;
+    for (int g = 0; g < groups; ++g) {
+        const QByteArray n = QByteArray::number(g).rightJustified(3, '0');
+        out += "** Index of Group " + n + " in ~/g/" + n + "\n** Last Updated: 12/18/95 10:00\n";
+        for (int i = 0; i < files; ++i)
+            out += "G" + n + QByteArray::number(i).rightJustified(4, '0') + ".ZIP 951218 File " +
+                   QByteArray::number(i) + " of group " + n + "\n";
+    }
+    return out;
+}
+
 // A reader whose third line throws.
 class ThrowingLines final : public IndexLines {
 public:
@@ -340,12 +474,20 @@ private slots:
     void categoryTableMissingFailsAtTheFirstCategory();
     void filesTableMissingEndsInTheErrorHandler();
     void sourceTableLostDuringOpening();
-    void interleaveZeroTicksUntilAbort();
+    void interleaveBelowOneUsesTheDefault_data();
+    void interleaveBelowOneUsesTheDefault();
     void sourceTableLostBeforeTheStampGivesUpdateError();
     void abortKeepsTheRowsAlreadyStored();
     void closingTheWindowIsAnAbort();
-    void indexThatCannotBeOpenedEndsWithItsProblem();
-    void indexWithoutPermissionEndsWithItsProblem();
+    void oddIndexFileEndsWithItsProblem_data();
+    void oddIndexFileEndsWithItsProblem();
+    void indexContents_data();
+    void indexContents();
+    void indexChangedWhileRead_data();
+    void indexChangedWhileRead();
+    void secondImportOfTheCatalogue_data();
+    void secondImportOfTheCatalogue();
+    void fullDiskStopsAndTheNextImportCompletes();
     void readErrorPartWayKeepsTheRowsRead();
     void exceptionDuringAStepTakesTheErrorHandler();
     void sleepEveryNthWithoutANumberNeverYields_data();
@@ -688,35 +830,45 @@ void ImportFormTest::sourceTableLostDuringOpening()
     QCOMPARE(f.source()->importElapsedTime, QString());
 }
 
-void ImportFormTest::interleaveZeroTicksUntilAbort()
+void ImportFormTest::interleaveBelowOneUsesTheDefault_data()
 {
+    QTest::addColumn<int>("interleave");
+    QTest::addColumn<QString>("status");
+    // 0 is the column's default: a source added by hand without the field.
+    QTest::newRow("0") << 0
+                       << "Import Interleave of CICA/Windows is 0: 100 lines are read per work step.";
+    QTest::newRow("negative") << -5
+                              << "Import Interleave of CICA/Windows is -5: 100 lines are read per work step.";
+}
+
+void ImportFormTest::interleaveBelowOneUsesTheDefault()
+{
+    QFETCH(int, interleave);
+    QFETCH(QString, status);
     Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 0));
+    QVERIFY(f.setUp(QStringLiteral("1"), interleave));
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
+    f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
 
     ImportForm form(f.runtime, f.config);
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
-    QTRY_VERIFY_WITH_TIMEOUT(form.driver().ticks() >= 20, 20000);
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(form.driver().state().RECORDSREAD, 0);
-    QCOMPARE(form.driver().percent(), 0.0);
-
-    f.rt.dialogs.expectStop(abortTitle, abortText);
-    QTest::mouseClick(control<QPushButton>(form, "AbortButton"), Qt::LeftButton);
     waitForFinish(finished);
     verifyAllBoxesShown(f);
-    QCOMPARE(form.driver().state().RECORDSREAD, 0);
-    QCOMPARE(f.fileCount(), 0);
+    QCOMPARE(f.rt.statusHistory, QStringList{status});
+    QCOMPARE(form.driver().state().IMPORTINTERLEAVE, 100);
+    QCOMPARE(form.driver().state().RECORDSREAD, 9);
+    QCOMPARE(form.driver().ticks(), 2); // one step of all nine lines, then the close
+    QCOMPARE(f.fileCount(), 5);
     verifyStamped(f);
 }
 
 void ImportFormTest::sourceTableLostBeforeTheStampGivesUpdateError()
 {
     Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 0));
-    QVERIFY(f.writeIndex(smallIndex()));
+    QVERIFY(f.setUp(QStringLiteral("1"), 1));
+    QVERIFY(f.writeIndex(generatedIndex(20000)));
     QVERIFY(f.writeSettings());
 
     ImportForm form(f.runtime, f.config);
@@ -756,8 +908,8 @@ void ImportFormTest::abortKeepsTheRowsAlreadyStored()
 void ImportFormTest::closingTheWindowIsAnAbort()
 {
     Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 0));
-    QVERIFY(f.writeIndex(smallIndex()));
+    QVERIFY(f.setUp(QStringLiteral("1"), 1));
+    QVERIFY(f.writeIndex(generatedIndex(20000)));
     QVERIFY(f.writeSettings());
 
     ImportForm form(f.runtime, f.config);
@@ -771,46 +923,334 @@ void ImportFormTest::closingTheWindowIsAnAbort()
     verifyStamped(f);
 }
 
-void ImportFormTest::indexThatCannotBeOpenedEndsWithItsProblem()
+void ImportFormTest::oddIndexFileEndsWithItsProblem_data()
 {
-    Fixture f;
-    QVERIFY(f.setUp());
-    QVERIFY(QDir().mkpath(f.indexPath())); // a directory under the index file's name
-    QVERIFY(f.writeSettings());
-    IndexFileReader probe;
-    QVERIFY(!probe.open(f.indexPath()));
-    QVERIFY(probe.errorText().contains(f.indexPath()));
-    f.rt.dialogs.expectStop(QStringLiteral("ERROR"), probe.errorText());
-    f.rt.dialogs.expectStop(abortTitle, abortText);
-
-    ImportForm form(f.runtime, f.config);
-    QSignalSpy finished(&form, &ImportForm::finished);
-    form.start();
-    waitForFinish(finished);
-    verifyAllBoxesShown(f);
-    QCOMPARE(form.driver().ticks(), 0);
-    verifyStamped(f);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("directory") << "directory" << "it is a directory";
+    // Before, the program hung in open() and no window came.
+    QTest::newRow("FIFO") << "fifo" << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("socket") << "socket" << "it is a socket, not a regular file";
+    QTest::newRow("device, through a link") << "device" << "it is a character device, not a regular file";
+    QTest::newRow("no permission") << "unreadable" << "Permission denied";
 }
 
-void ImportFormTest::indexWithoutPermissionEndsWithItsProblem()
+void ImportFormTest::oddIndexFileEndsWithItsProblem()
 {
-    if (geteuid() == 0)
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    if (kind == "unreadable" && geteuid() == 0)
         QSKIP("root reads every file");
     Fixture f;
     QVERIFY(f.setUp());
-    QVERIFY(f.writeIndex(smallIndex()));
-    QVERIFY(QFile::setPermissions(f.indexPath(), QFile::WriteOwner));
     QVERIFY(f.writeSettings());
-    IndexFileReader probe;
-    QVERIFY(!probe.open(f.indexPath()));
-    f.rt.dialogs.expectStop(QStringLiteral("ERROR"), probe.errorText());
+    const QString path = f.indexPath();
+    const QByteArray native = QFile::encodeName(path);
+    int socketFd = -1;
+    if (kind == "directory") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == "socket") {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == "device") {
+        QVERIFY(QFile::link("/dev/null", path));
+    } else if (kind == "unreadable") {
+        QVERIFY(f.writeIndex(smallIndex()));
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    }
+    f.rt.dialogs.expectStop(QStringLiteral("ERROR"),
+                            "The index file '" + path + "' cannot be read: " + problem + ".");
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
     ImportForm form(f.runtime, f.config);
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
+    if (socketFd >= 0)
+        ::close(socketFd);
     verifyAllBoxesShown(f);
+    QCOMPARE(form.driver().ticks(), 0);
+    QCOMPARE(f.fileCount(), 0);
+    verifyStamped(f);
+}
+
+void ImportFormTest::indexContents_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("files");
+    // Empty for a run that reads the whole file; otherwise the "ERROR" box's
+    // text, %1 standing for the index file's path.
+    QTest::addColumn<QString>("stop");
+
+    const QByteArray small = smallIndex();
+    const QStringList smallCategories{"Desktop Utilities |/ftp/pub/win3/desktop",
+                                      "Games |/ftp/pub/win3/games"};
+    const QStringList smallFiles{"/ftp/pub/win3/desktop|DESKTOP1.ZIP|A desktop utility",
+                                 "/ftp/pub/win3/desktop|clock20.zip|Analog clock",
+                                 "/ftp/pub/win3/games|cards.zip|",
+                                 "/ftp/pub/win3/games|chess4.zip|Chess with a 3D board",
+                                 "/ftp/pub/win3/games|mines2.zip|Minesweeper clone"};
+    QByteArray cr = small;
+    cr.replace('\n', '\r');
+    QByteArray crlf = small;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("CR line ends") << cr << smallCategories << smallFiles << QString();
+    QTest::newRow("CR LF line ends") << crlf << smallCategories << smallFiles << QString();
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf" + small << smallCategories << smallFiles << QString();
+    QTest::newRow("byte order mark and CR") << "\xef\xbb\xbf" + cr << smallCategories << smallFiles
+                                            << QString();
+
+    const QString category(300, 'C');
+    const QString path = "/ftp/pub/win3/" + QString(270, 'p');
+    const QString description(600, 'd');
+    QTest::newRow("heading, path and description over 255 characters")
+        << ("** Index of " + category + " in ~" + path + "\n** Last Updated: 12/18/95 10:00\n"
+            + "LONG.ZIP     951218 " + description + "\n").toLatin1()
+        << QStringList{category + " |" + path} << QStringList{path + "|LONG.ZIP|" + description}
+        << QString();
+
+    const QByteArray twoFiles = "** Index of A in ~/a\nA.ZIP 951218 x\n";
+    QTest::newRow("line over 1 MiB")
+        << twoFiles + "B.ZIP 951218 " + QByteArray(1024 * 1024, 'd') + "\nC.ZIP 951218 z\n"
+        << QStringList{"A |/a"} << QStringList{"/a|A.ZIP|x"}
+        << "The index file '%1' cannot be read: line 3 is longer than 1048576 bytes, the most an "
+           "index line may hold.";
+    const QByteArray half = "** " + QByteArray(500000, 'h') + "\n";
+    QTest::newRow("heading group over 1 Mi characters")
+        << twoFiles + half + half + half + "** Index of B in ~/b\nB.ZIP 951218 y\n" << QStringList{"A |/a"}
+        << QStringList{"/a|A.ZIP|x"}
+        << "The index file '%1' cannot be imported at line 5: its heading group is longer than "
+           "1048576 characters, the most a heading may hold.";
+}
+
+void ImportFormTest::indexContents()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, files);
+    QFETCH(QString, stop);
+    Fixture f;
+    QVERIFY(f.setUp(QStringLiteral("1"), 2));
+    QVERIFY(f.writeIndex(index));
+    QVERIFY(f.writeSettings());
+    if (stop.isEmpty()) {
+        f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
+    } else {
+        f.rt.dialogs.expectStop(QStringLiteral("ERROR"), stop.arg(f.indexPath()));
+        f.rt.dialogs.expectStop(abortTitle, abortText);
+    }
+
+    ImportForm form(f.runtime, f.config);
+    QSignalSpy finished(&form, &ImportForm::finished);
+    form.start();
+    waitForFinish(finished);
+    verifyAllBoxesShown(f);
+    QCOMPARE(f.categories(), categories);
+    QStringList paths{QString()};
+    for (const QString &row : categories)
+        paths << row.section(u'|', 1);
+    QCOMPARE(f.files(paths), files);
+    QCOMPARE(f.fileCount(), files.size());
+    verifyStamped(f);
+}
+
+void ImportFormTest::indexChangedWhileRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("stop"); // %1: the path, %2: the size when the import began
+    QTest::newRow("cut short in a line")
+        << "cut" << "The index file '%1' was cut short while it was read: it had %2 bytes when the "
+                    "import began and has 600013 now.";
+    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced or removed while it was read.";
+}
+
+void ImportFormTest::indexChangedWhileRead()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, stop);
+    Fixture f;
+    QVERIFY(f.setUp(QStringLiteral("1"), 100));
+    const QByteArray index = generatedIndex(30000);
+    QVERIFY(index.size() > 1000000);
+    QVERIFY(f.writeIndex(index));
+    QVERIFY(f.writeSettings());
+    const QString path = f.indexPath();
+    int lines = 0;
+    bool changed = false;
+    // After the third line.
+    auto otherProgram = [&] {
+        if (++lines < 3)
+            return false;
+        if (change == "cut") {
+            changed = QFile::resize(path, 600013);
+        } else {
+            const QString replacement = f.config.aliases.filePath(":cica:", "new.txt");
+            changed = f.writeIndex(smallIndex(), QStringLiteral("new.txt"))
+                && ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0;
+        }
+        return true;
+    };
+    f.rt.dialogs.expectStop(QStringLiteral("ERROR"),
+                            QString(stop).replace("%1", path).replace("%2", QString::number(index.size())));
+    f.rt.dialogs.expectStop(abortTitle, abortText);
+
+    ImportForm form(f.runtime, f.config);
+    form.driver().setIndexLinesFactory([&] { return std::make_unique<ChangingLines>(otherProgram); });
+    QSignalSpy finished(&form, &ImportForm::finished);
+    form.start();
+    waitForFinish(finished);
+    QVERIFY(changed);
+    verifyAllBoxesShown(f);
+    // Every file row is a whole line read before the change, and only those.
+    const qint64 read = form.driver().state().RECORDSREAD;
+    QVERIFY(read > 1000);
+    QVERIFY(read < 600013 / 41);
+    QStringList expected;
+    for (qint64 i = 0; i < read - 2; ++i)
+        expected << "/ftp/pub/win3/big|F" + QString::number(i).rightJustified(7, '0') + ".ZIP|Generated file "
+                        + QString::number(i);
+    QCOMPARE(f.files({"/ftp/pub/win3/big"}), expected);
+    QCOMPARE(f.fileCount(), read - 2);
+    verifyStamped(f);
+}
+
+void ImportFormTest::secondImportOfTheCatalogue_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another program's import runs") << "holding" << true;
+    // The system lets go of the lock of a killed program: never stale.
+    QTest::newRow("its program was killed") << "killed" << false;
+    QTest::newRow("its program ended, the lock file stays") << "ended" << false;
+    // Where no lock can be had the import goes on; its writes tell what fails.
+    QTest::newRow("no lock can be had there") << "no lock" << false;
+}
+
+void ImportFormTest::secondImportOfTheCatalogue()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, refused);
+    Fixture f;
+    QVERIFY(f.setUp());
+    QVERIFY(f.writeIndex(smallIndex()));
+    QVERIFY(f.writeSettings());
+    const QString cica = f.config.aliases.cica();
+    std::optional<LockHolder> holder;
+    if (other == "no lock") {
+        QVERIFY(QDir(cica).mkdir(ImportLock::fileName()));
+    } else {
+        holder.emplace(cica);
+        QVERIFY(holder->holding());
+        if (other == "killed")
+            QVERIFY(holder->kill());
+        else if (other == "ended")
+            QVERIFY(holder->release());
+    }
+    QVERIFY(other == "no lock" || QFileInfo(QDir(cica).filePath(ImportLock::fileName())).isFile());
+    if (refused) {
+        f.rt.dialogs.expectStop(QStringLiteral("ERROR"),
+                                "Another import into the catalogue in '" + cica
+                                    + "' is running. Wait until it has ended, then import again.");
+        f.rt.dialogs.expectStop(abortTitle, abortText);
+    } else {
+        f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
+    }
+
+    ImportForm form(f.runtime, f.config);
+    QSignalSpy finished(&form, &ImportForm::finished);
+    form.start();
+    waitForFinish(finished);
+    verifyAllBoxesShown(f);
+    verifyStamped(f);
+    if (!refused) {
+        QCOMPARE(f.fileCount(), 5);
+        return;
+    }
+    QCOMPARE(form.driver().ticks(), 0);
+    QCOMPARE(f.fileCount(), 0);
+    // Browsing goes on meanwhile: the tables open and read.
+    QCOMPARE(f.categoryCount(), 0);
+
+    // Once the other import has ended, the next one runs.
+    QVERIFY(holder->release());
+    f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
+    ImportForm again(f.runtime, f.config);
+    QSignalSpy finishedAgain(&again, &ImportForm::finished);
+    again.start();
+    waitForFinish(finishedAgain);
+    verifyAllBoxesShown(f);
+    QCOMPARE(f.fileCount(), 5);
+}
+
+void ImportFormTest::fullDiskStopsAndTheNextImportCompletes()
+{
+    Fixture f;
+    // Ten lines a step: the run lasts long enough for commits by time.
+    QVERIFY(f.setUp(QStringLiteral("1"), 10));
+    QVERIFY(f.writeIndex(groupedIndex(20, 1000)));
+    QVERIFY(f.writeSettings());
+    const QString cica = f.config.aliases.cica();
+    FullDiskVfs disk(cica);
+
+    // The disk fills up once some rows are stored.
+    int lines = 0;
+    qint64 storedWhenFull = -1;
+    auto fillUp = [&] {
+        if (++lines % 500 != 0 || f.fileCount() <= 0)
+            return false;
+        disk.setSpace(0);
+        storedWhenFull = f.fileCount();
+        return true;
+    };
+    const QString full = "The catalogue folder '" + cica
+        + "' is full: database or disk is full. The rows stored before are kept; free some space "
+          "there, then import again to complete the catalogue.";
+    f.rt.dialogs.expectStop(QStringLiteral("Run-time Error"), "top\n\n" + full + "\n\nbottom");
+    f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
+    f.rt.dialogs.expectStop(abortTitle, abortText);
+    // The stamp needs room too.
+    f.rt.dialogs.expectInformation(updateErrorTitle, updateErrorText);
+    {
+        ImportForm form(f.runtime, f.config);
+        form.driver().setIndexLinesFactory([&] { return std::make_unique<ChangingLines>(fillUp); });
+        QSignalSpy finished(&form, &ImportForm::finished);
+        form.start();
+        waitForFinish(finished);
+        verifyAllBoxesShown(f);
+        QVERIFY(form.driver().state().RECORDSREAD < 20 * 1002);
+    }
+    QVERIFY(disk.refusedWrites() > 0);
+    QVERIFY(storedWhenFull > 0);
+    QCOMPARE(f.fileCount(), storedWhenFull);
+    for (Table t : {Table::Category, Table::Files})
+        QCOMPARE(f.integrity(t), QStringLiteral("ok"));
+
+    // Space freed: the next import completes the catalogue (in larger steps,
+    // to be quick).
+    disk.setSpace(-1);
+    QVERIFY(f.setInterleave(1000));
+    f.rt.dialogs.expectInformation(QStringLiteral("Import"), successText());
+    {
+        ImportForm form(f.runtime, f.config);
+        QSignalSpy finished(&form, &ImportForm::finished);
+        form.start();
+        waitForFinish(finished);
+        verifyAllBoxesShown(f);
+    }
+    QCOMPARE(f.fileCount(), 20000);
+    QCOMPARE(f.categoryCount(), 20);
+    QCOMPARE(f.categories().front(), QStringLiteral("Group 000 |/g/000"));
+    QCOMPARE(f.files({"/g/019"}).size(), 1000);
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        QCOMPARE(f.integrity(t), QStringLiteral("ok"));
     verifyStamped(f);
 }
 

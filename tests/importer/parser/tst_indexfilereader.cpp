@@ -3,18 +3,25 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace tarnwick;
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes,
+                  const QString &name = QStringLiteral("index.txt"))
 {
-    const QString path = dir.filePath("index.txt");
+    const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
@@ -77,50 +84,100 @@ private slots:
     void openFailures();
     void noPermission();
     void readErrorPartWay();
+    void changedWhileRead_data();
+    void changedWhileRead();
+    void cutAfterAllWasRead();
 };
 
 void TestIndexFileReader::lines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
+    // Empty when every line is read; otherwise the error after `lines`, with
+    // %1 standing for the file's path.
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("empty file") << QByteArray() << QStringList{""};
-    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("mixed, empty lines") << QByteArray("a\r\n\n\r\nb\n") << QStringList{"a", "", "", "b"};
-    QTest::newRow("no last line end") << QByteArray("a\nlast") << QStringList{"a", "last"};
-    QTest::newRow("CR without LF is kept")
-        << QByteArray("a\rb\r\r\nc\r") << QStringList{"a\rb\r", "c\r"};
+    const QString none;
+    const QString tooLong =
+        "The index file '%1' cannot be read: line %2 is longer than 1048576 bytes, the most an "
+        "index line may hold.";
+    const qsizetype most = IndexFileReader::maxLineBytes;
+
+    QTest::newRow("empty file") << QByteArray() << QStringList{""} << none;
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"} << none;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << none;
+    QTest::newRow("mixed, empty lines") << QByteArray("a\r\n\n\r\nb\n") << QStringList{"a", "", "", "b"}
+                                        << none;
+    QTest::newRow("no last line end") << QByteArray("a\nlast") << QStringList{"a", "last"} << none;
+    QTest::newRow("CR only, old Macintosh")
+        << QByteArray("** Index of A in ~/a\rA.ZIP 951218 x\r\rB.ZIP 951218 y\r")
+        << QStringList{"** Index of A in ~/a", "A.ZIP 951218 x", "", "B.ZIP 951218 y"} << none;
+    QTest::newRow("CR, CR LF and LF in one file")
+        << QByteArray("a\rb\r\r\nc\nd\r\re") << QStringList{"a", "b", "", "c", "d", "", "e"} << none;
+    // 262,143 bytes: the CR ends the first 256 KiB read, its LF begins the next.
+    QTest::newRow("CR LF across two reads")
+        << QByteArray(262143, 'x') + "\r\nz" << QStringList{QString(262143, 'x'), "z"} << none;
+    QTest::newRow("lone CR at the end of a read")
+        << QByteArray(262143, 'x') + "\rz" << QStringList{QString(262143, 'x'), "z"} << none;
     QTest::newRow("NUL and control bytes")
         << QByteArray("a\0b\x01\x1b\x7f\n", 7)
-        << QStringList{QString("a") + QChar(0) + "b" + QChar(1) + QChar(0x1b) + QChar(0x7f)};
+        << QStringList{QString("a") + QChar(0) + "b" + QChar(1) + QChar(0x1b) + QChar(0x7f)} << none;
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n")
-                           << QStringList{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac")};
+                           << QStringList{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac")} << none;
     QTest::newRow("Latin-1 when not UTF-8")
         << QByteArray("caf\xe9\nok\xc3\xa9\n")
-        << QStringList{QString::fromLatin1("caf\xe9"), QString::fromUtf8("ok\xc3\xa9")};
+        << QStringList{QString::fromLatin1("caf\xe9"), QString::fromUtf8("ok\xc3\xa9")} << none;
     QTest::newRow("UTF-8 cut off at the line end")
         << QByteArray("ab\xc3\r\nx\xe2\x82") << QStringList{QString::fromLatin1("ab\xc3"),
-                                                         QString::fromLatin1("x\xe2\x82")};
-    QTest::newRow("byte order mark kept") << QByteArray("\xef\xbb\xbf**\n")
-                                          << QStringList{QString(QChar(0xfeff)) + "**"};
+                                                         QString::fromLatin1("x\xe2\x82")}
+        << none;
+    QTest::newRow("byte order mark is not text")
+        << QByteArray("\xef\xbb\xbf** Index of A in ~/a\r\nA.ZIP 951218 x\r\n")
+        << QStringList{"** Index of A in ~/a", "A.ZIP 951218 x"} << none;
+    QTest::newRow("byte order mark alone") << QByteArray("\xef\xbb\xbf") << QStringList{""} << none;
+    QTest::newRow("byte order mark before Latin-1")
+        << QByteArray("\xef\xbb\xbf" "caf\xe9\n") << QStringList{QString::fromLatin1("caf\xe9")} << none;
+    QTest::newRow("byte order mark inside the file is text")
+        << QByteArray("a\n\xef\xbb\xbf" "b\n") << QStringList{"a", QString(QChar(0xfeff)) + "b"} << none;
     QTest::newRow("long lines")
         << QByteArray(300, 'x') + "\n" + QByteArray(700000, 'y') + "\r\n" + QByteArray(5, 'z')
-        << QStringList{QString(300, 'x'), QString(700000, 'y'), QString(5, 'z')};
+        << QStringList{QString(300, 'x'), QString(700000, 'y'), QString(5, 'z')} << none;
+    QTest::newRow("lines of the most bytes")
+        << QByteArray(most, 'x') + "\r\n" + QByteArray(most, 'y') + "\r" + QByteArray(most, 'z')
+        << QStringList{QString(most, 'x'), QString(most, 'y'), QString(most, 'z')} << none;
+    QTest::newRow("line one byte too long")
+        << "a\n" + QByteArray(most + 1, 'x') + "\nb\n" << QStringList{"a"} << tooLong.arg("%1", "2");
+    QTest::newRow("too long without a line end")
+        << "a\nb\n" + QByteArray(most + 1, 'x') << QStringList{"a", "b"} << tooLong.arg("%1", "3");
+    QTest::newRow("too long before its CR")
+        << QByteArray(most + 1, 'x') + "\r" << QStringList{} << tooLong.arg("%1", "1");
+    QTest::newRow("far too long")
+        << "a\n" + QByteArray(20 * most, 'x') << QStringList{"a"} << tooLong.arg("%1", "2");
 }
 
 void TestIndexFileReader::lines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
+    QFETCH(QString, error);
 
     QTemporaryDir dir;
+    const QString path = writeFile(dir, bytes);
     IndexFileReader reader;
-    QVERIFY2(reader.open(writeFile(dir, bytes)), qPrintable(reader.errorText()));
+    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
     QCOMPARE(reader.size(), bytes.size());
     QCOMPARE(reader.position(), 0);
     bool ok = false;
     QCOMPARE(readAll(reader, &ok), lines);
+    if (!error.isEmpty()) {
+        QVERIFY(!ok);
+        QCOMPARE(reader.errorText(), error.arg(path));
+        QVERIFY(!reader.atEnd());
+        QString line = "stale";
+        QVERIFY(!reader.readLine(line)); // stays failed
+        QCOMPARE(line, QString());
+        return;
+    }
     QVERIFY(ok);
     QVERIFY(reader.atEnd());
     QCOMPARE(reader.position(), bytes.size());
@@ -148,24 +205,46 @@ void TestIndexFileReader::manyBlankLines()
 
 void TestIndexFileReader::openFailures_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("missing") << "missing.txt" << "it does not exist";
-    QTest::newRow("directory") << "folder" << "it is a directory";
+    QTest::newRow("missing") << "missing" << "it does not exist";
+    QTest::newRow("directory") << "directory" << "it is a directory";
+    // Opening a FIFO for reading waits for a writer: the test would hang.
+    QTest::newRow("FIFO") << "fifo" << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("socket") << "socket" << "it is a socket, not a regular file";
+    QTest::newRow("device, through a link") << "device" << "it is a character device, not a regular file";
 }
 
 void TestIndexFileReader::openFailures()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, kind);
     QFETCH(QString, problem);
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("folder"));
-    const QString path = dir.filePath(name);
+    const QString path = dir.filePath("index.txt");
+    const QByteArray native = QFile::encodeName(path);
+    int socketFd = -1;
+    if (kind == "directory") {
+        QVERIFY(QDir(dir.path()).mkdir("index.txt"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == "socket") {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == "device") {
+        QVERIFY(QFile::link("/dev/null", path));
+    }
     IndexFileReader reader;
-    QVERIFY(!reader.open(path));
+    const bool opened = reader.open(path);
+    if (socketFd >= 0)
+        ::close(socketFd);
+    QVERIFY(!opened);
     QVERIFY(!reader.isOpen());
-    QVERIFY(reader.errorText().contains(path));
-    QVERIFY2(reader.errorText().contains(problem), qPrintable(reader.errorText()));
+    QCOMPARE(reader.errorText(), "The index file '" + path + "' cannot be read: " + problem + ".");
 }
 
 void TestIndexFileReader::noPermission()
@@ -199,6 +278,98 @@ void TestIndexFileReader::readErrorPartWay()
     QVERIFY(reader.position() <= 300000);
     QVERIFY(reader.errorText().contains("index.txt"));
     QVERIFY2(reader.errorText().contains("Input/output error"), qPrintable(reader.errorText()));
+}
+
+void TestIndexFileReader::changedWhileRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error"); // %1: the path; empty when every line is read
+    const QString size = "1000000";
+    QTest::newRow("cut short in a line")
+        << "cut" << "The index file '%1' was cut short while it was read: it had " + size
+               + " bytes when the import began and has 600013 now.";
+    QTest::newRow("grown") << "append" << "The index file '%1' was changed while it was read: it had "
+                                              + size + " bytes when the import began and has 1000033 now.";
+    QTest::newRow("rewritten in place") << "rewrite"
+                                        << "The index file '%1' was changed while it was read: it had "
+                                               + size + " bytes when the import began and has " + size
+                                               + " now.";
+    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced or removed while it was read.";
+    QTest::newRow("removed") << "remove" << "The index file '%1' was replaced or removed while it was read.";
+}
+
+void TestIndexFileReader::changedWhileRead()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    // 25,000 lines of 40 bytes: more than one read's worth.
+    QByteArray bytes;
+    QStringList original;
+    for (int i = 0; i < 25000; ++i) {
+        const QByteArray line =
+            "file" + QByteArray::number(i).rightJustified(6, '0') + ".zip 951218 description of it";
+        bytes += line + "\n";
+        original << QString::fromLatin1(line);
+    }
+    QCOMPARE(bytes.size(), 1000000);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, bytes);
+    IndexFileReader reader;
+    QVERIFY(reader.open(path));
+    QString line;
+    QVERIFY(reader.readLine(line));
+    QCOMPARE(line, original.front());
+
+    // Another program at work on the file.
+    QFile file(path);
+    if (change == "cut") {
+        QVERIFY(file.resize(600013));
+    } else if (change == "append") {
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("added.zip 951218 after the start\n"), 33);
+        file.close();
+    } else if (change == "rewrite") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(700000));
+        QCOMPARE(file.write("XXXX"), 4);
+        // Later than the first writing, whatever the file system's clock steps.
+        QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+    } else if (change == "replace") {
+        const QString other = writeFile(dir, bytes, "other.txt");
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == "remove") {
+        QVERIFY(file.remove());
+    }
+
+    bool ok = false;
+    const QStringList rest = readAll(reader, &ok);
+    QVERIFY(!ok);
+    QCOMPARE(reader.errorText(), error.arg(path));
+    // Whole lines of the file as it was, in order, and no part of a line.
+    QVERIFY(rest.size() > 1000);
+    QVERIFY(rest.size() < original.size() - 1000);
+    QCOMPARE(rest, original.mid(1, rest.size()));
+    QVERIFY(!reader.readLine(line));
+}
+
+void TestIndexFileReader::cutAfterAllWasRead()
+{
+    // The whole of a small file was in hand before it was cut: it is read
+    // as it was when the import began.
+    const QByteArray bytes = "a.zip 951218 one\nb.zip 951218 two\n";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, bytes);
+    IndexFileReader reader;
+    QVERIFY(reader.open(path));
+    QString line;
+    QVERIFY(reader.readLine(line));
+    QVERIFY(QFile::resize(path, 5));
+    bool ok = false;
+    QCOMPARE(readAll(reader, &ok), QStringList{"b.zip 951218 two"});
+    QVERIFY(ok);
+    QVERIFY(reader.atEnd());
 }
 
 QTEST_GUILESS_MAIN(TestIndexFileReader)

@@ -125,7 +125,10 @@ private slots:
     void reimportMarksSeen();
     void changedDateAddsRecord();
     void repeatedCategoryKeepsOneRecord();
+    void longTextsStoredWhole_data();
     void longTextsStoredWhole();
+    void headingGroupBound_data();
+    void headingGroupBound();
     void deliveredSamples_data();
     void deliveredSamples();
     void lookupOutcomesInAnyOrder();
@@ -415,25 +418,119 @@ void TestIndexParser::repeatedCategoryKeepsOneRecord()
     QVERIFY(complete);
 }
 
+void TestIndexParser::longTextsStoredWhole_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("files");
+
+    const QString updated = "** Last Updated: 12/18/95 10:00";
+    // Wider than their fields (category 80, path 128).
+    const QString category85(85, 'C');
+    const QString path150 = "/p/" + QString(147, 'x');
+    QTest::newRow("wider than the fields")
+        << QStringList{"** Index of " + category85 + " in ~" + path150, updated, "a.zip 951218 d"}
+        << QStringList{category85 + " |" + path150 + "|12/18/95 10:00"}
+        << QStringList{path150 + "|1995-12-18|a.zip|0|d"};
+    // A heading line over 255 characters keeps its category and its path.
+    const QString category300 = "Long " + QString(295, 'C');
+    const QString path200 = "/ftp/pub/win3/" + QString(186, 'y');
+    QTest::newRow("heading line over 255 characters")
+        << QStringList{"** Index of " + category300 + " in ~" + path200, updated, "b.zip 951218 d"}
+        << QStringList{category300 + " |" + path200 + "|12/18/95 10:00"}
+        << QStringList{path200 + "|1995-12-18|b.zip|0|d"};
+    const QString path283 = "/ftp/pub/win3/" + QString(269, 'z');
+    QTest::newRow("path of 283 characters")
+        << QStringList{"** Index of Games in ~" + path283, updated, "c.zip 951218 d"}
+        << QStringList{"Games |" + path283 + "|12/18/95 10:00"}
+        << QStringList{path283 + "|1995-12-18|c.zip|0|d"};
+    // Past 255 characters of one line, the modification text is still found.
+    const QString category400(400, 'K');
+    QTest::newRow("last updated after 255 characters")
+        << QStringList{"** Index of " + category400 + " in ~/p/k ** Last Updated: 11/30/95 08:15",
+                       "k.zip 951130 d"}
+        << QStringList{category400 + " |/p/k|11/30/95 08:15"}
+        << QStringList{"/p/k|1995-11-30|k.zip|0|d"};
+    const QString description(5000, 'd');
+    QTest::newRow("description of 5000 characters")
+        << QStringList{"** Index of A in ~/p/a", "d.zip 951218 " + description}
+        << QStringList{"A |/p/a|n ~/p/a"} << QStringList{"/p/a|1995-12-18|d.zip|0|" + description};
+    QTest::newRow("description after a tab")
+        << QStringList{"** Index of A in ~/p/a", "e.zip\t951218 " + description}
+        << QStringList{"A |/p/a|n ~/p/a"} << QStringList{"/p/a|1995-12-18|e.zip|0|" + description};
+    // The modification text is 30 characters by rule.
+    QTest::newRow("modification text of 30 characters")
+        << QStringList{"** Index of A in ~/p/a", "** Last Updated: Mon 12/18/1995 10:00:00 local time and more",
+                       "f.zip 951218 d"}
+        << QStringList{"A |/p/a|Mon 12/18/1995 10:00:00 local "} << QStringList{"/p/a|1995-12-18|f.zip|0|d"};
+    // The most a heading group holds, in one line: no separator, no path.
+    const QString most(IndexParser::maxHeadingChars - 1, 'h');
+    QTest::newRow("heading group of the most characters")
+        << QStringList{"** " + most, "g.zip 951218 d"}
+        << QStringList{"Unknown Category|/ftp/pub/win3/?|" + most.left(30)}
+        << QStringList{"/ftp/pub/win3/?|1995-12-18|g.zip|0|d"};
+}
+
 void TestIndexParser::longTextsStoredWhole()
 {
-    // Wider than their fields (category 80, path 128), yet within the 255
-    // characters a heading line contributes: stored whole.
-    const QString category = QString(85, 'C');
-    const QString path = "/p/" + QString(150, 'x');
-    // The modification text is 30 characters by rule.
-    const QString modified = "Mon 12/18/1995 10:00:00 local time and more";
-    // The rest of a long file line holds at most 255 characters from its
-    // separating blank on: blank, date, blank and 247 of the description.
-    const QString description = QString(400, 'd');
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, files);
     Fixture f;
-    QVERIFY(f.import({"** Index of " + category + " in ~" + path, "** Last Updated: " + modified,
-                      "a.zip 951218 " + description},
-                     "1"));
-    QCOMPARE(f.categories(), QStringList{category + " |" + path + "|" + modified.left(30)});
+    QVERIFY(f.import(lines, "1"));
+    QCOMPARE(f.categories(), categories);
     bool complete = false;
-    QCOMPARE(f.files({path}, &complete), QStringList{path + "|1995-12-18|a.zip|0|" + QString(247, 'd')});
+    QCOMPARE(f.files(pathsOf(files, categories), &complete), files);
     QVERIFY(complete);
+}
+
+void TestIndexParser::headingGroupBound_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("refusedAt"); // 0-based; -1: every line is taken
+    QTest::addColumn<QStringList>("categories");
+
+    // Each of these adds a blank and 500,000 characters to the heading.
+    const QString half = "** " + QString(500000, 'h');
+    const QString index = "** Index of Big in ~/p/a";
+    const QStringList big{"Big |/p/a|" + QString(30, 'h')};
+    QTest::newRow("three lines joined are too long")
+        << "1" << QStringList{"a.zip 951218 before", half, half, half, index, "b.zip 951218 x"} << 3
+        << QStringList{};
+    QTest::newRow("routine 1 joins across a blank line")
+        << "1" << QStringList{half, half, "", half, index, "b.zip 951218 x"} << 3 << QStringList{};
+    QTest::newRow("routine 2: a blank line starts a new group")
+        << "2" << QStringList{half, half, "", half, index, "b.zip 951218 x"} << -1 << big;
+    QTest::newRow("each group within the bound")
+        << "1" << QStringList{half, index, "b.zip 951218 x", half, half, index, "c.zip 951218 y"} << -1
+        << big;
+}
+
+void TestIndexParser::headingGroupBound()
+{
+    QFETCH(QString, routine);
+    QFETCH(QStringList, lines);
+    QFETCH(int, refusedAt);
+    QFETCH(QStringList, categories);
+    Fixture f;
+    IndexParser parser(*f.cat, source, routine, defaultArchiveHost());
+    ImportSession session(*f.cat, parser);
+    int refused = -1;
+    for (int i = 0; i < lines.size() && refused < 0; ++i)
+        if (!session.handleLine(lines[i]))
+            refused = i;
+    QCOMPARE(refused, refusedAt);
+    if (refused >= 0) {
+        QVERIFY(session.lineRefused());
+        QCOMPARE(session.errorCode(), 0);
+        QCOMPARE(session.errorText(), QStringLiteral("its heading group is longer than 1048576 "
+                                                     "characters, the most a heading may hold"));
+        QCOMPARE(parser.refusal(), session.errorText());
+        QVERIFY(parser.headingString().size() <= IndexParser::maxHeadingChars);
+    }
+    QVERIFY(session.finish());
+    QCOMPARE(f.categories(), categories);
 }
 
 void TestIndexParser::deliveredSamples_data()

@@ -136,9 +136,16 @@ void TestImportStorage::tablesKeepTheirJournal()
         QVERIFY(QFileInfo::exists(fx.path(Table::Files) + "-wal"));
     }
     QCOMPARE(journalVersion(path), version);
-    // The last connection to close copies everything back and removes its files.
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
-        QVERIFY2(!QFileInfo::exists(path + suffix), suffix);
+    // The last connection to close copies everything back. A WAL table keeps
+    // its -wal, emptied, and its -shm, for readers that cannot make them.
+    QVERIFY(!QFileInfo::exists(path + "-journal"));
+    if (version == 2) {
+        QCOMPARE(QFileInfo(path + "-wal").size(), 0);
+        QVERIFY(QFileInfo::exists(path + "-shm"));
+    } else {
+        QVERIFY(!QFileInfo::exists(path + "-wal"));
+        QVERIFY(!QFileInfo::exists(path + "-shm"));
+    }
     Catalogue reader(fx.aliases);
     QVERIFY(reader.open(Table::Files));
     QCOMPARE(FileTable(reader).count(), 150);

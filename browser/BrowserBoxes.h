@@ -1,0 +1,34 @@
+#pragma once
+
+#include "runtime/Dialogs.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// The boxes of the browser and its report, each with its title and text,
+// shown through the runtime's dialogs.
+class BrowserBoxes {
+public:
+    explicit BrowserBoxes(Dialogs &dialogs) : dialogs_(dialogs) {}
+
+    // The browser was not opened from the menu.
+    void noSourceInSettings() const;
+    void noCategories() const;
+    void categoriesUnreadable(const QString &why) const;
+    void filesUnreadable(const QString &why) const;
+
+    // The report command and its window.
+    void oldAnswerNotDeleted(const QString &answerPath) const;
+    void answerNotWritten(const QString &answerPath) const;
+    void answerNotRead(const QString &answerPath) const;
+    void noRecordsSelected() const;
+    void reportNotPrinted(const QString &why) const;
+    void reportNotSaved(const QString &fileName) const;
+    void reportNotSaved(const QString &fileName, const QString &why) const;
+
+private:
+    Dialogs &dialogs_;
+};
+
+} // namespace tarnwick

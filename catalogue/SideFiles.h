@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarnwick {
+
+// The files SQLite keeps beside a database file.
+inline constexpr const char *sideFileSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// A -wal, -shm or -journal file whose table file does not exist belongs to
+// nothing, and SQLite would play it back into a new table made under that
+// name. Before one is made: a -wal or -journal (the last changes of the table
+// that was deleted, kept for whoever wants them) is renamed to
+// "<name>-wal.orphan-<n>" with the first free n, and a -shm (no more than an
+// index of its -wal) is removed. False, with `error` naming the file, when one
+// stays in place.
+bool setOrphanedSideFilesAside(const QString &file, QString *error);
+
+// Removes a database file and its side files. False, with `error`, when one stays.
+bool removeDatabaseFiles(const QString &file, QString *error);
+
+// The name under which this program builds `file` before moving it in whole:
+// "<file>.new-<process id>".
+QString unfinishedName(const QString &file);
+
+// Removes what a program stopped while building files in `folder` left there:
+// "<name>.new-<process id>" for each of `names` (in any letter case), with its
+// side files, when that process is this program or no longer runs.
+void removeUnfinishedFiles(const QString &folder, const QStringList &names);
+
+bool processRunning(qint64 pid);
+
+// Keeps other programs of this machine that make table files in `folder` out
+// while a new one is moved in and leftovers are set aside (a no-op where the
+// file system has no locks).
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace tarnwick

@@ -1,1 +1,0 @@
-// Lets a library target exist while its room has no sources of its own yet.

@@ -1,0 +1,288 @@
+#include "catalogue/Configuration.h"
+#include "tests/catalogue/OddFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A home folder, data folder and configuration file of the test's own; the
+// current folder is the home folder, so anything made relative to it shows.
+struct Fixture {
+    QTemporaryDir dir;
+    QString home = dir.filePath("home");
+    QString ini = dir.filePath("home/.config/tarnwick/tarnwick.ini");
+    QString oldCurrent = QDir::currentPath();
+    Fixture()
+    {
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        QDir::setCurrent(home);
+    }
+    ~Fixture() { QDir::setCurrent(oldCurrent); }
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+    QString defaultCica() const { return path("data/tarnwick/cica"); }
+    QString defaultPriv() const { return path("home/.config/tarnwick/priv"); }
+    // Every key present: the file is read and left alone.
+    QByteArray complete(const QByteArray &aliases) const
+    {
+        return "[Aliases]\n" + aliases + "[Import]\narchiveHost=host\n[Programs]\nftp=ws_ftp\nviewer=\n";
+    }
+    QStringList homeEntries() const
+    {
+        return QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+} // namespace
+
+class ConfigurationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void valuesAreReadAsWritten_data();
+    void valuesAreReadAsWritten();
+    void firstStartWritesTheDefaults();
+    void missingKeysAreAddedAndOtherLinesKept_data();
+    void missingKeysAreAddedAndOtherLinesKept();
+    void relativeAliasIsRefusedNamingTheKey_data();
+    void relativeAliasIsRefusedNamingTheKey();
+    void emptyAliasMeansTheDefault();
+    void oddConfigurationFileIsNotWaitedOn_data();
+    void oddConfigurationFileIsNotWaitedOn();
+    void unwritableFolderIsReported();
+};
+
+void ConfigurationTest::valuesAreReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("cica");   // under the test folder; "~" for the home folder
+    QTest::addColumn<QString>("priv");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("ftp");
+    QTest::addColumn<QString>("viewer");
+
+    const QByteArray rest = "[Import]\narchiveHost=host\n[Programs]\nftp=ws_ftp\nviewer=\n";
+    QTest::newRow("comma") << "[Aliases]\ncica=@/a,b\npriv=@/p\n" + rest << "a,b" << "p" << "host"
+                           << "ws_ftp" << "";
+    QTest::newRow("semicolon") << "[Aliases]\ncica=@/a;b\npriv=@/p\n" + rest << "a;b" << "p"
+                               << "host" << "ws_ftp" << "";
+    QTest::newRow("backslash") << "[Aliases]\ncica=@/a\\b\\x41\npriv=@/p\n" + rest << "a\\b\\x41"
+                               << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("quotes and equals") << "[Aliases]\ncica=@/\"q\" a=b\npriv=@/p\n" + rest
+                                       << "\"q\" a=b" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("comments and odd lines")
+        << "# hash comment\n; semicolon comment\njust words\n[Aliases]\n#cica=@/wrong\ncica=@/c\n"
+           "no equals here\npriv=@/p\n" + rest
+        << "c" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("names in any case")
+        << QByteArray("[aliases]\nCICA=@/c\nPriv=@/p\n[IMPORT]\nARCHIVEHOST=h\n[programs]\nFTP=f\nViewer=v\n")
+        << "c" << "p" << "h" << "f" << "v";
+    QTest::newRow("blanks around") << "[ Aliases ]\n  cica =  @/c d  \n\tpriv\t=\t@/p\t\n" + rest
+                                   << "c d" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("home folder")
+        << QByteArray("[Aliases]\ncica=~\npriv=~/p\n[Import]\narchiveHost=host\n[Programs]\n"
+                      "ftp=~/bin/ftp tool\nviewer=~/bin/view\n")
+        << "~" << "~/p" << "host" << "~/bin/ftp tool" << "~/bin/view";
+    QTest::newRow("CR LF and byte-order mark")
+        << "\xEF\xBB\xBF[Aliases]\r\ncica=@/c\r\npriv=@/p\r\n" + QByteArray(rest).replace("\n", "\r\n")
+        << "c" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("lone CR") << "[Aliases]\rcica=@/c\rpriv=@/p\r" + QByteArray(rest).replace("\n", "\r")
+                             << "c" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("first of a repeated key") << "[Aliases]\ncica=@/first\ncica=@/second\npriv=@/p\n" + rest
+                                             << "first" << "p" << "host" << "ws_ftp" << "";
+    QTest::newRow("non-ASCII") << "[Aliases]\ncica=@/Ærø 日本\npriv=@/p\n" + rest << "Ærø 日本" << "p"
+                               << "host" << "ws_ftp" << "";
+}
+
+void ConfigurationTest::valuesAreReadAsWritten()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, cica);
+    QFETCH(QString, priv);
+    QFETCH(QString, host);
+    QFETCH(QString, ftp);
+    QFETCH(QString, viewer);
+    Fixture fx;
+    // "@" is the test's folder, "~" the home folder.
+    const auto place = [&fx](QString expected) {
+        if (expected == "~" || expected.startsWith("~/"))
+            return fx.home + expected.mid(1);
+        return fx.dir.path() + "/" + expected;
+    };
+    text.replace("@", fx.dir.path().toUtf8());
+    QVERIFY(writeFile(fx.ini, text));
+
+    QString error = "stale";
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(config.aliases.cica(), place(cica));
+    QCOMPARE(config.aliases.priv(), place(priv));
+    QCOMPARE(config.archiveHost, host);
+    QCOMPARE(config.ftpProgram, ftp.startsWith("~/") ? place(ftp) : ftp);
+    QCOMPARE(config.textViewer, viewer.startsWith("~/") ? place(viewer) : viewer);
+    QVERIFY(QFileInfo(config.aliases.cica()).isDir());
+    // Every key was there: the file is not written.
+    QCOMPARE(readAll(fx.ini), text);
+    // No literal "~" folder, nothing made relative to the current folder.
+    QCOMPARE(fx.homeEntries(), QStringList{".config"} + (priv == "~/p" ? QStringList{"p"} : QStringList{}));
+}
+
+void ConfigurationTest::firstStartWritesTheDefaults()
+{
+    Fixture fx;
+    QString error = "stale";
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(config.aliases.cica(), fx.defaultCica());
+    QCOMPARE(config.aliases.priv(), fx.defaultPriv());
+    QCOMPARE(config.archiveHost, QString("ftp.cica.indiana.edu"));
+    QCOMPARE(config.ftpProgram, QString("ws_ftp"));
+    QCOMPARE(config.textViewer, QString());
+    QCOMPARE(readAll(fx.ini), "[Aliases]\ncica=" + fx.defaultCica().toUtf8() + "\npriv="
+                                  + fx.defaultPriv().toUtf8()
+                                  + "\n\n[Import]\narchiveHost=ftp.cica.indiana.edu\n\n[Programs]\n"
+                                    "ftp=ws_ftp\nviewer=\n");
+    QVERIFY(QFileInfo(fx.defaultCica()).isDir());
+    QVERIFY(QFileInfo(fx.defaultPriv()).isDir());
+
+    // The second start finds everything and writes nothing.
+    const QByteArray written = readAll(fx.ini);
+    const Configuration again = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(again.aliases.cica(), fx.defaultCica());
+    QCOMPARE(readAll(fx.ini), written);
+}
+
+void ConfigurationTest::missingKeysAreAddedAndOtherLinesKept_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // @ is the test folder, ~D the default :priv:
+    QTest::newRow("comments kept, keys added to their sections")
+        << QByteArray("# my settings\n[aliases]   ; lower case\nCICA = @/c \n; priv below later\n\n"
+                      "[Programs]\nviewer=less -R\n")
+        << QByteArray("# my settings\n[aliases]   ; lower case\nCICA = @/c \n; priv below later\npriv=~D\n\n"
+                      "[Programs]\nviewer=less -R\nftp=ws_ftp\n\n[Import]\narchiveHost=ftp.cica.indiana.edu\n");
+    QTest::newRow("CR LF file, no end on the last line")
+        << QByteArray("[Aliases]\r\ncica=@/c\r\npriv=@/p\r\n[Import]\r\narchiveHost=h")
+        << QByteArray("[Aliases]\r\ncica=@/c\r\npriv=@/p\r\n[Import]\r\narchiveHost=h\r\n\r\n[Programs]\r\n"
+                      "ftp=ws_ftp\r\nviewer=\r\n");
+}
+
+void ConfigurationTest::missingKeysAreAddedAndOtherLinesKept()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Fixture fx;
+    const QByteArray folder = fx.dir.path().toUtf8();
+    before.replace("@", folder);
+    after.replace("@", folder).replace("~D", fx.defaultPriv().toUtf8());
+    QVERIFY(writeFile(fx.ini, before));
+    QString error = "stale";
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(config.aliases.cica(), fx.path("c"));
+    QCOMPARE(readAll(fx.ini), after);
+}
+
+void ConfigurationTest::relativeAliasIsRefusedNamingTheKey_data()
+{
+    QTest::addColumn<QByteArray>("aliases");
+    QTest::addColumn<QString>("message"); // @ the configuration file, ~C and ~P the defaults
+    QTest::addColumn<bool>("cicaRefused");
+    QTest::addColumn<bool>("privRefused");
+    QTest::newRow("relative cica") << QByteArray("cica=data\npriv=@/p\n")
+                                   << "The alias [Aliases] cica=data in @ is not an absolute path, so ~C is used instead."
+                                   << true << false;
+    QTest::newRow("option-like priv") << QByteArray("cica=@/c\npriv=-rf\n")
+                                      << "The alias [Aliases] priv=-rf in @ is not an absolute path, so ~P is used instead."
+                                      << false << true;
+    QTest::newRow("dot folder, key in capitals") << QByteArray("cica=@/c\nPRIV=./p\n")
+                                                 << "The alias [Aliases] priv=./p in @ is not an absolute path, so ~P is used instead."
+                                                 << false << true;
+    QTest::newRow("other user's home") << QByteArray("cica=~root/c\npriv=@/p\n")
+                                       << "The alias [Aliases] cica=~root/c in @ is not an absolute path, so ~C is used instead."
+                                       << true << false;
+}
+
+void ConfigurationTest::relativeAliasIsRefusedNamingTheKey()
+{
+    QFETCH(QByteArray, aliases);
+    QFETCH(QString, message);
+    QFETCH(bool, cicaRefused);
+    QFETCH(bool, privRefused);
+    Fixture fx;
+    const QByteArray text = fx.complete(aliases.replace("@", fx.dir.path().toUtf8()));
+    QVERIFY(writeFile(fx.ini, text));
+    QString error;
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, message.replace("@", fx.ini).replace("~C", fx.defaultCica()).replace("~P", fx.defaultPriv()));
+    QCOMPARE(config.aliases.cica(), cicaRefused ? fx.defaultCica() : fx.path("c"));
+    QCOMPARE(config.aliases.priv(), privRefused ? fx.defaultPriv() : fx.path("p"));
+    // Nothing is made relative to the current folder, and the line stays as written.
+    QCOMPARE(fx.homeEntries(), QStringList{".config"});
+    QCOMPARE(readAll(fx.ini), text);
+}
+
+void ConfigurationTest::emptyAliasMeansTheDefault()
+{
+    Fixture fx;
+    QVERIFY(writeFile(fx.ini, fx.complete("cica=\npriv=  \n")));
+    QString error = "stale";
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(config.aliases.cica(), fx.defaultCica());
+    QCOMPARE(config.aliases.priv(), fx.defaultPriv());
+}
+
+void ConfigurationTest::oddConfigurationFileIsNotWaitedOn_data()
+{
+    oddfiles::addRows();
+}
+
+void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
+{
+    QFETCH(oddfiles::Kind, kind);
+    Fixture fx;
+    QVERIFY(QDir().mkpath(QFileInfo(fx.ini).absolutePath()));
+    QVERIFY(oddfiles::make(kind, fx.ini));
+    QString error;
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n" + fx.ini + " is "
+                 + oddfiles::kindText(kind) + ", not a regular file.");
+    QCOMPARE(config.aliases.cica(), fx.defaultCica());
+    QCOMPARE(config.aliases.priv(), fx.defaultPriv());
+    QCOMPARE(config.ftpProgram, QString("ws_ftp"));
+    QVERIFY(oddfiles::unchanged(kind, fx.ini));
+}
+
+void ConfigurationTest::unwritableFolderIsReported()
+{
+    Fixture fx;
+    // A file where the configuration folder belongs.
+    QVERIFY(writeFile(fx.path("home/.config/tarnwick"), "not a folder"));
+    QString error;
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
+    QCOMPARE(config.aliases.cica(), fx.defaultCica());
+    QCOMPARE(readAll(fx.path("home/.config/tarnwick")), QByteArray("not a folder"));
+}
+
+QTEST_GUILESS_MAIN(ConfigurationTest)
+#include "tst_configuration.moc"
