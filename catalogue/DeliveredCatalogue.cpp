@@ -16,9 +16,9 @@ static void initDeliveredData()
 
 namespace tarnwick {
 
-namespace {
 std::vector<SourceRecord> deliveredSources(QString *error)
 {
+    initDeliveredData();
     QFile file(QStringLiteral(":/delivered/sources.tsv"));
     std::vector<SourceRecord> records;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -43,6 +43,7 @@ std::vector<SourceRecord> deliveredSources(QString *error)
     return records;
 }
 
+namespace {
 bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
 {
     const QString resource = QStringLiteral(":/delivered/") + importName;
@@ -91,6 +92,16 @@ void removeOldStaging(const QString &cica)
     QDir(cica).rmdir(staging.dirName());
 }
 } // namespace
+
+bool placeSampleIndexes(const Aliases &aliases, const std::vector<SourceRecord> &sources,
+                        QString *error)
+{
+    initDeliveredData();
+    for (const SourceRecord &r : sources)
+        if (!placeSampleIndex(aliases, r.importName, error))
+            return false;
+    return true;
+}
 
 bool deliverCatalogue(const Aliases &aliases, QString *error)
 {

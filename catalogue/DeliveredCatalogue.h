@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Aliases.h"
+#include "Records.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace tarnwick {
 
@@ -12,5 +15,14 @@ namespace tarnwick {
 // FILES.DB when they are missing. An existing file is never overwritten.
 // Returns false with `error` set when something could not be created.
 bool deliverCatalogue(const Aliases &aliases, QString *error = nullptr);
+
+// The delivered SOURCE records in table order; empty, with `error` set, when
+// the program lacks them.
+std::vector<SourceRecord> deliveredSources(QString *error);
+
+// Places each delivered sample index file in :cica: under its source's Import
+// Name, never over an existing file.
+bool placeSampleIndexes(const Aliases &aliases, const std::vector<SourceRecord> &sources,
+                        QString *error);
 
 } // namespace tarnwick

@@ -157,7 +157,8 @@ Connection::Connection(Connection &&other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)),
       serverName_(std::move(other.serverName_)),
       password_(std::move(other.password_)),
-      lastError_(std::move(other.lastError_))
+      lastError_(std::move(other.lastError_)),
+      awaiting_(std::exchange(other.awaiting_, false))
 {
 }
 
@@ -169,6 +170,7 @@ Connection &Connection::operator=(Connection &&other) noexcept
         serverName_ = std::move(other.serverName_);
         password_ = std::move(other.password_);
         lastError_ = std::move(other.lastError_);
+        awaiting_ = std::exchange(other.awaiting_, false);
     }
     return *this;
 }
@@ -233,6 +235,7 @@ void Connection::close()
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    awaiting_ = false;
     password_.clear();
 }
 
@@ -256,12 +259,23 @@ bool Connection::checkServerVersion(int minimum)
     return false;
 }
 
-Result Connection::exec(const char *sql, const Params &params)
+bool Connection::ready()
 {
     if (!conn_) {
         setError(QStringLiteral("Not connected to the server."));
-        return {};
+        return false;
     }
+    if (awaiting_) {
+        setError(QStringLiteral("The server is still running the statement sent before."));
+        return false;
+    }
+    return true;
+}
+
+Result Connection::exec(const char *sql, const Params &params)
+{
+    if (!ready())
+        return {};
     if (!checkParams(params))
         return {};
     std::vector<const char *> values;
@@ -274,19 +288,15 @@ Result Connection::exec(const char *sql, const Params &params)
 
 bool Connection::prepare(const char *name, const char *sql)
 {
-    if (!conn_) {
-        setError(QStringLiteral("Not connected to the server."));
+    if (!ready())
         return false;
-    }
     return finish(PQprepare(conn_, name, sql, 0, nullptr)).ok();
 }
 
 Result Connection::execPrepared(const char *name, const Params &params)
 {
-    if (!conn_) {
-        setError(QStringLiteral("Not connected to the server."));
+    if (!ready())
         return {};
-    }
     if (!checkParams(params))
         return {};
     std::vector<const char *> values;
@@ -294,6 +304,42 @@ Result Connection::execPrepared(const char *name, const Params &params)
     for (const Param &param : params)
         values.push_back(param.data());
     return finish(PQexecPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0));
+}
+
+bool Connection::sendPrepared(const char *name, const Params &params)
+{
+    if (!ready() || !checkParams(params))
+        return false;
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const Param &param : params)
+        values.push_back(param.data());
+    if (PQsendQueryPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0) != 1) {
+        setErrorFromConnection();
+        return false;
+    }
+    awaiting_ = true;
+    return true;
+}
+
+Result Connection::awaitResult()
+{
+    if (!awaiting_) {
+        setError(QStringLiteral("No statement was sent."));
+        return {};
+    }
+    awaiting_ = false;
+    // The first result is the statement's; the rest (none, or the error of a
+    // broken connection) is read so the connection is free again.
+    Result result = finish(PQgetResult(conn_));
+    while (PGresult *more = PQgetResult(conn_)) {
+        Result extra(more);
+        if (result.ok() && !extra.ok()) {
+            result = std::move(extra);
+            setError(result.errorText());
+        }
+    }
+    return result;
 }
 
 bool Connection::inTransaction() const
@@ -343,6 +389,67 @@ void Connection::setErrorFromConnection()
         }
     }
     setError(text);
+}
+
+QString describeConnectionString(const QString &connectionString)
+{
+    const QByteArray info = connectionString.toUtf8();
+    PQconninfoOption *options = PQconninfoParse(info.constData(), nullptr);
+    if (!options)
+        return QStringLiteral("(a connection string that cannot be read)");
+    QString host, port, database, user, service;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QString value = QString::fromUtf8(option->val);
+        const QByteArray keyword(option->keyword);
+        if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty()))
+            host = value;
+        else if (keyword == "port")
+            port = value;
+        else if (keyword == "dbname")
+            database = value;
+        else if (keyword == "user")
+            user = value;
+        else if (keyword == "service")
+            service = value;
+    }
+    PQconninfoFree(options);
+    QStringList parts;
+    if (!service.isEmpty())
+        parts << QStringLiteral("service %1").arg(service);
+    if (!database.isEmpty())
+        parts << QStringLiteral("database %1").arg(database);
+    if (!host.isEmpty())
+        parts << QStringLiteral("on %1").arg(port.isEmpty() ? host : host + QLatin1Char(':') + port);
+    else if (!port.isEmpty())
+        parts << QStringLiteral("port %1").arg(port);
+    if (!user.isEmpty())
+        parts << QStringLiteral("as %1").arg(user);
+    return parts.isEmpty() ? QStringLiteral("the default server") : parts.join(QLatin1Char(' '));
+}
+
+QByteArray arrayLiteral(const std::vector<QByteArray> &values)
+{
+    qsizetype size = 2;
+    for (const QByteArray &value : values)
+        size += value.size() + 3;
+    QByteArray text;
+    text.reserve(size);
+    text.append('{');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            text.append(',');
+        text.append('"');
+        for (const char c : values[i]) {
+            if (c == '"' || c == '\\')
+                text.append('\\');
+            text.append(c);
+        }
+        text.append('"');
+    }
+    text.append('}');
+    return text;
 }
 
 CopyIn::CopyIn(Connection &connection, const char *sql) : connection_(connection)

@@ -126,6 +126,14 @@ public:
     // exec() that keeps only whether the command completed.
     bool run(const char *sql, const Params &params = {}) { return exec(sql, params).ok(); }
 
+    // Sends a prepared statement and returns at once, so this program goes on
+    // with its own work while the server runs it. One at a time: until
+    // awaitResult() has collected its outcome, every other command is refused.
+    bool sendPrepared(const char *name, const Params &params);
+    bool awaiting() const { return awaiting_; }
+    // Waits for the statement sendPrepared() sent, and returns its outcome.
+    Result awaitResult();
+
     // Inside a transaction block (or a failed one awaiting ROLLBACK).
     bool inTransaction() const;
 
@@ -137,6 +145,7 @@ private:
     friend class Transaction;
     Result finish(PGresult *result);
     bool checkParams(const Params &params);
+    bool ready();
     void setError(const QString &text) { lastError_ = text; }
     void setErrorFromConnection();
 
@@ -144,7 +153,15 @@ private:
     QString serverName_;
     QByteArray password_;
     QString lastError_;
+    bool awaiting_ = false;
 };
+
+// Text that names the server of a connection string for a message: its host,
+// port, database and user, never its password, whatever form the string has.
+QString describeConnectionString(const QString &connectionString);
+
+// The ARRAY text form of a list of values, for a parameter such as $1::text[].
+QByteArray arrayLiteral(const std::vector<QByteArray> &values);
 
 // COPY … FROM STDIN in text format: rows are buffered by libpq and sent in
 // large messages, so a batch costs one round trip instead of one per row.
