@@ -36,6 +36,8 @@ bool PgCatalogue::connect()
 {
     if (connected_ && db_.isOpen() && !db_.isBroken())
         return true;
+    if (transaction_)
+        return fail(QStringLiteral("the connection was lost; the work since the last commit is not stored"));
     // A connection that dropped took its transaction and its prepared statements along.
     connected_ = false;
     batch_ = std::make_unique<pg::ImportBatch>(db_);
@@ -96,6 +98,8 @@ bool PgCatalogue::isWritable(Table table) const
 
 bool PgCatalogue::settle()
 {
+    if (!connect())
+        return false;
     if (!batch_->pending())
         return true;
     if (batch_->flush() && batch_->settle())
@@ -105,28 +109,28 @@ bool PgCatalogue::settle()
 
 bool PgCatalogue::begin()
 {
-    if (!connect())
-        return false;
+    if (transaction_)
+        return fail(QStringLiteral("a transaction is open already"));
     if (!settle())
         return false;
-    if (db_.inTransaction())
-        return fail(QStringLiteral("a transaction is open already"));
-    return db_.run("BEGIN") || fail();
+    if (!db_.run("BEGIN"))
+        return fail();
+    transaction_ = true;
+    return true;
 }
 
 bool PgCatalogue::commit()
 {
-    if (!db_.isOpen())
-        return true;
+    if (!transaction_)
+        return settle();
     const bool stored = settle();
-    if (!db_.inTransaction())
-        return stored;
     if (!stored) {
         const QString why = lastError_;
         rollback();
         lastError_ = why;
         return false;
     }
+    transaction_ = false;
     const pg::Result result = db_.exec("COMMIT");
     if (!result.ok()) {
         batch_->forget();
@@ -143,16 +147,19 @@ bool PgCatalogue::commit()
 bool PgCatalogue::rollback()
 {
     batch_->forget();
+    if (!transaction_)
+        return true;
+    transaction_ = false;
+    if (db_.isBroken())
+        return true; // the server has ended it
     if (db_.awaiting())
         db_.awaitResult();
-    if (!db_.inTransaction())
-        return true;
     return db_.run("ROLLBACK") || fail();
 }
 
 bool PgCatalogue::inTransaction() const
 {
-    return db_.inTransaction();
+    return transaction_;
 }
 
 } // namespace tarnwick

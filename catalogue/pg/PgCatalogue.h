@@ -18,7 +18,8 @@ namespace tarnwick {
 // The first open() connects, and on a database without the tables creates
 // them (SOURCE with the delivered sources); tables of those names that differ
 // from the definition are refused, and nothing is changed. A connection that
-// dropped is made again by the next open() or begin(). Passwords come only
+// dropped is made again by the next action; inside a transaction, only once
+// commit() or rollback() has said that its work was lost. Passwords come only
 // from libpq's own sources (~/.pgpass, PGPASSWORD, a service file), and no
 // message names more of the server than serverName().
 class PgCatalogue {
@@ -65,6 +66,7 @@ private:
     pg::Connection db_;
     std::unique_ptr<pg::ImportBatch> batch_;
     bool connected_ = false; // connected, and the tables checked
+    bool transaction_ = false; // begun and not yet ended, even when the connection dropped
     bool open_[3] = {false, false, false};
     bool writable_[3] = {false, false, false};
     QString lastError_;
