@@ -302,7 +302,7 @@ void ImportDriver::ensureSession()
 
 QString ImportDriver::stepError() const
 {
-    if (session_ && (session_->errorCode() & 0xff) == SQLITE_FULL)
+    if (session_ && session_->diskFull())
         return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows "
                               "stored before are kept; free some space there, then import again to "
                               "complete the catalogue.")

@@ -1,33 +1,41 @@
 #include "ImportSession.h"
 
 #include "IndexParser.h"
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueWriter.h"
 
 #include <QElapsedTimer>
 
 namespace tarnwick {
 
 struct ImportSession::State {
-    Catalogue &catalogue;
+    std::unique_ptr<CatalogueWriter> ownWriter;
+    CatalogueWriter &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
-    int errorCode = 0;
+    bool diskFull = false;
     bool refused = false;
     int commits = 0;
 
     void tableFailed()
     {
         error = catalogue.lastError();
-        errorCode = catalogue.database().errorCode();
+        diskFull = catalogue.diskFull();
         refused = false;
     }
 };
 
-ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-    : d(std::make_unique<State>(State{catalogue, parser, commitIntervalMs, {}, {}, 0, false, 0}))
+ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
+    : d(std::make_unique<State>(State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, 0}))
 {
+}
+
+ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
+{
+    auto writer = std::make_unique<TableFilesWriter>(catalogue);
+    d = std::make_unique<State>(State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, 0});
+    d->ownWriter = std::move(writer);
 }
 
 ImportSession::~ImportSession()
@@ -48,7 +56,7 @@ bool ImportSession::handleLine(const QString &line)
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
         d->error = refusal;
-        d->errorCode = 0;
+        d->diskFull = false;
         d->refused = true;
         return false;
     }
@@ -61,19 +69,23 @@ bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
+    if (!d->catalogue.endStep()) {
+        d->tableFailed();
+        return false;
+    }
     // A grown -wal file starts again when a transaction begins after all of
     // it is copied back. Once that is due, each step that finds the copy
     // done commits, so the transactions, and the copies of them, get short;
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
-    const bool restart = d->catalogue.walRestartDue();
+    const bool restart = d->catalogue.commitDue();
     if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
         return true;
     const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
     if (!commit())
         return false;
     if (restart && shortOne)
-        d->catalogue.awaitWalRestart(walRestartWaitMs);
+        d->catalogue.awaitTidy(walRestartWaitMs);
     return true;
 }
 
@@ -101,9 +113,9 @@ QString ImportSession::errorText() const
     return d->error;
 }
 
-int ImportSession::errorCode() const
+bool ImportSession::diskFull() const
 {
-    return d->errorCode;
+    return d->diskFull;
 }
 
 bool ImportSession::lineRefused() const

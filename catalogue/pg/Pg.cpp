@@ -337,6 +337,7 @@ Result Connection::awaitResult()
         if (result.ok() && !extra.ok()) {
             result = std::move(extra);
             setError(result.errorText());
+            sqlState_ = result.sqlState();
         }
     }
     return result;
@@ -356,8 +357,10 @@ Result Connection::finish(PGresult *pgResult)
     const ExecStatusType status = result.status();
     if (pgResult && (result.ok() || status == PGRES_COPY_IN)) {
         lastError_.clear();
+        sqlState_.clear();
     } else if (pgResult && !result.errorText().isEmpty()) {
         setError(result.errorText());
+        sqlState_ = result.sqlState();
     } else {
         setErrorFromConnection();
     }

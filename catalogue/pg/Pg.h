@@ -138,6 +138,9 @@ public:
     bool inTransaction() const;
 
     QString lastError() const { return lastError_; }
+    // The SQLSTATE of the last failed command ("53100": the disk is full);
+    // empty after a success or a failure of the connection itself.
+    QByteArray lastSqlState() const { return sqlState_; }
     PGconn *handle() const { return conn_; }
 
 private:
@@ -146,13 +149,18 @@ private:
     Result finish(PGresult *result);
     bool checkParams(const Params &params);
     bool ready();
-    void setError(const QString &text) { lastError_ = text; }
+    void setError(const QString &text)
+    {
+        lastError_ = text;
+        sqlState_.clear();
+    }
     void setErrorFromConnection();
 
     PGconn *conn_ = nullptr;
     QString serverName_;
     QByteArray password_;
     QString lastError_;
+    QByteArray sqlState_;
     bool awaiting_ = false;
 };
 

@@ -523,7 +523,7 @@ void TestIndexParser::headingGroupBound()
     QCOMPARE(refused, refusedAt);
     if (refused >= 0) {
         QVERIFY(session.lineRefused());
-        QCOMPARE(session.errorCode(), 0);
+        QVERIFY(!session.diskFull());
         QCOMPARE(session.errorText(), QStringLiteral("its heading group is longer than 1048576 "
                                                      "characters, the most a heading may hold"));
         QCOMPARE(parser.refusal(), session.errorText());

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CategoryTable.h"
+#include "FileTable.h"
+#include "Records.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+class Catalogue;
+
+// What an import writes through, whichever store holds the catalogue: the
+// categories and files of its work steps, inside the transactions that the
+// import session begins and ends.
+class CatalogueWriter {
+public:
+    virtual ~CatalogueWriter() = default;
+
+    // A category the source has already is replaced.
+    virtual bool putCategory(const CategoryRecord &record) = 0;
+    // Marked seen when its key is there, added otherwise; stored at once or
+    // by endStep() at the latest.
+    virtual bool addFile(const FileRecord &record) = 0;
+    // The end of a work step: what it handed over goes to the store.
+    virtual bool endStep() { return true; }
+
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual bool rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // A commit at the end of this step would let the store tidy up (the
+    // table files' -wal file start again); awaitTidy() is then called after a
+    // short transaction's commit and waits at most ms.
+    virtual bool commitDue() const { return false; }
+    virtual void awaitTidy(int ms) { (void)ms; }
+
+    virtual QString lastError() const = 0;
+    // The last failure was a full disk.
+    virtual bool diskFull() const { return false; }
+};
+
+// The writer over the table files in :cica:.
+class TableFilesWriter final : public CatalogueWriter {
+public:
+    explicit TableFilesWriter(Catalogue &catalogue);
+
+    bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
+    bool addFile(const FileRecord &record) override;
+    bool begin() override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+    bool commitDue() const override;
+    void awaitTidy(int ms) override;
+    QString lastError() const override;
+    bool diskFull() const override;
+
+private:
+    Catalogue &cat_;
+    CategoryTable categories_;
+    FileTable files_;
+};
+
+} // namespace tarnwick

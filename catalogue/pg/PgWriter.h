@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalogue/CatalogueWriter.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgTables.h"
+
+namespace tarnwick {
+
+// The import's writer on the server: a work step's rows travel in one
+// statement, sent at the end of the step and run while the next is read.
+class PgWriter final : public CatalogueWriter {
+public:
+    explicit PgWriter(PgCatalogue &catalogue) : cat_(catalogue), categories_(catalogue), files_(catalogue) {}
+
+    bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
+    bool addFile(const FileRecord &record) override { return files_.queue(record); }
+    bool endStep() override { return files_.flush(); }
+    bool begin() override { return cat_.begin(); }
+    bool commit() override { return cat_.commit(); }
+    bool rollback() override { return cat_.rollback(); }
+    bool inTransaction() const override { return cat_.inTransaction(); }
+    QString lastError() const override { return cat_.lastError(); }
+    bool diskFull() const override;
+
+private:
+    PgCatalogue &cat_;
+    PgCategoryTable categories_;
+    PgFileTable files_;
+};
+
+} // namespace tarnwick
