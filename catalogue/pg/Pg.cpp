@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <poll.h>
+
+#include <cerrno>
+
 #include <cstring>
 
 namespace tarnwick::pg {
@@ -158,7 +162,7 @@ Connection::Connection(Connection &&other) noexcept
       serverName_(std::move(other.serverName_)),
       password_(std::move(other.password_)),
       lastError_(std::move(other.lastError_)),
-      awaiting_(std::exchange(other.awaiting_, false))
+      pipeline_(std::exchange(other.pipeline_, false))
 {
 }
 
@@ -170,7 +174,7 @@ Connection &Connection::operator=(Connection &&other) noexcept
         serverName_ = std::move(other.serverName_);
         password_ = std::move(other.password_);
         lastError_ = std::move(other.lastError_);
-        awaiting_ = std::exchange(other.awaiting_, false);
+        pipeline_ = std::exchange(other.pipeline_, false);
     }
     return *this;
 }
@@ -235,7 +239,7 @@ void Connection::close()
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
-    awaiting_ = false;
+    pipeline_ = false;
     password_.clear();
 }
 
@@ -265,8 +269,8 @@ bool Connection::ready()
         setError(QStringLiteral("Not connected to the server."));
         return false;
     }
-    if (awaiting_) {
-        setError(QStringLiteral("The server is still running the statement sent before."));
+    if (pipeline_) {
+        setError(QStringLiteral("The server is still running the statements sent before."));
         return false;
     }
     return true;
@@ -306,31 +310,71 @@ Result Connection::execPrepared(const char *name, const Params &params)
     return finish(PQexecPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0));
 }
 
-bool Connection::sendPrepared(const char *name, const Params &params)
+bool Connection::beginPipeline()
 {
-    if (!ready() || !checkParams(params))
+    if (!ready())
+        return false;
+    // Not blocking, so that sending a statement never waits on a server that
+    // is itself waiting for this program to read the results it sends.
+    if (PQenterPipelineMode(conn_) != 1 || PQsetnonblocking(conn_, 1) != 0) {
+        setErrorFromConnection();
+        PQexitPipelineMode(conn_);
+        return false;
+    }
+    pipeline_ = true;
+    return true;
+}
+
+// Hands everything queued to the server, reading its answers meanwhile.
+bool Connection::flushOutput()
+{
+    for (;;) {
+        const int left = PQflush(conn_);
+        if (left == 0)
+            return true;
+        if (left < 0) {
+            setErrorFromConnection();
+            return false;
+        }
+        pollfd wait{PQsocket(conn_), POLLIN | POLLOUT, 0};
+        if (::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+            setError(QStringLiteral("Waiting for the server failed."));
+            return false;
+        }
+        if ((wait.revents & POLLIN) && PQconsumeInput(conn_) != 1) {
+            setErrorFromConnection();
+            return false;
+        }
+    }
+}
+
+bool Connection::pipelineSend(const char *name, const Params &params)
+{
+    if (!pipeline_) {
+        setError(QStringLiteral("No pipeline is open."));
+        return false;
+    }
+    if (!checkParams(params))
         return false;
     std::vector<const char *> values;
     values.reserve(params.size());
     for (const Param &param : params)
         values.push_back(param.data());
-    if (PQsendQueryPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0) != 1) {
+    if (PQsendQueryPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0) != 1
+        || PQsendFlushRequest(conn_) != 1) {
         setErrorFromConnection();
         return false;
     }
-    awaiting_ = true;
-    return true;
+    return flushOutput();
 }
 
-Result Connection::awaitResult()
+Result Connection::pipelineResult()
 {
-    if (!awaiting_) {
-        setError(QStringLiteral("No statement was sent."));
+    if (!pipeline_) {
+        setError(QStringLiteral("No pipeline is open."));
         return {};
     }
-    awaiting_ = false;
-    // The first result is the statement's; the rest (none, or the error of a
-    // broken connection) is read so the connection is free again.
+    // A statement's results end with a null one.
     Result result = finish(PQgetResult(conn_));
     while (PGresult *more = PQgetResult(conn_)) {
         Result extra(more);
@@ -341,6 +385,35 @@ Result Connection::awaitResult()
         }
     }
     return result;
+}
+
+bool Connection::endPipeline()
+{
+    if (!pipeline_)
+        return true;
+    bool ok = PQpipelineSync(conn_) == 1 && flushOutput();
+    // Results not read yet, then the sync point's; a null one ends each
+    // statement's results, and only a broken connection gives them in a row.
+    for (int nulls = 0; ok;) {
+        PGresult *next = PQgetResult(conn_);
+        if (!next) {
+            if (PQstatus(conn_) == CONNECTION_BAD || ++nulls > 2)
+                ok = false;
+            continue;
+        }
+        nulls = 0;
+        const Result result(next);
+        if (result.status() == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    for (int tries = 0; tries < 3 && PQexitPipelineMode(conn_) != 1; ++tries)
+        if (PGresult *left = PQgetResult(conn_))
+            PQclear(left);
+    PQsetnonblocking(conn_, 0);
+    pipeline_ = false;
+    if (!ok)
+        setErrorFromConnection();
+    return ok;
 }
 
 bool Connection::inTransaction() const

@@ -126,13 +126,18 @@ public:
     // exec() that keeps only whether the command completed.
     bool run(const char *sql, const Params &params = {}) { return exec(sql, params).ok(); }
 
-    // Sends a prepared statement and returns at once, so this program goes on
-    // with its own work while the server runs it. One at a time: until
-    // awaitResult() has collected its outcome, every other command is refused.
-    bool sendPrepared(const char *name, const Params &params);
-    bool awaiting() const { return awaiting_; }
-    // Waits for the statement sendPrepared() sent, and returns its outcome.
-    Result awaitResult();
+    // Pipeline mode: statements go to the server one after another without
+    // waiting, and their results come back in the order they were sent, so
+    // this program goes on with its own work while the server runs them.
+    // While a pipeline is open every other command is refused.
+    bool beginPipeline();
+    bool inPipeline() const { return pipeline_; }
+    // Sends a prepared statement down the pipeline, at once.
+    bool pipelineSend(const char *name, const Params &params);
+    // The result of the oldest statement sent whose result was not read; waits for it.
+    Result pipelineResult();
+    // Reads whatever is left and leaves pipeline mode.
+    bool endPipeline();
 
     // Inside a transaction block (or a failed one awaiting ROLLBACK).
     bool inTransaction() const;
@@ -149,6 +154,7 @@ private:
     Result finish(PGresult *result);
     bool checkParams(const Params &params);
     bool ready();
+    bool flushOutput();
     void setError(const QString &text)
     {
         lastError_ = text;
@@ -161,7 +167,7 @@ private:
     QByteArray password_;
     QString lastError_;
     QByteArray sqlState_;
-    bool awaiting_ = false;
+    bool pipeline_ = false;
 };
 
 // Text that names the server of a connection string for a message: its host,

@@ -152,8 +152,8 @@ bool PgCatalogue::rollback()
     transaction_ = false;
     if (db_.isBroken())
         return true; // the server has ended it
-    if (db_.awaiting())
-        db_.awaitResult();
+    if (db_.inPipeline())
+        batch_->settle();
     return db_.run("ROLLBACK") || fail();
 }
 

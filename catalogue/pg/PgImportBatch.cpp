@@ -8,15 +8,22 @@ namespace tarnwick::pg {
 
 namespace {
 
-constexpr const char *readStatement = "tarnwick_read_categories";
+constexpr const char *readStatement = "tarnwick_read_category";
 constexpr const char *mergeStatement = "tarnwick_merge_step";
+constexpr const char *markByKeyStatement = "tarnwick_mark_by_key";
+constexpr const char *anyRowsStatement = "tarnwick_any_rows";
+
+constexpr const char *anyRowsSql = "SELECT EXISTS (SELECT 1 FROM \"FILES\" WHERE \"Source Name\" = $1)";
+
+// Step statements that may run on the server while this program reads on.
+constexpr std::size_t stepsInFlight = 2;
 
 constexpr const char *readSql =
-    "SELECT \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\" = 1, ctid FROM \"FILES\""
-    " WHERE \"Source Name\" = $1 AND \"Path Name\" = ANY ($2::text[])";
+    "SELECT \"Date\", \"File Name\", \"Seen In Last Upload\" = 1, ctid FROM \"FILES\""
+    " WHERE \"Source Name\" = $1 AND \"Path Name\" = $2";
 
 // Four parts, each a no-op for empty arrays: the categories (the newest
-// heading of a name wins), the rows found again by their address (checked
+// heading of a name wins; one that did not change is not written), the rows found again by their address (checked
 // against the key, so a table rewritten since the reading is never marked in
 // the wrong place), the rows this import added earlier and found once more,
 // by key, and the new rows.
@@ -25,6 +32,8 @@ constexpr const char *mergeSql =
     "  SELECT $1, n, p, m FROM unnest($2::text[], $3::text[], $4::text[]) AS t(n, p, m)"
     "  ON CONFLICT (\"Source Name\", \"Category Name\") DO UPDATE SET"
     "  \"Path Name\" = excluded.\"Path Name\", \"Date Time Modified\" = excluded.\"Date Time Modified\""
+    "  WHERE (\"CTGRY\".\"Path Name\", \"CTGRY\".\"Date Time Modified\")"
+    "  IS DISTINCT FROM (excluded.\"Path Name\", excluded.\"Date Time Modified\")"
     "  RETURNING 1),"
     " m AS (UPDATE \"FILES\" f SET \"Seen In Last Upload\" = 1"
     "  FROM unnest($5::tid[], $6::text[], $7::date[], $8::text[]) AS t(id, p, d, n)"
@@ -85,12 +94,50 @@ QByteArray addressText(qint64 address)
 
 } // namespace
 
+ImportBatch::~ImportBatch()
+{
+    if (db_.inPipeline())
+        db_.endPipeline();
+}
+
 bool ImportBatch::fail(const QString &text)
 {
     lastError_ = text;
+    if (db_.inPipeline())
+        db_.endPipeline();
+    forget();
+    return false;
+}
+
+void ImportBatch::forget()
+{
+    known_.clear();
+    asked_.clear();
+    owed_.clear();
     files_.clear();
     categories_.clear();
-    return false;
+    lastPath_.clear();
+    sourceRows_ = SourceRows::Unknown;
+    added_.clear();
+}
+
+bool ImportBatch::open()
+{
+    if (!prepared_) {
+        if (!db_.prepare(readStatement, readSql) || !db_.prepare(mergeStatement, mergeSql)
+            || !db_.prepare(markByKeyStatement, markByKeySql) || !db_.prepare(anyRowsStatement, anyRowsSql))
+            return false;
+        prepared_ = true;
+    }
+    return db_.inPipeline() || db_.beginPipeline();
+}
+
+bool ImportBatch::request(Request request, const char *statement, const Params &params)
+{
+    if (!open() || !db_.pipelineSend(statement, params))
+        return fail(db_.lastError());
+    owed_.push_back(std::move(request));
+    return true;
 }
 
 bool ImportBatch::addCategory(const CategoryRecord &record)
@@ -98,7 +145,11 @@ bool ImportBatch::addCategory(const CategoryRecord &record)
     if (record.sourceName != source_ && (!files_.empty() || !categories_.empty()) && !flush())
         return false;
     if (record.sourceName != source_) {
+        // What flush() sent for the other source is still owed an answer.
         known_.clear();
+        lastPath_.clear();
+        sourceRows_ = SourceRows::Unknown;
+        added_.clear();
         source_ = record.sourceName;
     }
     categories_.push_back(record);
@@ -110,8 +161,31 @@ qint64 ImportBatch::addFile(const FileRecord &record)
     if (record.sourceName != source_ && (!files_.empty() || !categories_.empty()) && !flush())
         return -1;
     if (record.sourceName != source_) {
+        // What flush() sent for the other source is still owed an answer.
         known_.clear();
+        lastPath_.clear();
+        sourceRows_ = SourceRows::Unknown;
+        added_.clear();
         source_ = record.sourceName;
+    }
+    if (sourceRows_ == SourceRows::Unknown) {
+        Request any{Request::AnyRows, {}, {}, 0, {}};
+        if (!request(std::move(any), anyRowsStatement, {source_}))
+            return -1;
+        sourceRows_ = SourceRows::Asked;
+    }
+    // A category's rows are asked for at its first line, so they have come
+    // by the end of the step.
+    if (record.pathName != lastPath_ || files_.empty()) {
+        lastPath_ = record.pathName;
+        if (sourceRows_ == SourceRows::None && !known_.contains(lastPath_) && !added_.contains(lastPath_)) {
+            known_.insert(lastPath_, Rows());
+        } else if (!known_.contains(lastPath_) && !asked_.contains(lastPath_)) {
+            asked_.insert(lastPath_);
+            Request read{Request::Read, lastPath_, {}, 0, {}};
+            if (!request(std::move(read), readStatement, {source_, lastPath_}))
+                return -1;
+        }
     }
     files_.push_back(record);
     return qint64(files_.size()) - 1;
@@ -123,49 +197,62 @@ FileTable::Mark ImportBatch::outcome(qint64 index) const
                                                                 : FileTable::Mark::Failed;
 }
 
-void ImportBatch::forget()
+bool ImportBatch::takeRead(const QString &path, const Result &found)
 {
-    known_.clear();
-    files_.clear();
-    categories_.clear();
-    markedKeys_[0].clear();
-    markedKeys_[1].clear();
-    markedKeys_[2].clear();
+    Rows &rows = known_[path];
+    PGresult *result = found.handle();
+    for (int row = 0, count = found.rows(); row < count; ++row) {
+        const QByteArrayView date(PQgetvalue(result, row, 0), PQgetlength(result, row, 0));
+        Entry entry;
+        entry.state = PQgetisnull(result, row, 2) || *PQgetvalue(result, row, 2) != 't' ? Entry::Unseen
+                                                                                          : Entry::Seen;
+        entry.address = parseAddress(PQgetvalue(result, row, 3), PQgetlength(result, row, 3));
+        rows.insert(rowKey(date == "-infinity" ? QByteArray() : date.toByteArray(),
+                           QByteArray(PQgetvalue(result, row, 1), PQgetlength(result, row, 1))),
+                    entry);
+    }
+    return true;
 }
 
-bool ImportBatch::readCategories(const std::vector<QString> &paths)
+bool ImportBatch::readAnswers(std::size_t inFlight)
 {
-    if (!prepared_) {
-        if (!db_.prepare(readStatement, readSql) || !db_.prepare(mergeStatement, mergeSql))
-            return fail(db_.lastError());
-        prepared_ = true;
-    }
-    std::vector<QByteArray> pathBytes;
-    pathBytes.reserve(paths.size());
-    for (const QString &path : paths) {
-        pathBytes.push_back(path.toUtf8());
-        known_.insert(path, Rows());
-    }
-    const Result found = db_.execPrepared(readStatement, {source_, arrayLiteral(pathBytes)});
-    if (!found.ok())
-        return fail(db_.lastError());
-    PGresult *result = found.handle();
-    QByteArray lastPathBytes;
-    Rows *rows = nullptr;
-    for (int row = 0, count = found.rows(); row < count; ++row) {
-        const QByteArrayView path(PQgetvalue(result, row, 0), PQgetlength(result, row, 0));
-        if (!rows || path != lastPathBytes) {
-            lastPathBytes = path.toByteArray();
-            rows = &known_[QString::fromUtf8(lastPathBytes)];
+    const auto due = [&] {
+        std::size_t steps = 0;
+        for (const Request &owed : owed_) {
+            if (owed.kind != Request::Merge)
+                return true;
+            ++steps;
         }
-        const QByteArrayView date(PQgetvalue(result, row, 1), PQgetlength(result, row, 1));
-        Entry entry;
-        entry.state = PQgetisnull(result, row, 3) || *PQgetvalue(result, row, 3) != 't' ? Entry::Unseen
-                                                                                          : Entry::Seen;
-        entry.address = parseAddress(PQgetvalue(result, row, 4), PQgetlength(result, row, 4));
-        const QByteArray key = rowKey(date == "-infinity" ? QByteArray() : date.toByteArray(),
-                                      QByteArray(PQgetvalue(result, row, 2), PQgetlength(result, row, 2)));
-        rows->insert(key, entry);
+        return steps > inFlight;
+    };
+    while (!owed_.empty() && due()) {
+        Request owed = std::move(owed_.front());
+        owed_.pop_front();
+        const Result result = db_.pipelineResult();
+        if (!result.ok())
+            return fail(db_.lastError());
+        switch (owed.kind) {
+        case Request::AnyRows:
+            sourceRows_ = result.bytes(0, 0) == "t" ? SourceRows::Some : SourceRows::None;
+            break;
+        case Request::Read:
+            asked_.remove(owed.path);
+            takeRead(owed.path, result);
+            break;
+        case Request::Merge:
+            // A row that moved since it was read (a VACUUM FULL between two
+            // transactions) is found again by its key.
+            if (result.rows() == 1 && result.integer(0, 1) < owed.marksByAddress) {
+                Request again{Request::MarkByKey, {}, {}, 0, {}};
+                const Params params{owed.source, arrayLiteral(owed.marked[0]), arrayLiteral(owed.marked[1]),
+                                    arrayLiteral(owed.marked[2])};
+                if (!request(std::move(again), markByKeyStatement, params))
+                    return false;
+            }
+            break;
+        case Request::MarkByKey:
+            break;
+        }
     }
     return true;
 }
@@ -174,23 +261,15 @@ bool ImportBatch::flush()
 {
     if (files_.empty() && categories_.empty())
         return true;
-    if (!settle())
-        return fail(lastError_);
-
-    std::vector<QString> unread;
-    QSet<QString> asked;
-    for (const FileRecord &f : files_) {
-        if (!known_.contains(f.pathName) && !asked.contains(f.pathName)) {
-            asked.insert(f.pathName);
-            unread.push_back(f.pathName);
-        }
-    }
-    if (!unread.empty() && !readCategories(unread))
+    if (!readAnswers(stepsInFlight))
         return false;
+    for (const FileRecord &f : files_)
+        if (!known_.contains(f.pathName))
+            return fail(QStringLiteral("the files of %1 were not read before the step's end").arg(f.pathName));
 
+    ++flushes_;
     out_ = Arrays();
     outcomes_.assign(files_.size(), FileTable::Mark::Unchanged);
-    ++flushes_;
     QString lastPath;
     QByteArray pathBytes;
     Rows *rows = nullptr;
@@ -211,6 +290,8 @@ bool ImportBatch::flush()
             entry.flush = flushes_;
             entry.addedAt = int(out_.addPaths.size());
             rows->insert(key, entry);
+            if (out_.addPaths.empty() || out_.addPaths.back() != pathBytes)
+                added_.insert(f.pathName);
             out_.addPaths.push_back(pathBytes);
             out_.addDates.push_back(serverDate(date));
             out_.addNames.push_back(name);
@@ -249,11 +330,12 @@ bool ImportBatch::flush()
         entry.state = Entry::Seen;
         outcomes_[i] = FileTable::Mark::Marked;
     }
+
     // Only the category the next step goes on with is kept.
     if (!files_.empty()) {
-        lastPath_ = files_.back().pathName;
+        const QString keep = files_.back().pathName;
         for (auto it = known_.begin(); it != known_.end();)
-            it = it.key() == lastPath_ ? std::next(it) : known_.erase(it);
+            it = it.key() == keep ? std::next(it) : known_.erase(it);
     }
 
     QHash<QString, std::size_t> categoryAt;
@@ -276,18 +358,10 @@ bool ImportBatch::flush()
 
 bool ImportBatch::send()
 {
-    const Arrays &a = out_;
+    Arrays a = std::move(out_);
+    out_ = Arrays();
     if (a.categoryNames.empty() && a.markAddresses.empty() && a.keyPaths.empty() && a.addPaths.empty())
         return true;
-    if (!prepared_) {
-        if (!db_.prepare(readStatement, readSql) || !db_.prepare(mergeStatement, mergeSql))
-            return fail(db_.lastError());
-        prepared_ = true;
-    }
-    marksByAddress_ = qint64(a.markAddresses.size());
-    markedKeys_[0] = a.markPaths;
-    markedKeys_[1] = a.markDates;
-    markedKeys_[2] = a.markNames;
     const Params params = {
         source_,
         arrayLiteral(a.categoryNames), arrayLiteral(a.categoryPaths), arrayLiteral(a.categoryModified),
@@ -297,37 +371,17 @@ bool ImportBatch::send()
         arrayLiteral(a.addPaths), arrayLiteral(a.addDates), arrayLiteral(a.addNames), arrayLiteral(a.addSeen),
         arrayLiteral(a.addDescriptions),
     };
-    out_ = Arrays();
-    if (!db_.sendPrepared(mergeStatement, params))
-        return fail(db_.lastError());
-    return true;
+    Request merge{Request::Merge, {}, source_, qint64(a.markAddresses.size()),
+                  {std::move(a.markPaths), std::move(a.markDates), std::move(a.markNames)}};
+    return request(std::move(merge), mergeStatement, params);
 }
 
 bool ImportBatch::settle()
 {
-    if (!db_.awaiting())
-        return true;
-    const Result result = db_.awaitResult();
-    if (!result.ok() || result.rows() != 1) {
-        forget();
-        lastError_ = db_.lastError();
+    if (!readAnswers())
         return false;
-    }
-    // A row that moved since it was read (a VACUUM FULL between two
-    // transactions) is found again by its key.
-    if (result.integer(0, 1) < marksByAddress_) {
-        const Result marked = db_.exec(markByKeySql, {source_, arrayLiteral(markedKeys_[0]),
-                                                      arrayLiteral(markedKeys_[1]),
-                                                      arrayLiteral(markedKeys_[2])});
-        if (!marked.ok()) {
-            forget();
-            lastError_ = db_.lastError();
-            return false;
-        }
-    }
-    marksByAddress_ = 0;
-    for (auto &keys : markedKeys_)
-        keys.clear();
+    if (db_.inPipeline() && !db_.endPipeline())
+        return fail(db_.lastError());
     return true;
 }
 

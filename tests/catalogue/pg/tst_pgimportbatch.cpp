@@ -91,6 +91,11 @@ private slots:
             << QStringList{"S|/q|1995-12-18|q.zip|0|"}
             << QStringList{p + "a.zip|", "S|/q|1995-12-18|q.zip|", p + "a.zip|", "--", "S|/q|1995-12-18|q.zip|",
                            "S|/q|1995-12-18|r.zip|", "--", p + "b.zip|", "S|/q|1995-12-18|r.zip|"};
+        QTest::newRow("a path that comes back to an empty source")
+            << QStringList{}
+            << QStringList{"S|/a|1995-12-18|x.zip|", "--", "S|/b|1995-12-18|y.zip|", "S|/c|1995-12-18|w.zip|", "--",
+                           "S|/a|1995-12-18|x.zip|", "S|/d|1995-12-18|z.zip|", "S|/b|1995-12-18|y.zip|", "--",
+                           "S|/c|1995-12-18|w.zip|", "S|/a|1995-12-18|v.zip|"};
         QTest::newRow("one category over steps")
             << QStringList{"S|/p|1990-01-01|old.zip|0|"}
             << QStringList{p + "a.zip|", "--", p + "b.zip|", "S|/p|1990-01-01|old.zip|", "--", p + "a.zip|",
