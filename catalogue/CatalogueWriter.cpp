@@ -16,22 +16,32 @@ bool TableFilesWriter::addFile(const FileRecord &record)
 
 bool TableFilesWriter::begin()
 {
-    return cat_.begin();
+    transaction_.emplace(cat_);
+    if (*transaction_)
+        return true;
+    transaction_.reset();
+    return false;
 }
 
 bool TableFilesWriter::commit()
 {
-    return cat_.commit();
+    if (!transaction_)
+        return true;
+    const bool committed = transaction_->commit();
+    if (committed)
+        transaction_.reset();
+    return committed;
 }
 
 bool TableFilesWriter::rollback()
 {
-    return cat_.rollback();
+    transaction_.reset();
+    return true;
 }
 
 bool TableFilesWriter::inTransaction() const
 {
-    return cat_.inTransaction();
+    return transaction_ && transaction_->isActive() && cat_.inTransaction();
 }
 
 bool TableFilesWriter::commitDue() const

@@ -3,8 +3,11 @@
 #include "CategoryTable.h"
 #include "FileTable.h"
 #include "Records.h"
+#include "Transaction.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -61,6 +64,7 @@ private:
     Catalogue &cat_;
     CategoryTable categories_;
     FileTable files_;
+    std::optional<Transaction> transaction_;
 };
 
 } // namespace tarnwick

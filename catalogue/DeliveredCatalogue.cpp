@@ -44,12 +44,12 @@ std::vector<SourceRecord> deliveredSources(QString *error)
 }
 
 namespace {
-bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
 {
-    const QString resource = QStringLiteral(":/delivered/") + importName;
-    if (importName.isEmpty() || !QFileInfo::exists(resource))
+    const QString resource = QStringLiteral(":/delivered/") + fileName;
+    if (fileName.isEmpty() || !QFileInfo::exists(resource))
         return true;
-    const QString target = aliases.filePath(QStringLiteral(":cica:"), importName);
+    const QString target = aliases.filePath(QStringLiteral(":cica:"), fileName);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return true;
     // Written under a name of its own and moved in whole, never over a file
@@ -70,6 +70,26 @@ bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString
         *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
         return false;
     }
+    return true;
+}
+
+// The sample index files of a source: the one under its Import Name, and
+// later listings of the same archive beside it ("cicaindx-jan96.txt" for
+// "cicaindx.txt"), for a second import that finds new files.
+QStringList sampleFiles(const QString &importName)
+{
+    QStringList files{importName};
+    const QString stem = QFileInfo(importName).completeBaseName();
+    if (!stem.isEmpty())
+        files += QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    return files;
+}
+
+bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+{
+    for (const QString &fileName : sampleFiles(importName))
+        if (!placeSample(aliases, fileName, error))
+            return false;
     return true;
 }
 
@@ -125,7 +145,7 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
         built << tableFileName(t);
     for (const SourceRecord &r : sources)
         if (!r.importName.isEmpty())
-            built << r.importName;
+            built << sampleFiles(r.importName);
     removeUnfinishedFiles(aliases.cica(), built);
     removeOldStaging(aliases.cica());
 

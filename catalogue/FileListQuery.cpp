@@ -107,12 +107,19 @@ Statement FileListQuery::prepare(const char *sql)
 {
     Statement statement = cat_.database().prepare(sql);
     if (!statement.valid())
-        lastError_ = cat_.database().errorText();
+        fail();
     return statement;
+}
+
+std::nullopt_t FileListQuery::fail()
+{
+    lastError_ = cat_.database().errorText();
+    return std::nullopt;
 }
 
 std::optional<qint64> FileListQuery::count()
 {
+    lastError_.clear();
     Statement query = prepare("SELECT count(*) FROM files.FILES"
                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
     if (!query.valid())
@@ -120,8 +127,7 @@ std::optional<qint64> FileListQuery::count()
     query.bind(1, source_).bind(2, path_);
     if (query.step() == SQLITE_ROW)
         return query.integer(0);
-    lastError_ = cat_.database().errorText();
-    return std::nullopt;
+    return fail();
 }
 
 std::optional<std::vector<FileListRow>> FileListQuery::rowsAfter(const std::optional<FileKey> &after,
@@ -141,6 +147,7 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
                                                             const std::optional<FileKey> &key,
                                                             qint64 skip, int limit)
 {
+    lastError_.clear();
     const QByteArray sql = QByteArray(rowFields) + keyCondition + order + " LIMIT ?5 OFFSET ?6";
     Statement query = prepare(sql.constData());
     if (!query.valid())
@@ -151,36 +158,37 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
     query.bind(5, qint64(limit)).bind(6, skip);
     auto rows = collectRows<FileListRow>(query, readRow, std::size_t(std::max(limit, 0)));
     if (!rows)
-        lastError_ = cat_.database().errorText();
+        return fail();
     return rows;
 }
 
-std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
+Lookup<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
+    lastError_.clear();
     for (const Part &part : partsBefore(current)) {
         const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
                                " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
             + part.condition + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1";
         Statement query = prepare(sql.constData());
         if (!query.valid())
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         query.bind(1, source_).bind(2, path_);
         bindPart(query, part);
         const int rc = query.step();
         if (rc == SQLITE_DONE)
             continue;
         if (rc != SQLITE_ROW) {
-            lastError_ = cat_.database().errorText();
-            return std::nullopt;
+            fail();
+            return Lookup<FileLocation>::failed();
         }
         FileLocation found{{query.text(0), query.text(1)}, 0};
         const std::optional<qint64> row = rowOf(found.key, current, currentRow);
         if (!row)
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         found.row = *row;
-        return found;
+        return Lookup<FileLocation>::found(std::move(found));
     }
-    return std::nullopt;
+    return Lookup<FileLocation>::notFound();
 }
 
 std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &later, qint64 laterRow)
@@ -195,10 +203,8 @@ std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &la
     if (!before.valid())
         return std::nullopt;
     before.bind(1, source_).bind(2, path_).bind(3, key.date).bind(4, cap);
-    if (before.step() != SQLITE_ROW) {
-        lastError_ = cat_.database().errorText();
-        return std::nullopt;
-    }
+    if (before.step() != SQLITE_ROW)
+        return fail();
     if (const qint64 earlier = before.integer(0); earlier < cap) {
         const std::optional<qint64> sameDay = countParts(
             cat_.database(), source_, path_,
@@ -210,16 +216,16 @@ std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &la
     return between ? std::optional<qint64>(laterRow - 1 - *between) : std::nullopt;
 }
 
-std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QString &value,
-                                                    const std::optional<FileKey> &after,
-                                                    qint64 afterRow)
+Lookup<FileLocation> FileListQuery::findNext(FileColumn column, const QString &value,
+                                             const std::optional<FileKey> &after, qint64 afterRow)
 {
+    lastError_.clear();
     QList<QByteArray> datesWanted;
     if (column == FileColumn::Date) {
         for (const QString &key : parseSearchDate(value))
             datesWanted << key.toUtf8();
         if (datesWanted.isEmpty())
-            return std::nullopt;
+            return Lookup<FileLocation>::notFound();
     }
     const int field = column == FileColumn::Date ? 0 : column == FileColumn::FileName ? 1 : 2;
     // One pass up the key that counts the rows it passes, so the row number
@@ -231,7 +237,7 @@ std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QSt
             + part.condition + ascending;
         Statement query = prepare(sql.constData());
         if (!query.valid())
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         query.bind(1, source_).bind(2, path_);
         bindPart(query, part);
         sqlite3_stmt *stmt = query.handle();
@@ -244,14 +250,14 @@ std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QSt
                               [&](const QByteArray &wanted) { return bytes == wanted; })
                 : QString::fromUtf8(bytes).startsWith(value, Qt::CaseInsensitive);
             if (match)
-                return FileLocation{{query.text(0), query.text(1)}, row};
+                return Lookup<FileLocation>::found({{query.text(0), query.text(1)}, row});
         }
         if (rc != SQLITE_DONE) {
-            lastError_ = cat_.database().errorText();
-            return std::nullopt;
+            fail();
+            return Lookup<FileLocation>::failed();
         }
     }
-    return std::nullopt;
+    return Lookup<FileLocation>::notFound();
 }
 
 QStringList parseSearchDate(const QString &text)

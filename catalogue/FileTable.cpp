@@ -86,7 +86,7 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
             "SELECT \"Seen In Last Upload\" IS 1 FROM files.FILES WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
         if (!insert_.valid() || !mark_.valid() || !seen_.valid()) {
-            cat_.setLastError(cat_.database().errorText());
+            cat_.fail();
             insert_ = Statement();
             return Mark::Failed;
         }
@@ -149,15 +149,17 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     }
     if (!settled)
         mark = Mark::Unchanged;
-    if (mark == Mark::Failed)
-        cat_.setLastError(db.errorText());
-    else
-        last_ = mark;
+    if (mark == Mark::Failed) {
+        cat_.fail();
+        return mark;
+    }
+    last_ = mark;
+    cat_.succeed();
     return mark;
 }
 
-std::optional<FileRecord> FileTable::find(const QString &sourceName, const QString &pathName,
-                                          const QDate &date, const QString &fileName)
+Lookup<FileRecord> FileTable::find(const QString &sourceName, const QString &pathName,
+                                   const QDate &date, const QString &fileName)
 {
     Statement query = cat_.database().prepare(
         (QByteArray(selectFields)
@@ -165,9 +167,7 @@ std::optional<FileRecord> FileTable::find(const QString &sourceName, const QStri
            " AND \"File Name\" = ?4")
             .constData());
     query.bind(1, sourceName).bind(2, pathName).bind(3, dateKey(date)).bind(4, fileName);
-    if (query.step() == SQLITE_ROW)
-        return readFile(query);
-    return std::nullopt;
+    return cat_.reported(firstRow<FileRecord>(query, readFile));
 }
 
 std::optional<std::vector<FileRecord>> FileTable::ofCategory(const QString &sourceName,
@@ -180,36 +180,28 @@ std::optional<std::vector<FileRecord>> FileTable::ofCategory(const QString &sour
             .constData());
     query.bind(1, sourceName).bind(2, pathName);
     auto records = collectRows<FileRecord>(query, readFile);
-    if (!records)
-        cat_.setLastError(cat_.database().errorText());
-    return records;
+    return cat_.reported(std::move(records));
 }
 
 std::optional<qint64> FileTable::count()
 {
     Statement query = cat_.database().prepare("SELECT count(*) FROM files.FILES");
+    std::optional<qint64> count;
     if (query.step() == SQLITE_ROW)
-        return query.integer(0);
-    cat_.setLastError(cat_.database().errorText());
-    return std::nullopt;
+        count = query.integer(0);
+    return cat_.reported(count);
 }
 
 bool FileTable::deleteSource(const QString &sourceName)
 {
     Statement del = cat_.database().prepare("DELETE FROM files.FILES WHERE \"Source Name\" = ?1");
     del.bind(1, sourceName);
-    if (del.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return del.run() ? cat_.succeed() : cat_.fail();
 }
 
 bool FileTable::deleteAll()
 {
-    if (cat_.database().exec("DELETE FROM files.FILES"))
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return cat_.database().exec("DELETE FROM files.FILES") ? cat_.succeed() : cat_.fail();
 }
 
 } // namespace tarnwick

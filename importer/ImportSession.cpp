@@ -8,7 +8,7 @@
 namespace tarnwick {
 
 struct ImportSession::State {
-    std::unique_ptr<CatalogueWriter> ownWriter;
+    std::unique_ptr<CatalogueWriter> ownWriter; // over table files, when given a catalogue
     CatalogueWriter &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
@@ -27,14 +27,14 @@ struct ImportSession::State {
 };
 
 ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
-    : d(std::make_unique<State>(State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, 0}))
+    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, 0})
 {
 }
 
 ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
 {
     auto writer = std::make_unique<TableFilesWriter>(catalogue);
-    d = std::make_unique<State>(State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, 0});
+    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, 0});
     d->ownWriter = std::move(writer);
 }
 
@@ -69,6 +69,7 @@ bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
+    // The step's rows go to the store (on a server, in one statement).
     if (!d->catalogue.endStep()) {
         d->tableFailed();
         return false;
@@ -97,15 +98,16 @@ bool ImportSession::finish()
 bool ImportSession::commit()
 {
     if (!d->catalogue.inTransaction())
-        return true;
-    if (d->catalogue.commit()) {
+        return true; // none, or ended by the failure of a statement
+    const bool committed = d->catalogue.commit();
+    if (committed) {
         ++d->commits;
-        return true;
+    } else {
+        d->tableFailed();
+        // A commit that cannot finish leaves the tables as of the last commit.
+        d->catalogue.rollback();
     }
-    // A commit that cannot finish leaves the tables as of the last commit.
-    d->tableFailed();
-    d->catalogue.rollback();
-    return false;
+    return committed;
 }
 
 QString ImportSession::errorText() const

@@ -132,14 +132,12 @@ bool IndexFileReader::unchangedSinceOpen()
                         .arg(readTotal_)
                         .arg(systemError(errno)));
     if (now.st_size < size_)
-        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 "
-                                   "bytes when the import began and has %3 now.")
+        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and has %3 now.")
                         .arg(name_)
                         .arg(size_)
                         .arg(qint64(now.st_size)));
     if (now.st_size != size_ || mtimeNs(now) != fileMtimeNs_)
-        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 "
-                                   "bytes when the import began and has %3 now.")
+        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 bytes when the import began and has %3 now.")
                         .arg(name_)
                         .arg(size_)
                         .arg(qint64(now.st_size)));
@@ -173,8 +171,7 @@ bool IndexFileReader::fill()
         // Ended before the size it had: cut short after the last look.
         if (watched_ && readTotal_ < size_) {
             if (unchangedSinceOpen())
-                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had "
-                                    "%2 bytes when the import began and ended after %3.")
+                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and ended after %3.")
                          .arg(name_)
                          .arg(size_)
                          .arg(readTotal_));
@@ -257,8 +254,7 @@ bool IndexFileReader::readLine(QString &line)
         }
     }
     if (length > maxLineBytes || searched > maxLineBytes)
-        return fail(QStringLiteral("The index file '%1' cannot be read: line %2 is longer than %3 "
-                                   "bytes, the most an index line may hold.")
+        return fail(QStringLiteral("The index file '%1' cannot be read: line %2 is longer than %3 bytes, the most an index line may hold.")
                         .arg(name_)
                         .arg(lineNumber_ + 1)
                         .arg(maxLineBytes));

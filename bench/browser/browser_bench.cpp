@@ -11,6 +11,7 @@
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace tarnwick;
@@ -106,7 +108,7 @@ bool build(const Aliases &aliases)
     timer.start();
     CategoryTable ctgry(cat);
     FileTable files(cat);
-    cat.begin();
+    std::optional<Transaction> transaction(std::in_place, cat);
     for (int c = 0; c < 3; ++c) {
         ctgry.put({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
         FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
@@ -126,11 +128,11 @@ bool build(const Aliases &aliases)
                 files.markOrAdd(r);
         }
         if (c % 500 == 499) {
-            cat.commit();
-            cat.begin();
+            transaction->commit();
+            transaction.emplace(cat);
         }
     }
-    cat.commit();
+    transaction->commit();
     std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
     return FileTable(cat).count().value_or(0) == builtFiles;
 }

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/Transaction.h"
 #include "catalogue/pg/PgCatalogue.h"
 #include "catalogue/pg/PgTables.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -148,7 +149,8 @@ private slots:
         CategoryTable categoryTable(files);
         PgFileTable pgFiles(server);
         PgCategoryTable pgCategories(server);
-        QVERIFY(files.begin());
+        Transaction transaction(files);
+        QVERIFY(transaction);
         QVERIFY2(server.begin(), qPrintable(server.lastError()));
         for (const QString &line : lines) {
             if (line == u"--") {
@@ -167,7 +169,7 @@ private slots:
             QVERIFY(fileTable.markOrAdd(r) != FileTable::Mark::Failed);
             QVERIFY2(pgFiles.queue(r), qPrintable(server.lastError()));
         }
-        QVERIFY(files.commit());
+        QVERIFY(transaction.commit());
         QVERIFY2(server.commit(), qPrintable(server.lastError()));
 
         for (const auto &[source, path] : categories) {

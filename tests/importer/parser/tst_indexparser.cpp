@@ -3,9 +3,8 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/FileTable.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
+#include "../LinesImport.h"
 
 #include <QDir>
 #include <QSet>
@@ -15,6 +14,7 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::LinesImport;
 
 namespace {
 
@@ -40,32 +40,22 @@ struct Fixture {
             qFatal("%s", qPrintable(cat->lastError()));
     }
 
-    // One import run, as the form makes it: every line through a session.
+    // One import run of the lines, as the form makes it.
     bool import(const QStringList &lines, const QString &routine,
                 const QString &host = defaultArchiveHost())
     {
-        IndexParser parser(*cat, source, routine, host);
-        ImportSession session(*cat, parser);
-        bool ok = true;
-        for (const QString &line : lines)
-            ok = session.handleLine(line) && ok;
-        return session.finish() && ok;
+        LinesImport run(*cat, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
+        const bool read = run.import.run(100).ok();
+        return run.import.finish() && read;
     }
 
     bool importFile(const QString &path, const QString &routine)
     {
-        IndexFileReader reader;
-        if (!reader.open(path))
+        IndexImport import(*cat, source, routine, defaultArchiveHost());
+        if (!import.open(path))
             return false;
-        IndexParser parser(*cat, source, routine, defaultArchiveHost());
-        ImportSession session(*cat, parser);
-        QString line;
-        do {
-            if (!reader.readLine(line) || !session.handleLine(line))
-                return false;
-            session.endStep();
-        } while (!reader.atEnd());
-        return session.finish();
+        const bool read = import.run(100).ok();
+        return import.finish() && read;
     }
 
     // "Category Name|Path Name|Date Time Modified", in key order.
@@ -129,8 +119,11 @@ private slots:
     void longTextsStoredWhole();
     void headingGroupBound_data();
     void headingGroupBound();
-    void deliveredSamples_data();
-    void deliveredSamples();
+    void edgeCaseListings_data();
+    void edgeCaseListings();
+    void deliveredSamplesReadAsARealListing_data();
+    void deliveredSamplesReadAsARealListing();
+    void deliveredLaterListingAddsItsNewFiles();
     void lookupOutcomesInAnyOrder();
     void sessionCommitsAtStepEnds();
     void failedLineKeepsEarlierRows();
@@ -358,10 +351,16 @@ void TestIndexParser::otherRoutines()
     const QStringList lines{"** Index of A in ~/p/a", "a.zip 951218 x", "b.zip 951218 y"};
     for (const QString routine : {"3", "4", "5", "6", "7", ""}) {
         Fixture f;
-        QVERIFY(f.import(lines, routine));
+        LinesImport run(*f.cat, source, routine, lines);
+        const bool known = routine >= "3" && routine <= "6";
+        // Routines 3 to 6 read every line; any other stops at the first.
+        QCOMPARE(run.import.run(100).stop,
+                 known ? IndexImport::Stop::End : IndexImport::Stop::UnknownRoutine);
+        QCOMPARE(run.import.linesRead(), known ? 3 : 1);
+        QVERIFY(run.import.finish());
         QCOMPARE(f.categories(), QStringList());
         QCOMPARE(FileTable(*f.cat).count(), std::optional<qint64>(0));
-        QCOMPARE(IndexParser::isKnownRoutine(routine), routine >= "3" && routine <= "6");
+        QCOMPARE(IndexParser::isKnownRoutine(routine), known);
     }
     QVERIFY(IndexParser::isKnownRoutine("1"));
     QVERIFY(IndexParser::isKnownRoutine("2"));
@@ -463,10 +462,11 @@ void TestIndexParser::longTextsStoredWhole_data()
         << QStringList{"** Index of A in ~/p/a", "** Last Updated: Mon 12/18/1995 10:00:00 local time and more",
                        "f.zip 951218 d"}
         << QStringList{"A |/p/a|Mon 12/18/1995 10:00:00 local "} << QStringList{"/p/a|1995-12-18|f.zip|0|d"};
-    // The most a heading group holds, in one line: no separator, no path.
-    const QString most(IndexParser::maxHeadingChars - 1, 'h');
+    // The most a heading group holds, with a blank before each of its two
+    // lines' texts (a line holds at most 1 MiB): no separator, no path.
+    const QString most((IndexParser::maxHeadingChars - 2) / 2, 'h');
     QTest::newRow("heading group of the most characters")
-        << QStringList{"** " + most, "g.zip 951218 d"}
+        << QStringList{"** " + most, "** " + most, "g.zip 951218 d"}
         << QStringList{"Unknown Category|/ftp/pub/win3/?|" + most.left(30)}
         << QStringList{"/ftp/pub/win3/?|1995-12-18|g.zip|0|d"};
 }
@@ -514,34 +514,32 @@ void TestIndexParser::headingGroupBound()
     QFETCH(int, refusedAt);
     QFETCH(QStringList, categories);
     Fixture f;
-    IndexParser parser(*f.cat, source, routine, defaultArchiveHost());
-    ImportSession session(*f.cat, parser);
-    int refused = -1;
-    for (int i = 0; i < lines.size() && refused < 0; ++i)
-        if (!session.handleLine(lines[i]))
-            refused = i;
-    QCOMPARE(refused, refusedAt);
-    if (refused >= 0) {
-        QVERIFY(session.lineRefused());
-        QVERIFY(!session.diskFull());
-        QCOMPARE(session.errorText(), QStringLiteral("its heading group is longer than 1048576 "
-                                                     "characters, the most a heading may hold"));
-        QCOMPARE(parser.refusal(), session.errorText());
-        QVERIFY(parser.headingString().size() <= IndexParser::maxHeadingChars);
+    LinesImport run(*f.cat, source, routine, lines);
+    const IndexImport::StepResult step = run.import.step(int(lines.size()));
+    QCOMPARE(step.stop, refusedAt < 0 ? IndexImport::Stop::End : IndexImport::Stop::LineRefused);
+    QCOMPARE(run.import.linesRead(), refusedAt < 0 ? lines.size() : refusedAt + 1);
+    if (refusedAt >= 0) {
+        QVERIFY(!run.import.diskFull());
+        QCOMPARE(step.problem, QStringLiteral("its heading group is longer than 1048576 "
+                                              "characters, the most a heading may hold"));
+        QCOMPARE(run.import.parser().refusal(), step.problem);
+        QVERIFY(run.import.parser().headingString().size() <= IndexParser::maxHeadingChars);
     }
-    QVERIFY(session.finish());
+    QVERIFY(run.import.finish());
     QCOMPARE(f.categories(), categories);
 }
 
-void TestIndexParser::deliveredSamples_data()
+void TestIndexParser::edgeCaseListings_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("routine");
     QTest::addColumn<QStringList>("categories");
     QTest::addColumn<QStringList>("files");
 
-    QTest::newRow("cicaindx.txt")
-        << "cicaindx.txt" << "1"
+    // Both line forms with their odd cases: a file above the first heading,
+    // a tab, names of twelve characters, short and broken dates, blank lines.
+    QTest::newRow("routine 1")
+        << "edgecases1.txt" << "1"
         << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|12/18/95 10:00",
                        "Games |/ftp/pub/win3/games|11/30/95 08:15",
                        "Utilities |/ftp/pub/win3/util|12/01/95 21:40"}
@@ -559,8 +557,8 @@ void TestIndexParser::deliveredSamples_data()
                "/ftp/pub/win3/games|1995-11-30|chess4.zip|0|Chess with a 3D board",
                "/ftp/pub/win3/util|1993-02-01|pkz204g.exe|0|The well known archiver",
                "/ftp/pub/win3/util|1995-04-15|unzip51.zip|0|Free unzipper"};
-    QTest::newRow("simtelix.txt")
-        << "simtelix.txt" << "2"
+    QTest::newRow("routine 2")
+        << "edgecases2.txt" << "2"
         << QStringList{"Font files |/pub/win3/fonts|12/10/95 12:00",
                        "Printing |/pub/win3/print|11/11/95 11:11",
                        "Sound Tools |/pub/win3/sound|12/12/95 16:30"}
@@ -572,14 +570,14 @@ void TestIndexParser::deliveredSamples_data()
                        "/pub/win3/sound|1995-12-12|wavedit.zip|0|Wave file editor"};
 }
 
-void TestIndexParser::deliveredSamples()
+void TestIndexParser::edgeCaseListings()
 {
     QFETCH(QString, file);
     QFETCH(QString, routine);
     QFETCH(QStringList, categories);
     QFETCH(QStringList, files);
 
-    const QString path = QFINDTESTDATA("../../../data/" + file);
+    const QString path = QFINDTESTDATA(file);
     QVERIFY(!path.isEmpty());
     Fixture f;
     QVERIFY2(f.importFile(path, routine), qPrintable(f.cat->lastError()));
@@ -596,6 +594,99 @@ void TestIndexParser::deliveredSamples()
         seen << row.section(u'|', 0, 2) + "|1|" + row.section(u'|', 4);
     QCOMPARE(f.files(pathsOf(files, categories), &complete), seen);
     QVERIFY(complete);
+}
+
+void TestIndexParser::deliveredSamplesReadAsARealListing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<int>("files");
+    QTest::newRow("cicaindx.txt")
+        << "cicaindx.txt" << "1"
+        << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|12/18/95 10:00",
+                       "Fonts |/ftp/pub/win3/fonts|11/28/95 16:45",
+                       "Games |/ftp/pub/win3/games|12/14/95 09:20",
+                       "Internet Tools |/ftp/pub/win3/winsock|12/18/95 08:05",
+                       "Programmer's Tools |/ftp/pub/win3/programr|12/05/95 11:30",
+                       "Utilities |/ftp/pub/win3/util|12/16/95 21:40"}
+        << 27;
+    QTest::newRow("cicaindx-jan96.txt")
+        << "cicaindx-jan96.txt" << "1"
+        << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|01/12/96 17:20",
+                       "Fonts |/ftp/pub/win3/fonts|11/28/95 16:45",
+                       "Games |/ftp/pub/win3/games|01/05/96 12:00",
+                       "Internet Tools |/ftp/pub/win3/winsock|01/09/96 19:45",
+                       "Programmer's Tools |/ftp/pub/win3/programr|12/05/95 11:30",
+                       "Utilities |/ftp/pub/win3/util|01/11/96 08:30"}
+        << 33;
+    QTest::newRow("simtelix.txt")
+        << "simtelix.txt" << "2"
+        << QStringList{"Desktop files |/pub/win3/desktop|12/12/95 14:10",
+                       "Font files |/pub/win3/font|12/10/95 12:00",
+                       "Graphics files |/pub/win3/graphics|12/14/95 10:25",
+                       "Printer files |/pub/win3/printer|11/11/95 11:11",
+                       "Sound files |/pub/win3/sound|12/12/95 16:30"}
+        << 12;
+}
+
+void TestIndexParser::deliveredSamplesReadAsARealListing()
+{
+    // What a new user imports first: every line a category's or a file's,
+    // every file in a category, with a date and a description.
+    QFETCH(QString, file);
+    QFETCH(QString, routine);
+    QFETCH(QStringList, categories);
+    QFETCH(int, files);
+
+    const QString path = QFINDTESTDATA("../../../data/" + file);
+    QVERIFY(!path.isEmpty());
+    Fixture f;
+    QVERIFY2(f.importFile(path, routine), qPrintable(f.cat->lastError()));
+    QCOMPARE(f.categories(), categories);
+    bool complete = false;
+    const QStringList rows = f.files(pathsOf({}, categories), &complete);
+    QVERIFY2(complete, "a file outside every category");
+    QCOMPARE(rows.size(), files);
+    QStringList names;
+    for (const QString &row : rows) {
+        const QStringList field = row.split(u'|');
+        QVERIFY2(QDate::fromString(field[1], Qt::ISODate).isValid(), qPrintable(row));
+        QVERIFY2(field[1].startsWith(QStringLiteral("199")), qPrintable(row));
+        QVERIFY2(!field[4].isEmpty(), qPrintable(row));
+        QCOMPARE(field[3], QStringLiteral("0"));
+        names << field[2];
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), files);
+}
+
+void TestIndexParser::deliveredLaterListingAddsItsNewFiles()
+{
+    // The same archive a month on: a second import marks the files it finds
+    // again and adds only the new versions and new files, which show as new.
+    Fixture f;
+    QVERIFY(f.importFile(QFINDTESTDATA("../../../data/cicaindx.txt"), "1"));
+    bool complete = false;
+    const QStringList first = f.files(pathsOf({}, f.categories()), &complete);
+    QVERIFY(f.importFile(QFINDTESTDATA("../../../data/cicaindx-jan96.txt"), "1"));
+    QCOMPARE(f.categories().size(), 6);
+    QStringList fresh;
+    int seen = 0;
+    for (const QString &row : f.files(pathsOf({}, f.categories()), &complete)) {
+        if (row.section(u'|', 3, 3) == QStringLiteral("0"))
+            fresh << row.section(u'|', 0, 2);
+        else
+            ++seen;
+    }
+    QVERIFY(complete);
+    QCOMPARE(seen, first.size());
+    QCOMPARE(fresh, (QStringList{"/ftp/pub/win3/desktop|1996-01-08|deskmn23.zip",
+                                 "/ftp/pub/win3/desktop|1996-01-12|calndr10.zip",
+                                 "/ftp/pub/win3/games|1996-01-05|bridge3.zip",
+                                 "/ftp/pub/win3/util|1996-01-02|unzip52.zip",
+                                 "/ftp/pub/win3/util|1996-01-11|wzip60.zip",
+                                 "/ftp/pub/win3/winsock|1996-01-09|ftpwin33.zip"}));
 }
 
 void TestIndexParser::lookupOutcomesInAnyOrder()
@@ -680,13 +771,12 @@ void TestIndexParser::failedLineKeepsEarlierRows()
 {
     // CTGRY.DB is not attached, so the category record cannot be written.
     Fixture f(false);
-    IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-    ImportSession session(*f.cat, parser);
-    QVERIFY(session.handleLine("a.zip 951218 x"));
-    QVERIFY(session.handleLine("** Index of A in ~/p/a"));
-    QVERIFY(!session.handleLine("b.zip 951218 y"));
-    QVERIFY(session.errorText().contains("ctgry"));
-    QVERIFY(session.finish());
+    LinesImport run(*f.cat, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
+    const IndexImport::StepResult step = run.import.step(3);
+    QCOMPARE(step.stop, IndexImport::Stop::TableFailed);
+    QCOMPARE(step.problem, QStringLiteral("no such table: ctgry.CTGRY"));
+    QCOMPARE(run.import.linesRead(), 3);
+    QVERIFY(run.import.finish());
     Catalogue reader(f.aliases);
     QVERIFY(reader.open(Table::Files));
     QCOMPARE(FileTable(reader).ofCategory(source, "")->size(), size_t(1));
