@@ -4,26 +4,16 @@
 
 namespace tarnwick {
 
-TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
-    : cat_(catalogue), categories_(catalogue), files_(catalogue)
+bool CatalogueWriter::begin()
 {
-}
-
-bool TableFilesWriter::addFile(const FileRecord &record)
-{
-    return files_.markOrAdd(record) != FileTable::Mark::Failed;
-}
-
-bool TableFilesWriter::begin()
-{
-    transaction_.emplace(cat_);
+    transaction_.emplace(store_);
     if (*transaction_)
         return true;
     transaction_.reset();
     return false;
 }
 
-bool TableFilesWriter::commit()
+bool CatalogueWriter::commit()
 {
     if (!transaction_)
         return true;
@@ -33,15 +23,29 @@ bool TableFilesWriter::commit()
     return committed;
 }
 
-bool TableFilesWriter::rollback()
+void CatalogueWriter::rollback()
 {
     transaction_.reset();
-    return true;
 }
 
-bool TableFilesWriter::inTransaction() const
+bool CatalogueWriter::inTransaction() const
 {
-    return transaction_ && transaction_->isActive() && cat_.inTransaction();
+    return transaction_ && transaction_->isActive() && store_.inTransaction();
+}
+
+QString CatalogueWriter::lastError() const
+{
+    return store_.lastError();
+}
+
+TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
+    : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue), files_(catalogue)
+{
+}
+
+bool TableFilesWriter::addFile(const FileRecord &record)
+{
+    return files_.markOrAdd(record) != FileTable::Mark::Failed;
 }
 
 bool TableFilesWriter::commitDue() const
@@ -52,11 +56,6 @@ bool TableFilesWriter::commitDue() const
 void TableFilesWriter::awaitTidy(int ms)
 {
     cat_.awaitWalRestart(ms);
-}
-
-QString TableFilesWriter::lastError() const
-{
-    return cat_.lastError();
 }
 
 bool TableFilesWriter::diskFull() const

@@ -12,12 +12,14 @@
 namespace tarnwick {
 
 class Catalogue;
+class CatalogueStore;
 
 // What an import writes through, whichever store holds the catalogue: the
 // categories and files of its work steps, inside the transactions that the
 // import session begins and ends.
 class CatalogueWriter {
 public:
+    explicit CatalogueWriter(CatalogueStore &store) : store_(store) {}
     virtual ~CatalogueWriter() = default;
 
     // A category the source has already is replaced.
@@ -28,10 +30,11 @@ public:
     // The end of a work step: what it handed over goes to the store.
     virtual bool endStep() { return true; }
 
-    virtual bool begin() = 0;
-    virtual bool commit() = 0;
-    virtual bool rollback() = 0;
-    virtual bool inTransaction() const = 0;
+    // A Transaction held for the import.
+    bool begin();
+    bool commit();
+    void rollback();
+    bool inTransaction() const;
 
     // A commit at the end of this step would let the store tidy up (the
     // table files' -wal file start again); awaitTidy() is then called after a
@@ -39,9 +42,13 @@ public:
     virtual bool commitDue() const { return false; }
     virtual void awaitTidy(int ms) { (void)ms; }
 
-    virtual QString lastError() const = 0;
+    QString lastError() const;
     // The last failure was a full disk.
     virtual bool diskFull() const { return false; }
+
+private:
+    CatalogueStore &store_;
+    std::optional<Transaction> transaction_;
 };
 
 // The writer over the table files in :cica:.
@@ -51,20 +58,14 @@ public:
 
     bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
     bool addFile(const FileRecord &record) override;
-    bool begin() override;
-    bool commit() override;
-    bool rollback() override;
-    bool inTransaction() const override;
     bool commitDue() const override;
     void awaitTidy(int ms) override;
-    QString lastError() const override;
     bool diskFull() const override;
 
 private:
     Catalogue &cat_;
     CategoryTable categories_;
     FileTable files_;
-    std::optional<Transaction> transaction_;
 };
 
 } // namespace tarnwick

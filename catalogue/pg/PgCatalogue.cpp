@@ -15,14 +15,27 @@ int slot(Table table)
 
 PgCatalogue::PgCatalogue(const Aliases &aliases, const QString &server)
     : aliases_(aliases), server_(server), serverName_(pg::describeConnectionString(server)),
-      batch_(std::make_unique<pg::ImportBatch>(db_))
+      batch_(std::make_unique<pg::ImportBatch>(db_)), local_(aliases)
 {
 }
 
+// Rolls back a transaction still open: nothing is committed by surprise.
 PgCatalogue::~PgCatalogue()
 {
-    if (inTransaction())
-        commit();
+    rollback();
+}
+
+QString PgCatalogue::tableLocation(Table table) const
+{
+    return QStringLiteral("the table %1 of the catalogue server (%2)")
+        .arg(QString::fromLatin1(pg::quotedTableName(table)), serverName_);
+}
+
+QString PgCatalogue::writeProblem(Table table) const
+{
+    if (!isOpen(table) || isWritable(table))
+        return {};
+    return QStringLiteral("The role this program logs in as may not change %1.").arg(tableLocation(table));
 }
 
 bool PgCatalogue::fail(const QString &what)
@@ -43,8 +56,9 @@ bool PgCatalogue::connect()
     batch_ = std::make_unique<pg::ImportBatch>(db_);
     if (!db_.open(server_))
         return fail(QStringLiteral("cannot connect: %1").arg(db_.lastError()));
-    // Dates travel as yyyy-MM-dd whatever the server's or the role's setting.
-    if (!db_.run("SET datestyle = 'ISO, YMD'"))
+    // Dates travel as yyyy-MM-dd whatever the server's or the role's setting;
+    // a Clean that meets an import's rows gives up after a few seconds.
+    if (!db_.run("SET datestyle = 'ISO, YMD'") || !db_.run("SET lock_timeout = '5s'"))
         return fail();
     QString problem;
     const std::vector<SourceRecord> sources = deliveredSources(&problem);
@@ -81,8 +95,7 @@ void PgCatalogue::close(Table table)
 {
     if (!isOpen(table))
         return;
-    if (inTransaction())
-        commit();
+    rollback();
     open_[slot(table)] = false;
 }
 
@@ -116,7 +129,7 @@ bool PgCatalogue::begin()
     if (!db_.run("BEGIN"))
         return fail();
     transaction_ = true;
-    return true;
+    return succeed();
 }
 
 bool PgCatalogue::commit()
@@ -141,20 +154,20 @@ bool PgCatalogue::commit()
         batch_->forget();
         return fail(QStringLiteral("the work since the last commit was undone: a statement in it failed"));
     }
-    return true;
+    return succeed();
 }
 
-bool PgCatalogue::rollback()
+void PgCatalogue::rollback()
 {
+    // Keeps lastError(): rolling back follows a failure.
+    const QString before = lastError_;
     batch_->forget();
-    if (!transaction_)
-        return true;
-    transaction_ = false;
-    if (db_.isBroken())
-        return true; // the server has ended it
     if (db_.inPipeline())
         batch_->settle();
-    return db_.run("ROLLBACK") || fail();
+    if (transaction_ && !db_.isBroken())
+        db_.run("ROLLBACK");
+    transaction_ = false;
+    lastError_ = before;
 }
 
 bool PgCatalogue::inTransaction() const

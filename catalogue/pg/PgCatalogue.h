@@ -2,6 +2,7 @@
 
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/pg/Pg.h"
 #include "catalogue/pg/PgImportBatch.h"
 
@@ -22,34 +23,53 @@ namespace tarnwick {
 // commit() or rollback() has said that its work was lost. Passwords come only
 // from libpq's own sources (~/.pgpass, PGPASSWORD, a service file), and no
 // message names more of the server than serverName().
-class PgCatalogue {
+class PgCatalogue final : public CatalogueStore {
 public:
     PgCatalogue(const Aliases &aliases, const QString &server);
-    ~PgCatalogue();
+    ~PgCatalogue() override;
     PgCatalogue(const PgCatalogue &) = delete;
     PgCatalogue &operator=(const PgCatalogue &) = delete;
 
-    const Aliases &aliases() const { return aliases_; }
+    const Aliases &aliases() const override { return aliases_; }
     // "database tarnwick on dbhost:5432 as tarnwick", from the connection string.
     QString serverName() const { return serverName_; }
+    QString tableLocation(Table table) const override;
+    QString writeProblem(Table table) const override;
+    bool tableExists(Table) const override { return true; }
 
-    bool open(Table table);
-    void close(Table table);
-    bool isOpen(Table table) const;
+    bool open(Table table) override;
+    void close(Table table) override;
+    bool isOpen(Table table) const override;
     // Open, and this role may add, change and delete its rows.
-    bool isWritable(Table table) const;
+    bool isWritable(Table table) const override;
+    // A transaction is one on the server; its commit fails when a statement
+    // in it failed, and the server then keeps nothing of it.
+    bool inTransaction() const override;
 
-    // One transaction over the three tables. commit() fails when a statement
-    // in it failed: the server then keeps nothing of it.
-    bool begin();
-    bool commit();
-    bool rollback();
-    bool inTransaction() const;
+    QString lastError() const override { return lastError_; }
+    // Sets lastError() from the connection's last failure (or `what`),
+    // naming the server.
+    bool fail(const QString &what = QString()) override;
+    bool succeed()
+    {
+        lastError_.clear();
+        return true;
+    }
 
-    QString lastError() const { return lastError_; }
-    void setLastError(const QString &text) { lastError_ = text; }
-    // Sets lastError() from the connection's last failure, naming the server.
-    bool fail(const QString &what = QString());
+    std::optional<std::vector<SourceRecord>> sources() override;
+    Lookup<SourceRecord> sourceByName(const QString &sourceName) override;
+    Lookup<SourceRecord> sourceByDescription(const QString &description) override;
+    bool setSelected(qint64 id, const QString &selected) override;
+    bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) override;
+    std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) override;
+    Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) override;
+    bool deleteSource(Table table, const QString &sourceName) override;
+    bool deleteAll(Table table) override;
+    std::unique_ptr<FileList> newFileList() override;
+    std::unique_ptr<CatalogueWriter> newWriter() override;
+    Catalogue &answerConnection() override { return local_; }
+    AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
+                            ReportSelection selection) override;
 
     pg::Connection &connection() { return db_; }
     // The import's queued writes. Every other operation settles them first.
@@ -58,6 +78,9 @@ public:
     bool settle();
 
 private:
+    bool begin() override;
+    bool commit() override;
+    void rollback() override;
     bool connect();
 
     Aliases aliases_;
@@ -70,6 +93,7 @@ private:
     bool open_[3] = {false, false, false};
     bool writable_[3] = {false, false, false};
     QString lastError_;
+    Catalogue local_; // the connection of the report's answer table, a file in :priv:
 };
 
 } // namespace tarnwick

@@ -38,14 +38,9 @@ FileListRow readRow(const Result &r, int row)
 
 } // namespace
 
-void PgFileListQuery::setCategory(const QString &sourceName, const QString &pathName)
-{
-    source_ = sourceName;
-    path_ = pathName;
-}
-
 std::optional<Result> PgFileListQuery::query(const QByteArray &sql, const pg::Params &params)
 {
+    lastError_.clear();
     if (!cat_.settle()) {
         lastError_ = cat_.lastError();
         return std::nullopt;
@@ -117,20 +112,22 @@ std::optional<std::vector<FileListRow>> PgFileListQuery::rows(const char *keyCon
     return found;
 }
 
-std::optional<FileLocation> PgFileListQuery::previousNew(const FileKey &current, qint64 currentRow)
+Lookup<FileLocation> PgFileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
     const std::optional<Result> result =
         query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory + beforeKey
                   + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1",
               {source_, path_, dateParam(current.date), current.fileName});
-    if (!result || result->rows() == 0)
-        return std::nullopt;
+    if (!result)
+        return Lookup<FileLocation>::failed();
+    if (result->rows() == 0)
+        return Lookup<FileLocation>::notFound();
     FileLocation found{{pg::dateKeyFromServer(result->bytes(0, 0)), result->text(0, 1)}, 0};
     const std::optional<qint64> row = rowOf(found.key, current, currentRow);
     if (!row)
-        return std::nullopt;
+        return Lookup<FileLocation>::failed();
     found.row = *row;
-    return found;
+    return Lookup<FileLocation>::found(found);
 }
 
 std::optional<qint64> PgFileListQuery::rowOf(const FileKey &key, const FileKey &later, qint64 laterRow)
@@ -152,14 +149,15 @@ std::optional<qint64> PgFileListQuery::rowOf(const FileKey &key, const FileKey &
     return laterRow - 1 - *between;
 }
 
-std::optional<FileLocation> PgFileListQuery::findNext(FileColumn column, const QString &value,
-                                                      const std::optional<FileKey> &after, qint64 afterRow)
+Lookup<FileLocation> PgFileListQuery::findNext(FileColumn column, const QString &value,
+                                               const std::optional<FileKey> &after, qint64 afterRow)
 {
+    lastError_.clear();
     QStringList datesWanted;
     if (column == FileColumn::Date) {
         datesWanted = parseSearchDate(value);
         if (datesWanted.isEmpty())
-            return std::nullopt;
+            return Lookup<FileLocation>::notFound();
     }
     // The match is made here, as on the table files, page by page up the key.
     qint64 row = after ? afterRow : -1;
@@ -167,17 +165,17 @@ std::optional<FileLocation> PgFileListQuery::findNext(FileColumn column, const Q
     for (;;) {
         const std::optional<std::vector<FileListRow>> page = rowsAfter(from, 0, searchPage);
         if (!page)
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         for (const FileListRow &r : *page) {
             ++row;
             const bool match = column == FileColumn::Date ? datesWanted.contains(r.key.date)
                 : column == FileColumn::FileName ? r.key.fileName.startsWith(value, Qt::CaseInsensitive)
                                                  : r.description.startsWith(value, Qt::CaseInsensitive);
             if (match)
-                return FileLocation{r.key, row};
+                return Lookup<FileLocation>::found(FileLocation{r.key, row});
         }
         if (int(page->size()) < searchPage)
-            return std::nullopt;
+            return Lookup<FileLocation>::notFound();
         from = page->back().key;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 #include "catalogue/pg/PgCatalogue.h"
 
 #include <optional>
@@ -10,24 +10,18 @@ namespace tarnwick {
 
 // The browser's queries on one category's files, on the server: by key range
 // and in key order, as FileListQuery does them on the table files.
-class PgFileListQuery {
+class PgFileListQuery final : public FileList {
 public:
     explicit PgFileListQuery(PgCatalogue &catalogue) : cat_(catalogue) {}
 
-    void setCategory(const QString &sourceName, const QString &pathName);
-    QString sourceName() const { return source_; }
-    QString pathName() const { return path_; }
-
-    std::optional<qint64> count();
+    std::optional<qint64> count() override;
     std::optional<std::vector<FileListRow>> rowsAfter(const std::optional<FileKey> &after, qint64 skip,
-                                                      int limit);
+                                                      int limit) override;
     std::optional<std::vector<FileListRow>> rowsBefore(const std::optional<FileKey> &before, qint64 skip,
-                                                       int limit);
-    std::optional<FileLocation> previousNew(const FileKey &current, qint64 currentRow);
-    std::optional<FileLocation> findNext(FileColumn column, const QString &value,
-                                         const std::optional<FileKey> &after, qint64 afterRow);
-
-    QString lastError() const { return lastError_; }
+                                                       int limit) override;
+    Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow) override;
+    Lookup<FileLocation> findNext(FileColumn column, const QString &value,
+                                  const std::optional<FileKey> &after, qint64 afterRow) override;
 
 private:
     std::optional<pg::Result> query(const QByteArray &sql, const pg::Params &params);
@@ -37,9 +31,6 @@ private:
     std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
 
     PgCatalogue &cat_;
-    QString source_;
-    QString path_;
-    QString lastError_;
 };
 
 } // namespace tarnwick

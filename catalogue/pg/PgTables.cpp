@@ -75,21 +75,24 @@ std::optional<std::vector<Record>> readAll(PgCatalogue &cat, const QByteArray &s
     records.reserve(std::size_t(result.rows()));
     for (int row = 0; row < result.rows(); ++row)
         records.push_back(read(result, row));
+    cat.succeed();
     return records;
 }
 
 template <class Record>
-std::optional<Record> first(std::optional<std::vector<Record>> records)
+Lookup<Record> first(std::optional<std::vector<Record>> records)
 {
-    if (!records || records->empty())
-        return std::nullopt;
-    return std::move(records->front());
+    if (!records)
+        return Lookup<Record>::failed();
+    if (records->empty())
+        return Lookup<Record>::notFound();
+    return Lookup<Record>::found(std::move(records->front()));
 }
 
 // A statement that changes rows; true when the server took it.
 bool change(PgCatalogue &cat, const char *sql, const pg::Params &params = {})
 {
-    return cat.settle() && (cat.connection().run(sql, params) || cat.fail());
+    return cat.settle() && (cat.connection().run(sql, params) ? cat.succeed() : cat.fail());
 }
 
 } // namespace
@@ -105,12 +108,12 @@ std::optional<std::vector<SourceRecord>> PgSourceTable::all()
     return select("", {});
 }
 
-std::optional<SourceRecord> PgSourceTable::findByName(const QString &sourceName)
+Lookup<SourceRecord> PgSourceTable::findByName(const QString &sourceName)
 {
     return first(select(" WHERE \"Source Name\" = $1", {sourceName}));
 }
 
-std::optional<SourceRecord> PgSourceTable::findByDescription(const QString &description)
+Lookup<SourceRecord> PgSourceTable::findByDescription(const QString &description)
 {
     return first(select(" WHERE \"Source Description\" = $1", {description}));
 }
@@ -146,7 +149,7 @@ std::optional<std::vector<CategoryRecord>> PgCategoryTable::ofSource(const QStri
         {sourceName}, readCategory);
 }
 
-std::optional<CategoryRecord> PgCategoryTable::find(const QString &sourceName, const QString &categoryName)
+Lookup<CategoryRecord> PgCategoryTable::find(const QString &sourceName, const QString &categoryName)
 {
     return first(readAll<CategoryRecord>(
         cat_, QByteArray(categoryFields) + " WHERE \"Source Name\" = $1 AND \"Category Name\" = $2",
@@ -155,7 +158,7 @@ std::optional<CategoryRecord> PgCategoryTable::find(const QString &sourceName, c
 
 bool PgCategoryTable::put(const CategoryRecord &record)
 {
-    return cat_.batch().addCategory(record) || cat_.fail(cat_.batch().lastError());
+    return cat_.batch().addCategory(record) ? cat_.succeed() : cat_.fail(cat_.batch().lastError());
 }
 
 bool PgCategoryTable::deleteSource(const QString &sourceName)
@@ -181,21 +184,22 @@ FileTable::Mark PgFileTable::markOrAdd(const FileRecord &record)
         cat_.fail(batch.lastError());
         return FileTable::Mark::Failed;
     }
+    cat_.succeed();
     return mark;
 }
 
 bool PgFileTable::queue(const FileRecord &record)
 {
-    return cat_.batch().addFile(record) >= 0 || cat_.fail(cat_.batch().lastError());
+    return cat_.batch().addFile(record) >= 0 ? cat_.succeed() : cat_.fail(cat_.batch().lastError());
 }
 
 bool PgFileTable::flush()
 {
-    return cat_.batch().flush() || cat_.fail(cat_.batch().lastError());
+    return cat_.batch().flush() ? cat_.succeed() : cat_.fail(cat_.batch().lastError());
 }
 
-std::optional<FileRecord> PgFileTable::find(const QString &sourceName, const QString &pathName,
-                                            const QDate &date, const QString &fileName)
+Lookup<FileRecord> PgFileTable::find(const QString &sourceName, const QString &pathName, const QDate &date,
+                                     const QString &fileName)
 {
     return first(readAll<FileRecord>(
         cat_,
@@ -223,6 +227,7 @@ std::optional<qint64> PgFileTable::count()
         cat_.fail();
         return std::nullopt;
     }
+    cat_.succeed();
     return result.integer(0, 0);
 }
 

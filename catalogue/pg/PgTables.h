@@ -9,14 +9,15 @@
 
 namespace tarnwick {
 
-// SOURCE on the server, in its own order ("rowid").
+// SOURCE on the server, in its own order ("rowid"). Failures are told in the
+// catalogue's lastError(), as the table files' classes do.
 class PgSourceTable {
 public:
     explicit PgSourceTable(PgCatalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<SourceRecord>> all();
-    std::optional<SourceRecord> findByName(const QString &sourceName);
-    std::optional<SourceRecord> findByDescription(const QString &description);
+    Lookup<SourceRecord> findByName(const QString &sourceName);
+    Lookup<SourceRecord> findByDescription(const QString &description);
     bool setSelected(qint64 id, const QString &selected);
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date);
     bool append(const SourceRecord &record);
@@ -32,7 +33,7 @@ public:
     explicit PgCategoryTable(PgCatalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<CategoryRecord>> ofSource(const QString &sourceName);
-    std::optional<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
+    Lookup<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
     // Queued with the import's files; stored by the next flush, commit or read.
     bool put(const CategoryRecord &record);
     bool deleteSource(const QString &sourceName);
@@ -53,8 +54,8 @@ public:
     bool queue(const FileRecord &record);
     bool flush();
 
-    std::optional<FileRecord> find(const QString &sourceName, const QString &pathName,
-                                   const QDate &date, const QString &fileName);
+    Lookup<FileRecord> find(const QString &sourceName, const QString &pathName, const QDate &date,
+                            const QString &fileName);
     std::optional<std::vector<FileRecord>> ofCategory(const QString &sourceName,
                                                       const QString &pathName);
     std::optional<qint64> count();

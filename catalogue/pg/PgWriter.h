@@ -10,16 +10,14 @@ namespace tarnwick {
 // statement, sent at the end of the step and run while the next is read.
 class PgWriter final : public CatalogueWriter {
 public:
-    explicit PgWriter(PgCatalogue &catalogue) : cat_(catalogue), categories_(catalogue), files_(catalogue) {}
+    explicit PgWriter(PgCatalogue &catalogue)
+        : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue), files_(catalogue)
+    {
+    }
 
     bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
     bool addFile(const FileRecord &record) override { return files_.queue(record); }
     bool endStep() override { return files_.flush(); }
-    bool begin() override { return cat_.begin(); }
-    bool commit() override { return cat_.commit(); }
-    bool rollback() override { return cat_.rollback(); }
-    bool inTransaction() const override { return cat_.inTransaction(); }
-    QString lastError() const override { return cat_.lastError(); }
     bool diskFull() const override;
 
 private:

@@ -151,7 +151,8 @@ private slots:
         PgCategoryTable pgCategories(server);
         Transaction transaction(files);
         QVERIFY(transaction);
-        QVERIFY2(server.begin(), qPrintable(server.lastError()));
+        Transaction serverTransaction(server);
+        QVERIFY2(serverTransaction, qPrintable(server.lastError()));
         for (const QString &line : lines) {
             if (line == u"--") {
                 QVERIFY2(pgFiles.flush(), qPrintable(server.lastError()));
@@ -170,7 +171,7 @@ private slots:
             QVERIFY2(pgFiles.queue(r), qPrintable(server.lastError()));
         }
         QVERIFY(transaction.commit());
-        QVERIFY2(server.commit(), qPrintable(server.lastError()));
+        QVERIFY2(serverTransaction.commit(), qPrintable(server.lastError()));
 
         for (const auto &[source, path] : categories) {
             const auto expected = fileTable.ofCategory(source, path);
@@ -226,14 +227,16 @@ private slots:
         QVERIFY(admin_.run("DELETE FROM \"FILES\" WHERE \"File Name\" < 'f10'"));
 
         PgFileTable files(server);
-        QVERIFY(server.begin());
-        QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f10.zip|"))));
-        QVERIFY2(files.flush(), qPrintable(server.lastError()));
-        QVERIFY2(server.commit(), qPrintable(server.lastError()));
+        {
+            Transaction transaction(server);
+            QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f10.zip|"))));
+            QVERIFY2(files.flush(), qPrintable(server.lastError()));
+            QVERIFY2(transaction.commit(), qPrintable(server.lastError()));
+        }
         QVERIFY2(admin_.run("VACUUM FULL \"FILES\""), qPrintable(admin_.lastError()));
-        QVERIFY(server.begin());
+        Transaction transaction(server);
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f15.zip|"))));
-        QVERIFY2(server.commit(), qPrintable(server.lastError()));
+        QVERIFY2(transaction.commit(), qPrintable(server.lastError()));
 
         const pg::Result seen = admin_.exec("SELECT \"File Name\" FROM \"FILES\" WHERE \"Seen In Last Upload\" = 1"
                                             " ORDER BY \"File Name\"");
@@ -250,22 +253,24 @@ private slots:
         PgCatalogue server(Aliases(dir.path(), dir.path()), server_->connectionString());
         QVERIFY2(server.open(Table::Files), qPrintable(server.lastError()));
         PgFileTable files(server);
-        QVERIFY(server.begin());
+        Transaction first(server);
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(files.flush());
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|b.zip|"))));
         QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
-        QVERIFY(!server.commit());
+        QVERIFY(!first.commit());
         QVERIFY2(server.lastError().contains(QStringLiteral("duplicate key")), qPrintable(server.lastError()));
         QVERIFY(!server.inTransaction());
         const pg::Result rows = admin_.exec("SELECT \"File Name\", \"Description\" FROM \"FILES\"");
         QCOMPARE(rows.rows(), 1);
         QCOMPARE(rows.text(0, 1), QStringLiteral("theirs"));
+        first.rollback();
         // The next transaction starts afresh.
-        QVERIFY(server.begin());
+        Transaction second(server);
+        QVERIFY(second);
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|b.zip|"))));
-        QVERIFY2(server.commit(), qPrintable(server.lastError()));
+        QVERIFY2(second.commit(), qPrintable(server.lastError()));
         QCOMPARE(files.count(), std::optional<qint64>(2));
     }
 };
