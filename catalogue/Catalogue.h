@@ -48,7 +48,7 @@ public:
 
     const Aliases &aliases() const override { return aliases_; }
     QString tableLocation(Table table) const override { return path(table); }
-    QString writeProblem(Table table) const override;
+    QString writeProblem(Table table) override;
     bool tableExists(Table table) const override;
 
     // Attaches an existing table file. Fails, with lastError() naming the path

@@ -33,9 +33,9 @@ public:
     virtual const Aliases &aliases() const = 0;
     // How messages name the table: its file, or the table on the server.
     virtual QString tableLocation(Table table) const = 0;
-    // Why this user may not change the table, without opening it; "" when
-    // nothing is known against it.
-    virtual QString writeProblem(Table table) const = 0;
+    // Why this user may not change the table; "" when nothing is known
+    // against it (a table that cannot be opened says why when it is opened).
+    virtual QString writeProblem(Table table) = 0;
     // Whether a table of that name is there to be opened (on a server they
     // are made with the first connection).
     virtual bool tableExists(Table table) const = 0;

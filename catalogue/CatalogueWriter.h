@@ -45,6 +45,9 @@ public:
     QString lastError() const;
     // The last failure was a full disk.
     virtual bool diskFull() const { return false; }
+    // A failed statement ends the transaction, and what it did before is
+    // lost (a server's); on the table files the rows before it stay.
+    virtual bool failureEndsTransaction() const { return false; }
 
 private:
     CatalogueStore &store_;

@@ -139,6 +139,24 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
     QString sourcesProblem;
     const std::vector<SourceRecord> sources = deliveredSources(&sourcesProblem);
 
+    if (!aliases.catalogueServer().isEmpty()) {
+        // The tables are on the server, made by the first connection to it;
+        // the sample index files come to :cica: as for the table files.
+        QStringList samples;
+        for (const SourceRecord &r : sources)
+            if (!r.importName.isEmpty())
+                samples << sampleFiles(r.importName);
+        removeUnfinishedFiles(aliases.cica(), samples);
+        if (sources.empty()) {
+            problem = sourcesProblem;
+            return done(false);
+        }
+        for (const SourceRecord &r : sources)
+            if (!placeSampleIndex(aliases, r.importName, &problem))
+                return done(false);
+        return done(true);
+    }
+
     // What a start that was stopped left behind.
     QStringList built;
     for (Table t : {Table::Source, Table::Category, Table::Files})

@@ -13,7 +13,7 @@
 
 namespace tarnwick {
 
-QString Catalogue::writeProblem(Table table) const
+QString Catalogue::writeProblem(Table table)
 {
     return tarnwick::writeProblem(path(table));
 }

@@ -16,6 +16,7 @@ struct ImportSession::State {
     QString error;
     bool diskFull = false;
     bool refused = false;
+    bool failedInTransaction = false;
     int commits = 0;
 
     void tableFailed()
@@ -23,18 +24,19 @@ struct ImportSession::State {
         error = catalogue.lastError();
         diskFull = catalogue.diskFull();
         refused = false;
+        failedInTransaction = catalogue.inTransaction();
     }
 };
 
 ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
-    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, 0})
+    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, 0})
 {
 }
 
 ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
 {
     auto writer = std::make_unique<TableFilesWriter>(catalogue);
-    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, 0});
+    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, 0});
     d->ownWriter = std::move(writer);
 }
 
@@ -51,6 +53,7 @@ bool ImportSession::handleLine(const QString &line)
             return false;
         }
         d->sinceBegin.start();
+        d->failedInTransaction = false;
     }
     if (d->parser.handleLine(line))
         return true;
@@ -99,6 +102,12 @@ bool ImportSession::commit()
 {
     if (!d->catalogue.inTransaction())
         return true; // none, or ended by the failure of a statement
+    if (d->failedInTransaction && d->catalogue.failureEndsTransaction()) {
+        // Nothing of it can be kept, and its failure was told already.
+        d->catalogue.rollback();
+        d->failedInTransaction = false;
+        return true;
+    }
     const bool committed = d->catalogue.commit();
     if (committed) {
         ++d->commits;

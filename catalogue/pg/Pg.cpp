@@ -505,6 +505,29 @@ QString describeConnectionString(const QString &connectionString)
     return parts.isEmpty() ? QStringLiteral("the default server") : parts.join(QLatin1Char(' '));
 }
 
+QString withoutPassword(const QString &connectionString, bool *hadPassword)
+{
+    *hadPassword = false;
+    const QByteArray info = connectionString.toUtf8();
+    PQconninfoOption *options = PQconninfoParse(info.constData(), nullptr);
+    if (!options)
+        return connectionString;
+    QStringList parts;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        if (std::strcmp(option->keyword, "password") == 0) {
+            *hadPassword = true;
+            continue;
+        }
+        QString value = QString::fromUtf8(option->val);
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(option->keyword), value);
+    }
+    PQconninfoFree(options);
+    return *hadPassword ? parts.join(QLatin1Char(' ')) : connectionString;
+}
+
 QByteArray arrayLiteral(const std::vector<QByteArray> &values)
 {
     qsizetype size = 2;

@@ -31,9 +31,10 @@ QString PgCatalogue::tableLocation(Table table) const
         .arg(QString::fromLatin1(pg::quotedTableName(table)), serverName_);
 }
 
-QString PgCatalogue::writeProblem(Table table) const
+QString PgCatalogue::writeProblem(Table table)
 {
-    if (!isOpen(table) || isWritable(table))
+    // What this role may do is known once the table is open.
+    if (!open(table) || isWritable(table))
         return {};
     return QStringLiteral("The role this program logs in as may not change %1.").arg(tableLocation(table));
 }

@@ -34,7 +34,7 @@ public:
     // "database tarnwick on dbhost:5432 as tarnwick", from the connection string.
     QString serverName() const { return serverName_; }
     QString tableLocation(Table table) const override;
-    QString writeProblem(Table table) const override;
+    QString writeProblem(Table table) override;
     bool tableExists(Table) const override { return true; }
 
     bool open(Table table) override;

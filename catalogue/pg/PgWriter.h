@@ -19,6 +19,7 @@ public:
     bool addFile(const FileRecord &record) override { return files_.queue(record); }
     bool endStep() override { return files_.flush(); }
     bool diskFull() const override;
+    bool failureEndsTransaction() const override { return true; }
 
 private:
     PgCatalogue &cat_;
