@@ -113,16 +113,6 @@ void removeOldStaging(const QString &cica)
 }
 } // namespace
 
-bool placeSampleIndexes(const Aliases &aliases, const std::vector<SourceRecord> &sources,
-                        QString *error)
-{
-    initDeliveredData();
-    for (const SourceRecord &r : sources)
-        if (!placeSampleIndex(aliases, r.importName, error))
-            return false;
-    return true;
-}
-
 bool deliverCatalogue(const Aliases &aliases, QString *error)
 {
     initDeliveredData();

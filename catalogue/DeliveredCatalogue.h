@@ -23,9 +23,4 @@ bool deliverCatalogue(const Aliases &aliases, QString *error = nullptr);
 // the program lacks them.
 std::vector<SourceRecord> deliveredSources(QString *error);
 
-// Places each delivered sample index file in :cica: under its source's Import
-// Name, with any later listing beside it, never over an existing file.
-bool placeSampleIndexes(const Aliases &aliases, const std::vector<SourceRecord> &sources,
-                        QString *error);
-
 } // namespace tarnwick
