@@ -15,6 +15,9 @@
 
 namespace tarnwick {
 
+// What an import's lookup of one file did.
+enum class FileMark { Added, Marked, Unchanged, Failed };
+
 class AnswerTable;
 class Catalogue;
 class CatalogueWriter;
@@ -63,6 +66,16 @@ public:
     // CTGRY, in key order.
     virtual std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) = 0;
     virtual Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) = 0;
+
+    // A category the source has already is replaced.
+    virtual bool putCategory(const CategoryRecord &record) = 0;
+
+    // FILES, in key order. markOrAdd() is the import's lookup, one file at a
+    // time (the import itself goes through newWriter()).
+    virtual FileMark markOrAdd(const FileRecord &record) = 0;
+    virtual std::optional<std::vector<FileRecord>> filesOf(const QString &sourceName,
+                                                           const QString &pathName) = 0;
+    virtual std::optional<qint64> fileCount() = 0;
 
     // The menu's Clean, on CTGRY or FILES.
     virtual bool deleteSource(Table table, const QString &sourceName) = 0;

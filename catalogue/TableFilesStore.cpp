@@ -58,6 +58,26 @@ Lookup<CategoryRecord> Catalogue::category(const QString &sourceName, const QStr
     return CategoryTable(*this).find(sourceName, categoryName);
 }
 
+bool Catalogue::putCategory(const CategoryRecord &record)
+{
+    return CategoryTable(*this).put(record);
+}
+
+FileMark Catalogue::markOrAdd(const FileRecord &record)
+{
+    return FileTable(*this).markOrAdd(record);
+}
+
+std::optional<std::vector<FileRecord>> Catalogue::filesOf(const QString &sourceName, const QString &pathName)
+{
+    return FileTable(*this).ofCategory(sourceName, pathName);
+}
+
+std::optional<qint64> Catalogue::fileCount()
+{
+    return FileTable(*this).count();
+}
+
 bool Catalogue::deleteSource(Table table, const QString &sourceName)
 {
     switch (table) {

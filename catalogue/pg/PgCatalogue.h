@@ -63,6 +63,10 @@ public:
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) override;
     std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) override;
     Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) override;
+    bool putCategory(const CategoryRecord &record) override;
+    FileMark markOrAdd(const FileRecord &record) override;
+    std::optional<std::vector<FileRecord>> filesOf(const QString &sourceName, const QString &pathName) override;
+    std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
     std::unique_ptr<FileList> newFileList() override;

@@ -72,6 +72,26 @@ Lookup<CategoryRecord> PgCatalogue::category(const QString &sourceName, const QS
     return PgCategoryTable(*this).find(sourceName, categoryName);
 }
 
+bool PgCatalogue::putCategory(const CategoryRecord &record)
+{
+    return PgCategoryTable(*this).put(record) && settle() && succeed();
+}
+
+FileMark PgCatalogue::markOrAdd(const FileRecord &record)
+{
+    return PgFileTable(*this).markOrAdd(record);
+}
+
+std::optional<std::vector<FileRecord>> PgCatalogue::filesOf(const QString &sourceName, const QString &pathName)
+{
+    return PgFileTable(*this).ofCategory(sourceName, pathName);
+}
+
+std::optional<qint64> PgCatalogue::fileCount()
+{
+    return PgFileTable(*this).count();
+}
+
 bool PgCatalogue::deleteSource(Table table, const QString &sourceName)
 {
     switch (table) {
