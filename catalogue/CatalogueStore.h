@@ -81,6 +81,16 @@ public:
     virtual bool deleteSource(Table table, const QString &sourceName) = 0;
     virtual bool deleteAll(Table table) = 0;
 
+    // Keeps other programs from importing the source, and from cleaning it,
+    // until the store is closed: on a server a lock per source that other
+    // machines see (the import's lock file in :cica: covers one machine).
+    enum class SourceLock { Held, HeldElsewhere, Failed };
+    virtual SourceLock lockSourceForImport(const QString &sourceName)
+    {
+        (void)sourceName;
+        return SourceLock::Held;
+    }
+
     // The browser's queries on one category's files.
     virtual std::unique_ptr<FileList> newFileList() = 0;
     // What an import writes through.

@@ -125,6 +125,15 @@ void ImportDriver::completeOpen()
         close();
         return;
     }
+    // Programs of other machines on the same catalogue server.
+    if (catalogue_->lockSourceForImport(state_.THESOURCENAME) == CatalogueStore::SourceLock::HeldElsewhere) {
+        runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                              QStringLiteral("Another import of %1 into the catalogue is running. Wait until it has ended, then import again.")
+                                  .arg(state_.THESOURCENAME));
+        state_.USERABORT = true;
+        close();
+        return;
+    }
 
     if (!catalogue_->open(Table::Category))
         runtime_.status.show(QStringLiteral("Not Found"));

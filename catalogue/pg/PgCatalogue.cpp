@@ -59,7 +59,10 @@ bool PgCatalogue::connect()
         return fail(QStringLiteral("cannot connect: %1").arg(db_.lastError()));
     // Dates travel as yyyy-MM-dd whatever the server's or the role's setting;
     // a Clean that meets an import's rows gives up after a few seconds.
-    if (!db_.run("SET datestyle = 'ISO, YMD'") || !db_.run("SET lock_timeout = '5s'"))
+    // (unless the role or the connection string sets a time of its own).
+    if (!db_.run("SET datestyle = 'ISO, YMD'")
+        || !db_.run("SELECT CASE WHEN current_setting('lock_timeout') = '0'"
+                    " THEN set_config('lock_timeout', '5s', false) END"))
         return fail();
     QString problem;
     const std::vector<SourceRecord> sources = deliveredSources(&problem);

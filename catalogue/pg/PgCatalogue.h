@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
@@ -69,6 +70,7 @@ public:
     std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
+    SourceLock lockSourceForImport(const QString &sourceName) override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
     Catalogue &answerConnection() override { return local_; }
@@ -76,6 +78,10 @@ public:
                             ReportSelection selection) override;
 
     pg::Connection &connection() { return db_; }
+    // Runs `change` in a transaction of its own that first waits (at most
+    // lock_timeout) for the lock an import of the source holds, or for every
+    // import when `sourceName` is null.
+    bool whileNoImport(const QString &sourceName, const std::function<bool()> &change);
     // The import's queued writes. Every other operation settles them first.
     pg::ImportBatch &batch() { return *batch_; }
     // Sends what is queued and waits for the server's answer.

@@ -7,6 +7,7 @@
 #include "PgWriter.h"
 
 #include "catalogue/AnswerTable.h"
+#include "catalogue/Transaction.h"
 
 namespace tarnwick {
 
@@ -29,6 +30,10 @@ constexpr const char *newFilesOrder =
 constexpr const char *allFilesOrder =
     " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
     " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
+
+// The advisory locks of imports: an exclusive one per source (the text's
+// hash), and a shared one of all imports that emptying every table waits for.
+constexpr int importLocks = 1952543343;
 
 QString text(PGresult *result, int column)
 {
@@ -96,9 +101,9 @@ bool PgCatalogue::deleteSource(Table table, const QString &sourceName)
 {
     switch (table) {
     case Table::Category:
-        return PgCategoryTable(*this).deleteSource(sourceName);
+        return whileNoImport(sourceName, [&] { return PgCategoryTable(*this).deleteSource(sourceName); });
     case Table::Files:
-        return PgFileTable(*this).deleteSource(sourceName);
+        return whileNoImport(sourceName, [&] { return PgFileTable(*this).deleteSource(sourceName); });
     case Table::Source:
         break;
     }
@@ -109,13 +114,53 @@ bool PgCatalogue::deleteAll(Table table)
 {
     switch (table) {
     case Table::Category:
-        return PgCategoryTable(*this).deleteAll();
+        return whileNoImport(QString(), [&] { return PgCategoryTable(*this).deleteAll(); });
     case Table::Files:
-        return PgFileTable(*this).deleteAll();
+        return whileNoImport(QString(), [&] { return PgFileTable(*this).deleteAll(); });
     case Table::Source:
         break;
     }
     return fail(QStringLiteral("SOURCE's records are never deleted"));
+}
+
+CatalogueStore::SourceLock PgCatalogue::lockSourceForImport(const QString &sourceName)
+{
+    if (!settle())
+        return SourceLock::Failed;
+    // Session locks: they outlast the import's commits and go with the connection.
+    const pg::Result result = db_.exec(
+        "SELECT pg_try_advisory_lock($1, hashtext($2)), pg_try_advisory_lock_shared($1, 0)",
+        {importLocks, sourceName});
+    if (!result.ok()) {
+        fail();
+        return SourceLock::Failed;
+    }
+    if (result.bytes(0, 0) == "t" && result.bytes(0, 1) == "t") {
+        succeed();
+        return SourceLock::Held;
+    }
+    // Only what this call took is let go.
+    if (result.bytes(0, 0) == "t")
+        db_.run("SELECT pg_advisory_unlock($1, hashtext($2))", {importLocks, sourceName});
+    if (result.bytes(0, 1) == "t")
+        db_.run("SELECT pg_advisory_unlock_shared($1, 0)", {importLocks});
+    fail(QStringLiteral("another program imports %1 into this catalogue").arg(sourceName));
+    return SourceLock::HeldElsewhere;
+}
+
+bool PgCatalogue::whileNoImport(const QString &sourceName, const std::function<bool()> &change)
+{
+    if (inTransaction())
+        return change();
+    Transaction transaction(*this);
+    if (!transaction)
+        return false;
+    const bool locked = sourceName.isNull()
+        ? db_.run("SELECT pg_advisory_xact_lock($1, 0)", {importLocks})
+        : db_.run("SELECT pg_advisory_xact_lock($1, hashtext($2))", {importLocks, sourceName});
+    if (!locked)
+        return fail(QStringLiteral("an import of the source holds its rows: %1").arg(db_.lastError()));
+    return change() && transaction.commit();
 }
 
 std::unique_ptr<FileList> PgCatalogue::newFileList()

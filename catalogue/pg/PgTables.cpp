@@ -231,14 +231,19 @@ std::optional<qint64> PgFileTable::count()
     return result.integer(0, 0);
 }
 
+// What the import's batch knows of the files it read is gone with them.
 bool PgFileTable::deleteSource(const QString &sourceName)
 {
-    return change(cat_, "DELETE FROM \"FILES\" WHERE \"Source Name\" = $1", {sourceName});
+    const bool deleted = change(cat_, "DELETE FROM \"FILES\" WHERE \"Source Name\" = $1", {sourceName});
+    cat_.batch().forget();
+    return deleted;
 }
 
 bool PgFileTable::deleteAll()
 {
-    return change(cat_, "DELETE FROM \"FILES\"");
+    const bool deleted = change(cat_, "DELETE FROM \"FILES\"");
+    cat_.batch().forget();
+    return deleted;
 }
 
 } // namespace tarnwick

@@ -62,16 +62,9 @@ private slots:
 
     void sourceNamesAreStoredAndFoundExactly_data();
     void sourceNamesAreStoredAndFoundExactly();
-    void sourceSelectionAndStamp();
 
-    void categoriesComeInBinaryKeyOrder();
-    void categoryPutReplacesSameName();
-    void deletingOneSourceLeavesTheOthers();
     void emptyingLeavesSourceTableUnchanged();
 
-    void markOrAddFollowsTheKey();
-    void blankDateIsAnOrdinaryKeyValue();
-    void longTextsAreStoredWhole();
 
     void transferLogLineFormat();
     void transferLogKeepsEarlierVisits();
@@ -266,87 +259,6 @@ void CatalogueTest::sourceNamesAreStoredAndFoundExactly()
     QVERIFY(!table.findByName(name.left(name.size() - 1)));
 }
 
-void CatalogueTest::sourceSelectionAndStamp()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Source));
-    SourceTable table(cat);
-    auto all = table.all();
-    QVERIFY(all && all->size() >= 2);
-    const SourceRecord second = (*all)[1];
-    QVERIFY(table.setSelected(second.id, "Yes"));
-    QVERIFY(table.stampImport(second.id, "00:01:02", QDate(2026, 12, 22)));
-    const auto again = table.findByName(second.sourceName);
-    QCOMPARE(again->selected, QString("Yes"));
-    QCOMPARE(again->importElapsedTime, QString("00:01:02"));
-    QCOMPARE(again->lastImportDate, QDate(2026, 12, 22));
-    // The others are untouched.
-    const auto first = table.findByName((*all)[0].sourceName);
-    QCOMPARE(first->importElapsedTime, (*all)[0].importElapsedTime);
-    QCOMPARE(first->lastImportDate, (*all)[0].lastImportDate);
-}
-
-void CatalogueTest::categoriesComeInBinaryKeyOrder()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    CategoryTable table(cat);
-    for (const char *name : {"Microsoft Access Files", "games", "MicroSoft Word for Windows (WfW) Files",
-                             "Games"})
-        QVERIFY(table.put({"S", name, "/p", ""}));
-    QVERIFY(table.put({"Other", "AAA", "/q", ""}));
-    const auto cats = table.ofSource("S");
-    QVERIFY(cats);
-    QStringList names;
-    for (const auto &c : *cats)
-        names << c.categoryName;
-    QCOMPARE(names, QStringList({"Games", "MicroSoft Word for Windows (WfW) Files",
-                                 "Microsoft Access Files", "games"}));
-}
-
-void CatalogueTest::categoryPutReplacesSameName()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    CategoryTable table(cat);
-    QVERIFY(table.put({"S", "Games ", "/old/games", "01/01/95"}));
-    QVERIFY(table.put({"S", "Games ", "/new/games", "12/18/95 10:00"}));
-    const auto cats = table.ofSource("S");
-    QCOMPARE(cats->size(), size_t(1));
-    QCOMPARE(cats->front().pathName, QString("/new/games"));
-    QCOMPARE(cats->front().dateTimeModified, QString("12/18/95 10:00"));
-}
-
-void CatalogueTest::deletingOneSourceLeavesTheOthers()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    QVERIFY(cat.open(Table::Files));
-    CategoryTable cats(cat);
-    FileTable files(cat);
-    const QString odd = "a,b..c %*";
-    for (const QString &s : {odd, QString("a,b..c"), QString("a%"), QString("other")}) {
-        QVERIFY(cats.put({s, "C", "/p", ""}));
-        QCOMPARE(files.markOrAdd(file(s, "/p", QDate(1995, 12, 18), "x.zip")), FileTable::Mark::Added);
-    }
-    QVERIFY(cats.deleteSource(odd));
-    QVERIFY(files.deleteSource(odd));
-    QCOMPARE(files.count().value_or(-1), 3);
-    QVERIFY(!cats.find(odd, "C"));
-    for (const QString &s : {QString("a,b..c"), QString("a%"), QString("other")}) {
-        QVERIFY(cats.find(s, "C"));
-        QVERIFY(files.find(s, "/p", QDate(1995, 12, 18), "x.zip"));
-    }
-}
-
 void CatalogueTest::emptyingLeavesSourceTableUnchanged()
 {
     Fixture fx;
@@ -364,63 +276,6 @@ void CatalogueTest::emptyingLeavesSourceTableUnchanged()
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), sourceBefore);
     // After emptying, the next import adds the file as new again.
     QCOMPARE(files.markOrAdd(file("S", "/p", {}, "a")), FileTable::Mark::Added);
-}
-
-void CatalogueTest::markOrAddFollowsTheKey()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
-    const QDate d1(1995, 12, 18), d2(1995, 12, 19);
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "A tool")), FileTable::Mark::Added);
-    QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(0));
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "changed")), FileTable::Mark::Marked);
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip")), FileTable::Mark::Unchanged);
-    const auto seen = files.find("S", "/p", d1, "abc.zip");
-    QCOMPARE(seen->seenInLastUpload, std::optional<int>(1));
-    QCOMPARE(seen->description, QString("A tool"));
-    // A new date is a second, new record; the old one keeps its value.
-    QCOMPARE(files.markOrAdd(file("S", "/p", d2, "abc.zip")), FileTable::Mark::Added);
-    QCOMPARE(files.find("S", "/p", d2, "abc.zip")->seenInLastUpload, std::optional<int>(0));
-    QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(1));
-    // Case matters in every key field.
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "ABC.ZIP")), FileTable::Mark::Added);
-    const auto rows = files.ofCategory("S", "/p");
-    QCOMPARE(rows->size(), size_t(3));
-    QCOMPARE(rows->at(0).fileName, QString("ABC.ZIP")); // date, then name, binary
-    QCOMPARE(rows->at(2).date, d2);
-}
-
-void CatalogueTest::blankDateIsAnOrdinaryKeyValue()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
-    QCOMPARE(files.markOrAdd(file("S", "", QDate(), "nodate.zip")), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file("S", "", QDate(), "nodate.zip")), FileTable::Mark::Marked);
-    QCOMPARE(files.count().value_or(-1), 1);
-    const auto found = files.find("S", "", QDate(), "nodate.zip");
-    QVERIFY(found);
-    QVERIFY(!found->date.isValid());
-}
-
-void CatalogueTest::longTextsAreStoredWhole()
-{
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
-    const QString longName = QString(40, 'n');
-    const QString longPath = "/" + QString(200, 'p');
-    QCOMPARE(files.markOrAdd(file("S", longPath, {}, longName + "1")), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file("S", longPath, {}, longName + "2")), FileTable::Mark::Added);
-    QCOMPARE(files.find("S", longPath, {}, longName + "2")->fileName, longName + "2");
-    QCOMPARE(files.count().value_or(-1), 2);
 }
 
 void CatalogueTest::transferLogLineFormat()

@@ -200,6 +200,30 @@ private slots:
         QVERIFY2(catalogue.lastError().contains(QStringLiteral("permission denied")), qPrintable(catalogue.lastError()));
     }
 
+    // One import of a source at a time, whatever machine it runs on; a Clean
+    // of that source waits (here the connection's lock_timeout) and fails.
+    void oneImportOfASourceAtATime()
+    {
+        const QString server = server_->connectionString() + QStringLiteral(" options='-c lock_timeout=200ms'");
+        PgCatalogue importing(aliases_, server);
+        PgCatalogue other(aliases_, server);
+        QVERIFY2(importing.open(Table::Files) && other.open(Table::Files), qPrintable(other.lastError()));
+        QCOMPARE(importing.lockSourceForImport("S"), CatalogueStore::SourceLock::Held);
+        QCOMPARE(other.lockSourceForImport("S"), CatalogueStore::SourceLock::HeldElsewhere);
+        QVERIFY(!other.deleteSource(Table::Files, "S"));
+        QVERIFY2(other.lastError().contains(QStringLiteral("lock timeout")), qPrintable(other.lastError()));
+        QVERIFY(!other.deleteAll(Table::Category));
+        QVERIFY(other.deleteSource(Table::Files, "T"));
+        QCOMPARE(other.lockSourceForImport("T"), CatalogueStore::SourceLock::Held);
+        {
+            PgCatalogue ended(aliases_, server);
+            QVERIFY(ended.open(Table::Files));
+            QCOMPARE(ended.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
+        }
+        // A program that ended lets its lock go.
+        QCOMPARE(importing.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
+    }
+
     // A connection the server ended: the action that meets it fails, the next
     // one connects again.
     void droppedConnectionIsMadeAgain()
