@@ -1,8 +1,9 @@
 #include "browser/FileListModel.h"
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
-#include "catalogue/Transaction.h"
+#include "tests/support/backends/Backends.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::Backend;
 
 namespace {
 const QString bigSource = QStringLiteral("CICA/Windows");
@@ -60,37 +63,45 @@ private:
     std::vector<FileRecord> reference(const QString &path);
 
     QTemporaryDir dir_;
-    std::unique_ptr<Catalogue> catalogue_;
+    std::unique_ptr<CatalogueStore> catalogue_;
 };
 
 void FileListModelTest::setSeen(const QString &path, const QString &name, const QVariant &value)
 {
-    Statement update = catalogue_->database().prepare(
-        "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
-        " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4");
-    if (value.isNull())
-        update.bindNull(1);
-    else
-        update.bind(1, qint64(value.toInt()));
-    update.bind(2, bigSource).bind(3, path).bind(4, name);
-    QVERIFY(update.run());
+    QString error;
+    QVERIFY2(tarnwick::testing::runSql(
+                 *catalogue_,
+                 "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
+                 " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4",
+                 "UPDATE \"FILES\" SET \"Seen In Last Upload\" = $1::smallint"
+                 " WHERE \"Source Name\" = $2 AND \"Path Name\" = $3 AND \"File Name\" = $4",
+                 {value.isNull() ? QVariant() : QVariant(value.toInt()), bigSource, path, name}, &error),
+             qPrintable(error));
 }
 
 std::vector<FileRecord> FileListModelTest::reference(const QString &path)
 {
-    auto rows = FileTable(*catalogue_).ofCategory(bigSource, path);
+    auto rows = catalogue_->filesOf(bigSource, path);
     return rows ? *rows : std::vector<FileRecord>{};
 }
 
 void FileListModelTest::initTestCase()
 {
+    TARNWICK_REQUIRE_BACKEND();
     QVERIFY(dir_.isValid());
-    catalogue_ = std::make_unique<Catalogue>(Aliases(dir_.path(), dir_.path()));
-    QVERIFY(catalogue_->create(Table::Files));
+    Aliases aliases(dir_.filePath("cica"), dir_.filePath("priv"));
+    QString error;
+    catalogue_ = tarnwick::testing::freshCatalogue(aliases, false, &error);
+    QVERIFY2(catalogue_, qPrintable(error));
     QVERIFY(catalogue_->open(Table::Files));
-    Transaction transaction(*catalogue_);
-    QVERIFY(transaction);
-    FileTable files(*catalogue_);
+    // Written as an import writes, in one transaction: a line listed twice is
+    // added, then found again.
+    const std::unique_ptr<CatalogueWriter> writer = catalogue_->newWriter();
+    QVERIFY(writer->begin());
+    struct Files {
+        CatalogueWriter &writer;
+        FileMark markOrAdd(const FileRecord &r) { return writer.addFile(r) ? FileMark::Added : FileMark::Failed; }
+    } files{*writer};
     // Dates repeat and some are blank, so the key order is date, then name.
     const QDate start(1993, 1, 1);
     for (int i = 0; i < bigRows; ++i) {
@@ -99,7 +110,7 @@ void FileListModelTest::initTestCase()
                             QStringLiteral("Description %1").arg(i));
         QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
         if (i % 7 != 0)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
     }
     // Neighbours by key that belong to other categories.
     const QDate d(1995, 6, 1);
@@ -132,12 +143,19 @@ void FileListModelTest::initTestCase()
                             QString::fromUtf8(row.name), QString::fromUtf8(row.description));
         QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
         if (!row.isNew)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
     }
+    QVERIFY(writer->endStep());
+    QVERIFY2(writer->commit(), qPrintable(writer->lastError()));
     setSeen(small, QStringLiteral("two.zip"), 2);
     setSeen(small, QStringLiteral("null.zip"), QVariant());
     setSeen(small, QStringLiteral("zz.zip"), -1);
-    QVERIFY(transaction.commit());
+    // Every seventh file is new, the others were found again.
+    const auto big = catalogue_->filesOf(bigSource, bigPath);
+    QCOMPARE(big->size(), size_t(bigRows));
+    const auto fresh = std::count_if(big->begin(), big->end(),
+                                     [](const FileRecord &r) { return r.seenInLastUpload == 0; });
+    QCOMPARE(fresh, (bigRows + 6) / 7);
 }
 
 void FileListModelTest::passesModelTester()
@@ -321,8 +339,12 @@ void FileListModelTest::showsDatesNumbersAndHeadings()
 
 void FileListModelTest::unreadableTableGivesNoRows()
 {
-    Catalogue empty(Aliases(dir_.path(), dir_.path())); // FILES.DB not attached
-    FileListModel model(empty);
+    // FILES.DB not attached; a server that cannot be reached.
+    Aliases nowhere(dir_.path(), dir_.path());
+    if (tarnwick::testing::currentBackend() == Backend::Server)
+        nowhere.setCatalogueServer(QStringLiteral("host=/nonexistent/tarnwick dbname=x connect_timeout=2"));
+    const std::unique_ptr<CatalogueStore> empty = openCatalogue(nowhere);
+    FileListModel model(*empty);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(!model.setCategory(bigSource, bigPath));
     QCOMPARE(model.rowCount(), 0);
@@ -331,23 +353,22 @@ void FileListModelTest::unreadableTableGivesNoRows()
 
 void FileListModelTest::rowsGoneUnderTheModelReadBlank()
 {
-    QTemporaryDir other;
-    Catalogue catalogue(Aliases(other.path(), other.path()));
-    QVERIFY(catalogue.create(Table::Files) && catalogue.open(Table::Files));
-    FileTable files(catalogue);
+    // A source of its own, emptied while the list shows it.
+    const QString gone = QStringLiteral("Gone/Source");
+    CatalogueStore &catalogue = *catalogue_;
     for (int i = 0; i < 400; ++i)
-        QCOMPARE(files.markOrAdd(file(bigSource, bigPath, QDate(1995, 1, 1), QString::number(i), {})),
+        QCOMPARE(catalogue.markOrAdd(file(gone, bigPath, QDate(1995, 1, 1), QString::number(i), {})),
                  FileTable::Mark::Added);
     FileListModel model(catalogue);
-    QVERIFY(model.setCategory(bigSource, bigPath));
+    QVERIFY(model.setCategory(gone, bigPath));
     QVERIFY(model.rowAt(399));
-    QVERIFY(files.deleteSource(bigSource));
+    QVERIFY(catalogue.deleteSource(Table::Files, gone));
     // Rows not read before are gone: they read blank, without a crash.
     const std::optional<FileListRow> row = model.rowAt(10);
     QVERIFY(row);
     QCOMPARE(row->key.fileName, QString());
     QCOMPARE(model.data(model.index(10, FileListModel::SeenColumn), Qt::ForegroundRole), QVariant());
-    QVERIFY(model.setCategory(bigSource, bigPath));
+    QVERIFY(model.setCategory(gone, bigPath));
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -429,5 +450,5 @@ void FileListModelTest::findNext()
         QCOMPARE(found->key, model.rowAt(expected)->key);
 }
 
-QTEST_MAIN(FileListModelTest)
+TARNWICK_TEST_ON_EACH_BACKEND(FileListModelTest, QApplication)
 #include "tst_filelistmodel.moc"

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/pg/Pg.h"
+#include "catalogue/pg/PgCatalogue.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>
@@ -80,6 +81,39 @@ std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSource
         }
     }
     return catalogue;
+}
+
+bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+            const QVariantList &values, QString *error)
+{
+    QString problem;
+    bool ok = false;
+    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+        Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (v.isNull())
+                statement.bindNull(i + 1);
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                statement.bind(i + 1, v.toLongLong());
+            else
+                statement.bind(i + 1, v.toString());
+        }
+        ok = statement.valid() && statement.run();
+        if (!ok)
+            problem = files->database().errorText();
+    } else if (auto *server = dynamic_cast<PgCatalogue *>(&store)) {
+        pg::Params params;
+        for (const QVariant &v : values)
+            params.push_back(v.isNull() ? pg::Param() : pg::Param(v.toString()));
+        ok = server->settle() && server->connection().run(serverSql.toUtf8().constData(), params);
+        if (!ok)
+            problem = server->connection().lastError();
+        server->batch().forget();
+    }
+    if (error)
+        *error = problem;
+    return ok;
 }
 
 int runOnEachBackend(QObject &test, int argc, char **argv)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -42,6 +43,14 @@ QString serverProblem();
 // the server's database emptied and the aliases naming it (its tables and the
 // delivered sources are made by the first open). Null, with `error`, on failure.
 std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSources, QString *error);
+
+// Runs SQL on the store directly, for what no operation of the catalogue
+// writes (odd values, rows changed behind a form's back): `tableFilesSql`
+// (tables named files.FILES, ctgry.CTGRY, source.SOURCE; ?1 ...) on the
+// table files, `serverSql` ("FILES" ...; $1 ...) on the server. Null
+// QVariants are NULL.
+bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+            const QVariantList &values, QString *error = nullptr);
 
 // Runs `test` once on each backend, as QTest::qExec does; the result is
 // nonzero when a run failed.
