@@ -8,9 +8,7 @@
 #include "catalogue/pg/PgCatalogue.h"
 #include "catalogue/pg/PgTables.h"
 #include "catalogue/pg/PgWriter.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>
@@ -47,53 +45,39 @@ struct Run {
     int commits = 0;
 };
 
-// One import of the whole file in work steps of linesPerStep lines, as the
-// import form makes it.
+// One import of the whole file in work steps of linesPerStep lines, through
+// the import loop the form uses.
 std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QString *error)
 {
-    IndexFileReader reader;
-    if (!reader.open(indexPath)) {
-        *error = reader.errorText();
+    PgWriter writer(cat);
+    IndexImport import(writer, sourceName, QStringLiteral("1"), defaultArchiveHost());
+    if (!import.open(indexPath)) {
+        *error = import.openError();
         return std::nullopt;
     }
-    PgWriter writer(cat);
-    IndexParser parser(writer, sourceName, QStringLiteral("1"), defaultArchiveHost());
     Run run;
     QElapsedTimer total;
     total.start();
-    {
-        ImportSession session(writer, parser);
-        QString line;
-        bool done = false;
-        while (!done) {
-            QElapsedTimer step;
-            step.start();
-            for (int i = 0; i < linesPerStep && !done; ++i) {
-                if (!reader.readLine(line)) {
-                    *error = reader.errorText();
-                    return std::nullopt;
-                }
-                if (!session.handleLine(line)) {
-                    *error = session.errorText();
-                    return std::nullopt;
-                }
-                done = reader.atEnd();
-            }
-            if (!session.endStep()) {
-                *error = session.errorText();
-                return std::nullopt;
-            }
-            run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
-        }
-        QElapsedTimer last;
-        last.start();
-        if (!session.finish()) {
-            *error = session.errorText();
+    for (;;) {
+        QElapsedTimer step;
+        step.start();
+        const IndexImport::StepResult result = import.step(linesPerStep);
+        run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
+        if (!result.ok()) {
+            *error = result.errorText();
             return std::nullopt;
         }
-        run.longestStepMs = std::max(run.longestStepMs, last.nsecsElapsed() / 1e6);
-        run.commits = session.commits();
+        if (result.stop == IndexImport::Stop::End)
+            break;
     }
+    QElapsedTimer last;
+    last.start();
+    if (!import.finish()) {
+        *error = import.errorText();
+        return std::nullopt;
+    }
+    run.longestStepMs = std::max(run.longestStepMs, last.nsecsElapsed() / 1e6);
+    run.commits = import.commits();
     run.seconds = total.nsecsElapsed() / 1e9;
     return run;
 }
