@@ -196,6 +196,8 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString(PgTestServer::database, QStringLiteral("reader")));
         QVERIFY2(catalogue.open(Table::Files), qPrintable(catalogue.lastError()));
         QVERIFY(!catalogue.isWritable(Table::Files));
+        QVERIFY2(catalogue.writeProblem(Table::Files).contains(QStringLiteral("may not change the table \"FILES\"")),
+                 qPrintable(catalogue.writeProblem(Table::Files)));
         QVERIFY(!PgFileTable(catalogue).deleteAll());
         QVERIFY2(catalogue.lastError().contains(QStringLiteral("permission denied")), qPrintable(catalogue.lastError()));
     }
