@@ -116,6 +116,52 @@ bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &
     return ok;
 }
 
+std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+                                    QString *error)
+{
+    QStringList rows;
+    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+        Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
+        int rc = statement.valid() ? SQLITE_ROW : SQLITE_ERROR;
+        while (statement.valid() && (rc = statement.step()) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(statement.handle()); ++c)
+                values << statement.text(c);
+            rows << values.join(u'|');
+        }
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = files->database().errorText();
+            return std::nullopt;
+        }
+        return rows;
+    }
+    auto *server = dynamic_cast<PgCatalogue *>(&store);
+    if (!server || !server->settle()) {
+        if (error)
+            *error = server ? server->lastError() : QStringLiteral("no such store");
+        return std::nullopt;
+    }
+    const pg::Result result = server->connection().exec(serverSql.toUtf8().constData());
+    if (!result.ok()) {
+        if (error)
+            *error = server->connection().lastError();
+        return std::nullopt;
+    }
+    for (int r = 0; r < result.rows(); ++r) {
+        QStringList values;
+        for (int c = 0; c < result.columns(); ++c)
+            values << result.text(r, c);
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+QString serverConnectionString()
+{
+    return server().connectionString();
+}
+
 int runOnEachBackend(QObject &test, int argc, char **argv)
 {
     int failed = 0;

@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick::testing {
 
@@ -51,6 +53,15 @@ std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSource
 // QVariants are NULL.
 bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
             const QVariantList &values, QString *error = nullptr);
+
+// The rows of a query run on the store directly, each as its values joined
+// by '|' (NULL as ""); nullopt, with `error`, when it failed.
+std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+                                    QString *error = nullptr);
+
+// The connection string of the test cluster's database, which
+// freshCatalogue() empties for each catalogue it makes.
+QString serverConnectionString();
 
 // Runs `test` once on each backend, as QTest::qExec does; the result is
 // nonzero when a run failed.
