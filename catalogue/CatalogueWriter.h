@@ -29,6 +29,8 @@ public:
     virtual bool addFile(const FileRecord &record) = 0;
     // The end of a work step: what it handed over goes to the store.
     virtual bool endStep() { return true; }
+    // The import's last commit is made: the store may look over what it wrote.
+    virtual void importEnded() {}
 
     // A Transaction held for the import.
     bool begin();

@@ -17,6 +17,7 @@ struct ImportSession::State {
     bool diskFull = false;
     bool refused = false;
     bool failedInTransaction = false;
+    bool ended = false; // importEnded() was called
     int commits = 0;
 
     void tableFailed()
@@ -29,14 +30,14 @@ struct ImportSession::State {
 };
 
 ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
-    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, 0})
+    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0})
 {
 }
 
 ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
 {
     auto writer = std::make_unique<TableFilesWriter>(catalogue);
-    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, 0});
+    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0});
     d->ownWriter = std::move(writer);
 }
 
@@ -95,7 +96,12 @@ bool ImportSession::endStep()
 
 bool ImportSession::finish()
 {
-    return commit();
+    const bool stored = commit();
+    if (stored && d->commits > 0 && !d->ended) {
+        d->ended = true;
+        d->catalogue.importEnded();
+    }
+    return stored;
 }
 
 bool ImportSession::commit()

@@ -135,7 +135,10 @@ bool fill(CatalogueStore &cat)
             step();
         }
     }
-    return ok && writer->endStep() && writer->commit();
+    ok = ok && writer->endStep() && writer->commit();
+    if (ok)
+        writer->importEnded();
+    return ok;
 }
 
 bool build(const Aliases &aliases)
@@ -160,9 +163,8 @@ bool build(const Aliases &aliases)
 }
 
 // The same on a server: the two sources in place of the delivered ones, then
-// the rows, then what the server's autovacuum would do by itself before long
-// (the planner's statistics, and the visibility map that lets a count read
-// the key alone).
+// the rows, then what the server's autovacuum does by itself a minute or so
+// later (the visibility map that lets a count read the key alone).
 bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
 {
     PgCatalogue cat(aliases, aliases.catalogueServer());

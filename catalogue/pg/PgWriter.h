@@ -18,6 +18,7 @@ public:
     bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
     bool addFile(const FileRecord &record) override { return files_.queue(record); }
     bool endStep() override { return files_.flush(); }
+    void importEnded() override;
     bool diskFull() const override;
     bool failureEndsTransaction() const override { return true; }
 
