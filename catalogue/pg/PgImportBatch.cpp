@@ -371,6 +371,7 @@ bool ImportBatch::send()
         arrayLiteral(a.addPaths), arrayLiteral(a.addDates), arrayLiteral(a.addNames), arrayLiteral(a.addSeen),
         arrayLiteral(a.addDescriptions),
     };
+    rowsAdded_ += qint64(a.addPaths.size());
     Request merge{Request::Merge, {}, source_, qint64(a.markAddresses.size()),
                   {std::move(a.markPaths), std::move(a.markDates), std::move(a.markNames)}};
     return request(std::move(merge), mergeStatement, params);

@@ -53,6 +53,8 @@ public:
     void forget();
 
     QString lastError() const { return lastError_; }
+    // Rows sent to be added since the batch began.
+    qint64 rowsAdded() const { return rowsAdded_; }
 
 private:
     struct Entry {
@@ -97,6 +99,7 @@ private:
     QString lastPath_;           // of the file queued last
     std::deque<Request> owed_;
     quint32 flushes_ = 0;
+    qint64 rowsAdded_ = 0;
     bool prepared_ = false;
     QString lastError_;
 

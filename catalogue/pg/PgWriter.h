@@ -11,7 +11,8 @@ namespace tarnwick {
 class PgWriter final : public CatalogueWriter {
 public:
     explicit PgWriter(PgCatalogue &catalogue)
-        : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue), files_(catalogue)
+        : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue), files_(catalogue),
+          addedBefore_(catalogue.batch().rowsAdded())
     {
     }
 
@@ -26,6 +27,7 @@ private:
     PgCatalogue &cat_;
     PgCategoryTable categories_;
     PgFileTable files_;
+    qint64 addedBefore_; // the batch's count when this writer began
 };
 
 } // namespace tarnwick
