@@ -22,10 +22,11 @@ struct CatalogueFolder {
 
     // A file in :cica: by the name the user finds it under.
     QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
-    QString path(tarnwick::Table table) const
+    QString path(tarnwick::Table table) const { return path(fileName(table)); }
+    static QString fileName(tarnwick::Table table)
     {
         static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
-        return path(names[int(table)]);
+        return names[int(table)];
     }
 
     // The delivered SOURCE.DB with empty CTGRY.DB and FILES.DB; a warning says
