@@ -10,6 +10,7 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
 #include "importer/IndexImport.h"
+#include "tests/support/TableChecks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
 
@@ -77,15 +79,6 @@ Run runWorker(const QStringList &args, Kill kill = {})
     run.killed = worker.exitStatus() == QProcess::CrashExit;
     run.exitCode = worker.exitCode();
     return run;
-}
-
-QString integrity(const QString &path)
-{
-    Database db;
-    if (!db.open(path, SQLITE_OPEN_READONLY))
-        return db.errorText();
-    Statement check = db.prepare("PRAGMA integrity_check");
-    return check.step() == SQLITE_ROW ? check.text(0) : db.errorText();
 }
 
 struct Counts {
@@ -161,12 +154,6 @@ QStringList leftovers(const QString &folder)
         if (name.contains(QStringLiteral(".new")) || name.startsWith(QStringLiteral(".tarnwick")))
             found << name;
     return found;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
