@@ -81,39 +81,24 @@ Run runWorker(const QStringList &args, Kill kill = {})
     return run;
 }
 
-struct Counts {
-    int categories = 0;
-    int files = 0;
-    int fresh = 0; // files with "Seen In Last Upload" 0
-    friend bool operator==(const Counts &, const Counts &) = default;
-};
+using Counts = SourceRows;
 
 // Each source's rows; `problem` when a table does not open or is not whole.
 QMap<QString, Counts> countRows(const Aliases &aliases, QString *problem)
 {
-    QMap<QString, Counts> counts;
     Catalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         if (!cat.open(t)) {
             *problem = cat.lastError();
-            return counts;
+            return {};
         }
         const QString whole = integrity(cat.path(t));
         if (whole != u"ok") {
             *problem = cat.path(t) + ": " + whole;
-            return counts;
+            return {};
         }
     }
-    Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
-    while (c.step() == SQLITE_ROW)
-        ++counts[c.text(0)].categories;
-    Statement f = cat.database().prepare("SELECT \"Source Name\", \"Seen In Last Upload\" FROM files.FILES");
-    while (f.step() == SQLITE_ROW) {
-        Counts &n = counts[f.text(0)];
-        ++n.files;
-        n.fresh += f.integer(1) == 0 ? 1 : 0;
-    }
-    return counts;
+    return rowsBySource(cat);
 }
 
 // An import of the index the way the form does it: work steps, commits by time.
