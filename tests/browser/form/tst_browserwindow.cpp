@@ -124,10 +124,7 @@ void BrowserWindowTest::cleanup()
 
 std::unique_ptr<BrowserForm> BrowserWindowTest::open(const QString &description, const QString &name)
 {
-    fx_->writeView(name, description);
-    auto form = std::make_unique<BrowserForm>(fx_->runtime, fx_->config);
-    form->setWindowTitle(description);
-    return form;
+    return fx_->openForm(description, name);
 }
 
 void BrowserWindowTest::tabWalksTheControls_data()
