@@ -6,19 +6,15 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace tarnwick::testing {
 
 // A FILES.DB record as an import reads it from an index line: no "Seen".
 inline FileRecord fileRecord(const QString &source, const QString &path, QDate date, const QString &name,
                              const QString &description = {})
 {
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = date;
-    r.fileName = name;
-    r.description = description;
-    return r;
+    return FileRecord{source, path, date, name, std::nullopt, description};
 }
 
 // Adds the record as new, then, for one seen before, meets it a second
