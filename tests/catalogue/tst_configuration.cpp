@@ -270,8 +270,8 @@ void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
     QVERIFY(oddfiles::make(kind, fx.ini));
     QString error;
     const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n" + fx.ini + " is "
-                 + oddfiles::kindText(kind) + ", not a regular file.");
+    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n"
+                        + oddfiles::notRegular(kind, fx.ini));
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
     QCOMPARE(config.ftpProgram, QString("ws_ftp"));

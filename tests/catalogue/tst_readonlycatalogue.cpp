@@ -39,12 +39,24 @@ class ReadOnlyCatalogueTest : public QObject {
 private slots:
     void cleanup() { setFolderAccessProbe({}); }
 
+    void readOnlyFolderRefusesNewTables();
     void readOnlyCatalogueIsReadAsItIs_data();
     void readOnlyCatalogueIsReadAsItIs();
     void walTableWithoutSideFilesInAFolderOthersWrite();
-    void readOnlyFolderRefusesNewTables();
     void networkFolderGetsTheRollbackJournal();
 };
+
+void ReadOnlyCatalogueTest::readOnlyFolderRefusesNewTables()
+{
+    Fixture fx;
+    setFolderAccessProbe([](const QString &) { return readOnly("the folder is on a read-only file system", true); });
+    QString error;
+    QVERIFY(!deliverCatalogue(fx.aliases, &error));
+    QCOMPARE(error, fx.path(Table::Category)
+                        + ": the table cannot be created (the folder is on a read-only file system).");
+    QCOMPARE(QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
 
 void ReadOnlyCatalogueTest::readOnlyCatalogueIsReadAsItIs_data()
 {
@@ -128,18 +140,6 @@ void ReadOnlyCatalogueTest::walTableWithoutSideFilesInAFolderOthersWrite()
         QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));
     }
     QCOMPARE(folderContents(fx.aliases.cica()), before);
-}
-
-void ReadOnlyCatalogueTest::readOnlyFolderRefusesNewTables()
-{
-    Fixture fx;
-    setFolderAccessProbe([](const QString &) { return readOnly("the folder is on a read-only file system", true); });
-    QString error;
-    QVERIFY(!deliverCatalogue(fx.aliases, &error));
-    QCOMPARE(error, fx.path(Table::Category)
-                        + ": the table cannot be created (the folder is on a read-only file system).");
-    QCOMPARE(QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
 }
 
 void ReadOnlyCatalogueTest::networkFolderGetsTheRollbackJournal()

@@ -62,16 +62,28 @@ void expectCleanQuestion(Menu &m, bool shift, bool answer)
 class MenuCleanTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanOfSourceWithoutRowsIsSilent();
     void cleanRemovesExactlyOneSource_data();
     void cleanRemovesExactlyOneSource();
     void cleanAnsweredNoDeletesNothing_data();
     void cleanAnsweredNoDeletesNothing();
-    void cleanOfSourceWithoutRowsIsSilent();
     void shiftCleanEmptiesBothTablesAndKeepsSources();
     void cleanReportsTablesThatFail_data();
     void cleanReportsTablesThatFail();
     void cleanReportsALockedTable();
 };
+
+void MenuCleanTest::cleanOfSourceWithoutRowsIsSilent()
+{
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    QVERIFY(m.fillRows({"CICA/Windows"}));
+    expectCleanQuestion(m, false, true);
+    m.commands.cleanPreviousVersion();
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(m.scripted.dialogs.shown().size(), 1);
+    QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4"}));
+}
 
 void MenuCleanTest::cleanRemovesExactlyOneSource_data()
 {
@@ -129,18 +141,6 @@ void MenuCleanTest::cleanAnsweredNoDeletesNothing()
     QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4", "SimTel/Win3: 2/4"}));
     QVERIFY(m.scripted.statusHistory.isEmpty());
     QVERIFY(m.window.events.isEmpty());
-}
-
-void MenuCleanTest::cleanOfSourceWithoutRowsIsSilent()
-{
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.fillRows({"CICA/Windows"}));
-    expectCleanQuestion(m, false, true);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.scripted.dialogs.shown().size(), 1);
-    QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4"}));
 }
 
 void MenuCleanTest::shiftCleanEmptiesBothTablesAndKeepsSources()

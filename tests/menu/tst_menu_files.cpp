@@ -8,18 +8,56 @@ using namespace menutest;
 class MenuFilesTest : public QObject {
     Q_OBJECT
 private slots:
+    void oddTransferLogIsNamed_data();
+    void oddTransferLogIsNamed();
+    void shiftTransferLogDeletesSilently();
     void transferLogStartsTheViewer_data();
     void transferLogStartsTheViewer();
     void transferLogViewerThatFailsIsNamed_data();
     void transferLogViewerThatFailsIsNamed();
-    void shiftTransferLogDeletesSilently();
-    void oddTransferLogIsNamed_data();
-    void oddTransferLogIsNamed();
     void lineBreakInTheSourceIsNamed_data();
     void lineBreakInTheSourceIsNamed();
     void oddSettingsFileIsNamed_data();
     void oddSettingsFileIsNamed();
 };
+
+void MenuFilesTest::oddTransferLogIsNamed_data()
+{
+    oddfiles::addRows();
+}
+
+void MenuFilesTest::oddTransferLogIsNamed()
+{
+    QFETCH(oddfiles::Kind, kind);
+    Menu m;
+    const QString log = m.aliases().priv() + "/get_cica.txt";
+    QVERIFY(oddfiles::make(kind, log));
+    const QString what = oddfiles::notRegular(kind, log);
+    m.scripted.dialogs.expectStop("Error", "Unable to show the transfer log.\n" + what);
+    m.commands.viewTransferLog();
+    m.commands.transferLogReleased(true);
+    m.scripted.dialogs.expectStop("Error", "Unable to delete the transfer log.\n" + what);
+    m.commands.viewTransferLog();
+    m.scripted.dialogs.verifyDone();
+    QVERIFY(m.scripted.launcher.launches().isEmpty());
+    QVERIFY(m.scripted.launcher.opened().isEmpty());
+    QVERIFY(oddfiles::unchanged(kind, log));
+}
+
+void MenuFilesTest::shiftTransferLogDeletesSilently()
+{
+    Menu m;
+    const QString log = m.aliases().priv() + "/get_cica.txt";
+    QVERIFY(writeFile(log, "/pub/a/one.zip  A tool\r\n"));
+    m.commands.transferLogReleased(true);
+    m.commands.viewTransferLog();
+    QVERIFY(!QFile::exists(log));
+    m.commands.viewTransferLog(); // no log any more: still nothing to see
+    QVERIFY(m.scripted.dialogs.shown().isEmpty());
+    QVERIFY(m.scripted.launcher.launches().isEmpty());
+    QVERIFY(m.scripted.launcher.opened().isEmpty());
+    QVERIFY(m.scripted.sound.events().isEmpty());
+}
 
 void MenuFilesTest::transferLogStartsTheViewer_data()
 {
@@ -83,44 +121,6 @@ void MenuFilesTest::transferLogViewerThatFailsIsNamed()
     QVERIFY(m.window.events.isEmpty());
 }
 
-void MenuFilesTest::shiftTransferLogDeletesSilently()
-{
-    Menu m;
-    const QString log = m.aliases().priv() + "/get_cica.txt";
-    QVERIFY(writeFile(log, "/pub/a/one.zip  A tool\r\n"));
-    m.commands.transferLogReleased(true);
-    m.commands.viewTransferLog();
-    QVERIFY(!QFile::exists(log));
-    m.commands.viewTransferLog(); // no log any more: still nothing to see
-    QVERIFY(m.scripted.dialogs.shown().isEmpty());
-    QVERIFY(m.scripted.launcher.launches().isEmpty());
-    QVERIFY(m.scripted.launcher.opened().isEmpty());
-    QVERIFY(m.scripted.sound.events().isEmpty());
-}
-
-void MenuFilesTest::oddTransferLogIsNamed_data()
-{
-    oddfiles::addRows();
-}
-
-void MenuFilesTest::oddTransferLogIsNamed()
-{
-    QFETCH(oddfiles::Kind, kind);
-    Menu m;
-    const QString log = m.aliases().priv() + "/get_cica.txt";
-    QVERIFY(oddfiles::make(kind, log));
-    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
-    m.scripted.dialogs.expectStop("Error", "Unable to show the transfer log.\n" + what);
-    m.commands.viewTransferLog();
-    m.commands.transferLogReleased(true);
-    m.scripted.dialogs.expectStop("Error", "Unable to delete the transfer log.\n" + what);
-    m.commands.viewTransferLog();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(m.scripted.launcher.launches().isEmpty());
-    QVERIFY(m.scripted.launcher.opened().isEmpty());
-    QVERIFY(oddfiles::unchanged(kind, log));
-}
-
 void MenuFilesTest::lineBreakInTheSourceIsNamed_data()
 {
     QTest::addColumn<QString>("name");
@@ -153,8 +153,7 @@ void MenuFilesTest::oddSettingsFileIsNamed()
     Menu m;
     QVERIFY(m.open(Fixture::three()));
     QVERIFY(oddfiles::make(kind, m.settingsFile()));
-    const QString text = writeError + "\n\n" + m.settingsFile() + " is " + oddfiles::kindText(kind)
-        + ", not a regular file.";
+    const QString text = writeError + "\n\n" + oddfiles::notRegular(kind, m.settingsFile());
     runMeetingStop(m, true, "Write Error", text);
     runMeetingStop(m, false, "Write Error", text);
     QVERIFY(m.forms.calls.isEmpty());

@@ -15,12 +15,6 @@
 
 namespace tarnwick::testing {
 
-inline const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
-inline const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
-inline const QString garboDescription = QStringLiteral("Garbo Windows Collection");
-inline const QString utilPath = QStringLiteral("/ftp/pub/win3/util");
-inline const QString noItems = QStringLiteral("There are no Items in the List.  Import some data!");
-
 // The column and value a test has the search ask for, and what was asked.
 class ScriptedPrompts final : public SearchPrompts {
 public:
@@ -81,6 +75,13 @@ inline void hover(QWidget *widget, QPoint position = {})
     QTest::mouseMove(window, QPoint(0, 0));
     QTest::mouseMove(widget, position.isNull() ? widget->rect().center() : position);
 }
+
+// The standard catalogue's sources, and the box of a source without categories.
+inline const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
+inline const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
+inline const QString garboDescription = QStringLiteral("Garbo Windows Collection");
+inline const QString utilPath = QStringLiteral("/ftp/pub/win3/util");
+inline const QString noItems = QStringLiteral("There are no Items in the List.  Import some data!");
 
 // The browser's own catalogue, and the form opened on it. Every scripted
 // box must have come when the fixture goes.

@@ -201,7 +201,7 @@ void BrowserTransferTest::downloadListThatIsNoFile()
     QVERIFY(oddfiles::make(kind, log));
     auto form = fx_->openForm();
     // Told at once, and the browser goes on; never waited on.
-    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
+    const QString what = oddfiles::notRegular(kind, log);
     fx_->scripted.dialogs.expectStop("Error", "Unable to open the download list.\n" + what);
     QVERIFY(form->openBrowser());
     QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 4);
