@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Transaction.h"
+#include "tests/support/Records.h"
 #include "tests/support/backends/Backends.h"
 
 #include <QTemporaryDir>
@@ -12,20 +13,9 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::fileRecord;
 
 namespace {
-
-FileRecord file(const QString &source, const QString &path, QDate date, const QString &name,
-                const QString &description = {})
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = date;
-    r.fileName = name;
-    r.description = description;
-    return r;
-}
 
 // An empty catalogue with the delivered sources, its three tables open.
 struct Fixture {
@@ -136,7 +126,7 @@ private slots:
         const QString odd = "a,b..c %*";
         for (const QString &s : {odd, QString("a,b..c"), QString("a%"), QString("other")}) {
             QVERIFY(fx.cat->putCategory({s, "C", "/p", ""}));
-            QCOMPARE(fx.cat->markOrAdd(file(s, "/p", QDate(1995, 12, 18), "x.zip")), FileMark::Added);
+            QCOMPARE(fx.cat->markOrAdd(fileRecord(s, "/p", QDate(1995, 12, 18), "x.zip")), FileMark::Added);
         }
         const auto sourcesBefore = fx.cat->sources();
         QVERIFY(fx.cat->deleteSource(Table::Files, odd));
@@ -159,7 +149,7 @@ private slots:
         for (const SourceRecord &r : sourcesBefore.value_or(std::vector<SourceRecord>()))
             before << sourceText(r);
         QVERIFY(fx.cat->putCategory({"S", "C", "/p", ""}));
-        QCOMPARE(fx.cat->markOrAdd(file("S", "/p", {}, "a")), FileMark::Added);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "/p", {}, "a")), FileMark::Added);
         QVERIFY(fx.cat->deleteAll(Table::Files));
         QVERIFY(fx.cat->deleteAll(Table::Category));
         QCOMPARE(fx.cat->fileCount().value_or(-1), 0);
@@ -170,7 +160,7 @@ private slots:
             after << sourceText(r);
         QCOMPARE(after, before);
         // After emptying, the next import adds the file as new again.
-        QCOMPARE(fx.cat->markOrAdd(file("S", "/p", {}, "a")), FileMark::Added);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "/p", {}, "a")), FileMark::Added);
     }
 
     void markOrAddFollowsTheKey()
@@ -185,20 +175,20 @@ private slots:
                     return r.seenInLastUpload;
             return std::optional<int>(-1);
         };
-        QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "A tool")), FileMark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "A tool")), FileMark::Added);
         QCOMPARE(seenOf(d1, "abc.zip"), std::optional<int>(0));
-        QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "changed")), FileMark::Marked);
-        QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip")), FileMark::Unchanged);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "changed")), FileMark::Marked);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip")), FileMark::Unchanged);
         QCOMPARE(seenOf(d1, "abc.zip"), std::optional<int>(1));
         QCOMPARE(files.filesOf("S", "/p")->front().description, QString("A tool"));
         // A new date is a second, new record; the old one keeps its value.
-        QCOMPARE(files.markOrAdd(file("S", "/p", d2, "abc.zip")), FileMark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d2, "abc.zip")), FileMark::Added);
         QCOMPARE(seenOf(d2, "abc.zip"), std::optional<int>(0));
         QCOMPARE(seenOf(d1, "abc.zip"), std::optional<int>(1));
         // Case matters in every key field.
-        QCOMPARE(files.markOrAdd(file("S", "/p", d1, "ABC.ZIP")), FileMark::Added);
-        QCOMPARE(files.markOrAdd(file("S", "/P", d1, "abc.zip")), FileMark::Added);
-        QCOMPARE(files.markOrAdd(file("s", "/p", d1, "abc.zip")), FileMark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "ABC.ZIP")), FileMark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord("S", "/P", d1, "abc.zip")), FileMark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord("s", "/p", d1, "abc.zip")), FileMark::Added);
         const auto rows = files.filesOf("S", "/p");
         QCOMPARE(rows->size(), size_t(3));
         QCOMPARE(rows->at(0).fileName, QString("ABC.ZIP")); // date, then name, binary
@@ -209,9 +199,9 @@ private slots:
     void blankDateIsAnOrdinaryKeyValue()
     {
         Fixture fx;
-        QCOMPARE(fx.cat->markOrAdd(file("S", "", QDate(), "nodate.zip")), FileMark::Added);
-        QCOMPARE(fx.cat->markOrAdd(file("S", "", QDate(1980, 1, 1), "nodate.zip")), FileMark::Added);
-        QCOMPARE(fx.cat->markOrAdd(file("S", "", QDate(), "nodate.zip")), FileMark::Marked);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "", QDate(), "nodate.zip")), FileMark::Added);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "", QDate(1980, 1, 1), "nodate.zip")), FileMark::Added);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "", QDate(), "nodate.zip")), FileMark::Marked);
         QCOMPARE(fx.cat->fileCount().value_or(-1), 2);
         const auto rows = fx.cat->filesOf("S", "");
         QVERIFY(rows);
@@ -235,8 +225,8 @@ private slots:
     {
         QFETCH(QString, text);
         Fixture fx;
-        QCOMPARE(fx.cat->markOrAdd(file("S", "/" + text, {}, text, text)), FileMark::Added);
-        QCOMPARE(fx.cat->markOrAdd(file("S", "/" + text, {}, text)), FileMark::Marked);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "/" + text, {}, text, text)), FileMark::Added);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord("S", "/" + text, {}, text)), FileMark::Marked);
         QVERIFY(fx.cat->putCategory({"S", text, "/" + text, text}));
         const auto rows = fx.cat->filesOf("S", "/" + text);
         QCOMPARE(rows->size(), size_t(1));
@@ -270,13 +260,13 @@ private slots:
         const SourceRecord source = fx.cat->sources()->front();
         QVERIFY(fx.cat->putCategory({source.sourceName, "Cat", "/c", ""}));
         QVERIFY(fx.cat->putCategory({source.sourceName, "Other", "/o", ""}));
-        for (const FileRecord &r : {file(source.sourceName, "/c", QDate(1995, 1, 2), "A.ZIP", "upper"),
-                                    file(source.sourceName, "/c", QDate(1995, 1, 1), "b.zip"),
-                                    file(source.sourceName, "/c", QDate(), "b.zip", "blank date"),
-                                    file(source.sourceName, "/c", QDate(1995, 1, 1), "seen.zip", "s"),
-                                    file(source.sourceName, "/o", QDate(1995, 1, 1), "other.zip")})
+        for (const FileRecord &r : {fileRecord(source.sourceName, "/c", QDate(1995, 1, 2), "A.ZIP", "upper"),
+                                    fileRecord(source.sourceName, "/c", QDate(1995, 1, 1), "b.zip"),
+                                    fileRecord(source.sourceName, "/c", QDate(), "b.zip", "blank date"),
+                                    fileRecord(source.sourceName, "/c", QDate(1995, 1, 1), "seen.zip", "s"),
+                                    fileRecord(source.sourceName, "/o", QDate(1995, 1, 1), "other.zip")})
             QCOMPARE(fx.cat->markOrAdd(r), FileMark::Added);
-        QCOMPARE(fx.cat->markOrAdd(file(source.sourceName, "/c", QDate(1995, 1, 1), "seen.zip")), FileMark::Marked);
+        QCOMPARE(fx.cat->markOrAdd(fileRecord(source.sourceName, "/c", QDate(1995, 1, 1), "seen.zip")), FileMark::Marked);
 
         AnswerTable answer(fx.cat->answerConnection());
         QCOMPARE(fx.cat->buildAnswer(answer, source.sourceName, "Cat",

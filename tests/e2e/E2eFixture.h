@@ -6,6 +6,7 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
+#include "tests/support/TableChecks.h"
 #include "tests/support/backends/Backends.h"
 
 #include <QAbstractButton>
@@ -30,11 +31,7 @@ namespace e2e {
 
 using namespace tarnwick;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::readAll;
 
 // A site of its own: the delivered catalogue (SOURCE.DB, the sample index
 // files, empty CTGRY.DB and FILES.DB) in a temporary :cica:, an empty :priv:,
@@ -109,34 +106,40 @@ struct Site {
         return out;
     }
 
-    // "source: categories/files/new files" for every source that has rows.
-    QStringList rowCounts() const
+    QMap<QString, testing::SourceRows> rowsInTableFiles() const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return {{QStringLiteral("<no tables: %1>").arg(cat.lastError()), {}}};
+        return testing::rowsBySource(cat);
+    }
+
+    QMap<QString, testing::SourceRows> rowsOnServer() const
     {
         const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
-        if (!cat->open(Table::Category) || !cat->open(Table::Files))
-            return {QStringLiteral("<no tables: %1>").arg(cat->lastError())};
-        struct Count {
-            int categories = 0;
-            int files = 0;
-            int fresh = 0;
-        };
-        QMap<QString, Count> counts;
         QString error;
-        const auto categories = tarnwick::testing::querySql(*cat, "SELECT \"Source Name\" FROM ctgry.CTGRY",
-                                                            "SELECT \"Source Name\" FROM \"CTGRY\"", &error);
+        const auto categories = tarnwick::testing::querySql(*cat, {}, "SELECT \"Source Name\" FROM \"CTGRY\"", &error);
         const auto files = tarnwick::testing::querySql(
-            *cat, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\", '') FROM files.FILES",
-            "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"", &error);
+            *cat, {}, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"", &error);
         if (!categories || !files)
-            return {QStringLiteral("<no rows: %1>").arg(error)};
+            return {{QStringLiteral("<no rows: %1>").arg(error), {}}};
+        QMap<QString, testing::SourceRows> rows;
         for (const QString &row : *categories)
-            ++counts[row].categories;
+            ++rows[row].categories;
         for (const QString &row : *files) {
-            Count &n = counts[row.section(u'|', 0, 0)];
+            testing::SourceRows &n = rows[row.section(u'|', 0, 0)];
             ++n.files;
             if (row.section(u'|', 1) == u"0")
                 ++n.fresh;
         }
+        return rows;
+    }
+
+    // "source: categories/files/new files" for every source that has rows.
+    QStringList rowCounts() const
+    {
+        const QMap<QString, testing::SourceRows> counts =
+            config.aliases.catalogueServer().isEmpty() ? rowsInTableFiles() : rowsOnServer();
         QStringList out;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out << QStringLiteral("%1: %2/%3/%4")
@@ -148,18 +151,7 @@ struct Site {
     }
 
     // What SQLite's own check says of a table's file; "ok" when it is whole.
-    QString integrity(Table table) const
-    {
-        Database db;
-        if (!db.open(path(table), SQLITE_OPEN_READONLY))
-            return QStringLiteral("<cannot open: %1>").arg(db.errorText());
-        Statement check = db.prepare("PRAGMA integrity_check");
-        QStringList lines;
-        while (check.step() == SQLITE_ROW)
-            lines << check.text(0);
-        return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText())
-                               : lines.join(QLatin1Char('\n'));
-    }
+    QString integrity(Table table) const { return testing::integrity(path(table)); }
 };
 
 // Acts on a window from inside the event loop that waits for it (the import

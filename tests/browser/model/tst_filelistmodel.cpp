@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
+#include "tests/support/Records.h"
 #include "tests/support/backends/Backends.h"
 
 #include <QAbstractItemModelTester>
@@ -16,24 +17,14 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::addFile;
 using tarnwick::testing::Backend;
+using tarnwick::testing::fileRecord;
 
 namespace {
 const QString bigSource = QStringLiteral("CICA/Windows");
 const QString bigPath = QStringLiteral("/ftp/pub/win3/util");
 constexpr int bigRows = 5000;
-
-FileRecord file(const QString &source, const QString &path, const QDate &date,
-                const QString &name, const QString &description)
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = date;
-    r.fileName = name;
-    r.description = description;
-    return r;
-}
 } // namespace
 
 class FileListModelTest : public QObject {
@@ -98,27 +89,22 @@ void FileListModelTest::initTestCase()
     // added, then found again.
     const std::unique_ptr<CatalogueWriter> writer = catalogue_->newWriter();
     QVERIFY(writer->begin());
-    struct Files {
-        CatalogueWriter &writer;
-        FileMark markOrAdd(const FileRecord &r) { return writer.addFile(r) ? FileMark::Added : FileMark::Failed; }
-    } files{*writer};
     // Dates repeat and some are blank, so the key order is date, then name.
     const QDate start(1993, 1, 1);
     for (int i = 0; i < bigRows; ++i) {
         const QDate date = i % 97 == 0 ? QDate() : start.addDays((i * 7919) % 1200);
-        FileRecord r = file(bigSource, bigPath, date, QStringLiteral("f%1.zip").arg(i, 5, 10, QLatin1Char('0')),
-                            QStringLiteral("Description %1").arg(i));
-        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
-        if (i % 7 != 0)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
+        QVERIFY(addFile(*writer,
+                        fileRecord(bigSource, bigPath, date, QStringLiteral("f%1.zip").arg(i, 5, 10, QLatin1Char('0')),
+                                   QStringLiteral("Description %1").arg(i)),
+                        i % 7 == 0));
     }
     // Neighbours by key that belong to other categories.
     const QDate d(1995, 6, 1);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"), {})), FileTable::Mark::Added);
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"))));
 
     // A small category for the colouring and the searches.
     const QString small = QStringLiteral("/small");
@@ -139,11 +125,10 @@ void FileListModelTest::initTestCase()
         {"2005-07-04", "zz.zip", "Minus one", false},
     };
     for (const auto &row : rows) {
-        FileRecord r = file(bigSource, small, dateFromKey(QString::fromLatin1(row.date)),
-                            QString::fromUtf8(row.name), QString::fromUtf8(row.description));
-        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
-        if (!row.isNew)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
+        QVERIFY(addFile(*writer,
+                        fileRecord(bigSource, small, dateFromKey(QString::fromLatin1(row.date)),
+                                   QString::fromUtf8(row.name), QString::fromUtf8(row.description)),
+                        row.isNew));
     }
     QVERIFY(writer->endStep());
     QVERIFY2(writer->commit(), qPrintable(writer->lastError()));
@@ -357,7 +342,7 @@ void FileListModelTest::rowsGoneUnderTheModelReadBlank()
     const QString gone = QStringLiteral("Gone/Source");
     CatalogueStore &catalogue = *catalogue_;
     for (int i = 0; i < 400; ++i)
-        QCOMPARE(catalogue.markOrAdd(file(gone, bigPath, QDate(1995, 1, 1), QString::number(i), {})),
+        QCOMPARE(catalogue.markOrAdd(fileRecord(gone, bigPath, QDate(1995, 1, 1), QString::number(i))),
                  FileTable::Mark::Added);
     FileListModel model(catalogue);
     QVERIFY(model.setCategory(gone, bigPath));
