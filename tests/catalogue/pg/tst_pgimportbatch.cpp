@@ -245,6 +245,33 @@ private slots:
         QCOMPARE(seen.text(1, 0), QStringLiteral("f15.zip"));
     }
 
+    // A category far larger than a step: read once, its rows marked step by
+    // step, a new one added in the middle, while a big answer and the steps'
+    // statements cross on the connection.
+    void categoryOverManySteps()
+    {
+        QTemporaryDir dir;
+        PgCatalogue server(Aliases(dir.path(), dir.path()), server_->connectionString());
+        QVERIFY2(server.open(Table::Files), qPrintable(server.lastError()));
+        QVERIFY(admin_.run("INSERT INTO \"FILES\" SELECT 'S', '/big', '1995-01-01', 'f' || g, 0, repeat('d', 200)"
+                           " FROM generate_series(1, 30000) AS g"));
+        PgFileTable files(server);
+        Transaction transaction(server);
+        for (int i = 1; i <= 30000; ++i) {
+            QVERIFY(files.queue(fileOf(QStringLiteral("S|/big|1995-01-01|f%1|").arg(i))));
+            if (i == 15000)
+                QVERIFY(files.queue(fileOf(QStringLiteral("S|/big|1995-01-01|new|x"))));
+            if (i % 1000 == 0)
+                QVERIFY2(files.flush(), qPrintable(server.lastError()));
+        }
+        QVERIFY2(transaction.commit(), qPrintable(server.lastError()));
+        const pg::Result seen = admin_.exec("SELECT \"Seen In Last Upload\", count(*) FROM \"FILES\""
+                                            " GROUP BY 1 ORDER BY 1");
+        QCOMPARE(seen.rows(), 2);
+        QCOMPARE(seen.text(0, 0) + QLatin1Char('=') + seen.text(0, 1), QStringLiteral("0=1"));
+        QCOMPARE(seen.text(1, 0) + QLatin1Char('=') + seen.text(1, 1), QStringLiteral("1=30000"));
+    }
+
     // A key taken behind the import's back fails the step; the server keeps
     // nothing of the transaction, and says so at the commit.
     void keyTakenMeanwhile()
