@@ -40,6 +40,11 @@ QString FindCommands::emptyQueryText()
 FindCommands::Outcome FindCommands::run(const Request &request)
 {
     Outcome outcome;
+    if (!config_.aliases.catalogueServer().isEmpty()) {
+        outcome.status = QStringLiteral("Find in Catalogue searches a catalogue in :cica: only; "
+                                        "this one is on a PostgreSQL server.");
+        return outcome;
+    }
     QString problem;
     const std::optional<QDate> from = readDate(request.from, QStringLiteral("From:"), &problem);
     const std::optional<QDate> to = from ? readDate(request.to, QStringLiteral("To:"), &problem) : std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 
 #include <QDialog>
 #include <QString>

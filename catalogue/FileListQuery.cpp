@@ -97,12 +97,6 @@ std::optional<qint64> countParts(Database &db, const QString &source, const QStr
 }
 } // namespace
 
-void FileListQuery::setCategory(const QString &sourceName, const QString &pathName)
-{
-    source_ = sourceName;
-    path_ = pathName;
-}
-
 Statement FileListQuery::prepare(const char *sql)
 {
     Statement statement = cat_.database().prepare(sql);

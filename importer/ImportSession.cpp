@@ -1,37 +1,44 @@
 #include "ImportSession.h"
 
 #include "IndexParser.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CatalogueWriter.h"
 
 #include <QElapsedTimer>
-
-#include <optional>
 
 namespace tarnwick {
 
 struct ImportSession::State {
-    Catalogue &catalogue;
+    std::unique_ptr<CatalogueWriter> ownWriter; // over table files, when given a catalogue
+    CatalogueWriter &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
-    std::optional<Transaction> transaction;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
-    int errorCode = 0;
+    bool diskFull = false;
     bool refused = false;
+    bool failedInTransaction = false;
+    bool ended = false; // importEnded() was called
     int commits = 0;
 
     void tableFailed()
     {
         error = catalogue.lastError();
-        errorCode = catalogue.database().errorCode();
+        diskFull = catalogue.diskFull();
         refused = false;
+        failedInTransaction = catalogue.inTransaction();
     }
 };
 
-ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-    : d(new State{catalogue, parser, commitIntervalMs, std::nullopt, {}, {}, 0, false, 0})
+ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
+    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0})
 {
+}
+
+ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
+{
+    auto writer = std::make_unique<TableFilesWriter>(catalogue);
+    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0});
+    d->ownWriter = std::move(writer);
 }
 
 ImportSession::~ImportSession()
@@ -42,19 +49,18 @@ ImportSession::~ImportSession()
 bool ImportSession::handleLine(const QString &line)
 {
     if (!d->catalogue.inTransaction()) {
-        d->transaction.emplace(d->catalogue);
-        if (!*d->transaction) {
+        if (!d->catalogue.begin()) {
             d->tableFailed();
-            d->transaction.reset();
             return false;
         }
         d->sinceBegin.start();
+        d->failedInTransaction = false;
     }
     if (d->parser.handleLine(line))
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
         d->error = refusal;
-        d->errorCode = 0;
+        d->diskFull = false;
         d->refused = true;
         return false;
     }
@@ -67,40 +73,55 @@ bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
+    // The step's rows go to the store (on a server, in one statement).
+    if (!d->catalogue.endStep()) {
+        d->tableFailed();
+        return false;
+    }
     // A grown -wal file starts again when a transaction begins after all of
     // it is copied back. Once that is due, each step that finds the copy
     // done commits, so the transactions, and the copies of them, get short;
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
-    const bool restart = d->catalogue.walRestartDue();
+    const bool restart = d->catalogue.commitDue();
     if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
         return true;
     const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
     if (!commit())
         return false;
     if (restart && shortOne)
-        d->catalogue.awaitWalRestart(walRestartWaitMs);
+        d->catalogue.awaitTidy(walRestartWaitMs);
     return true;
 }
 
 bool ImportSession::finish()
 {
-    return commit();
+    const bool stored = commit();
+    if (stored && d->commits > 0 && !d->ended) {
+        d->ended = true;
+        d->catalogue.importEnded();
+    }
+    return stored;
 }
 
 bool ImportSession::commit()
 {
-    if (!d->transaction || !d->catalogue.inTransaction()) {
-        d->transaction.reset(); // none, or ended by the failure of a statement
+    if (!d->catalogue.inTransaction())
+        return true; // none, or ended by the failure of a statement
+    if (d->failedInTransaction && d->catalogue.failureEndsTransaction()) {
+        // Nothing of it can be kept, and its failure was told already.
+        d->catalogue.rollback();
+        d->failedInTransaction = false;
         return true;
     }
-    const bool committed = d->transaction->commit();
-    if (committed)
+    const bool committed = d->catalogue.commit();
+    if (committed) {
         ++d->commits;
-    else
+    } else {
         d->tableFailed();
-    // A commit that cannot finish leaves the tables as of the last commit.
-    d->transaction.reset();
+        // A commit that cannot finish leaves the tables as of the last commit.
+        d->catalogue.rollback();
+    }
     return committed;
 }
 
@@ -109,9 +130,9 @@ QString ImportSession::errorText() const
     return d->error;
 }
 
-int ImportSession::errorCode() const
+bool ImportSession::diskFull() const
 {
-    return d->errorCode;
+    return d->diskFull;
 }
 
 bool ImportSession::lineRefused() const

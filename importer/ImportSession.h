@@ -7,6 +7,7 @@
 namespace tarnwick {
 
 class Catalogue;
+class CatalogueWriter;
 class IndexParser;
 
 // Feeds lines to the parser inside transactions that end with a work step:
@@ -21,6 +22,9 @@ public:
     // file quickly; a step waits at most this long for that copy.
     static constexpr int walRestartWaitMs = 50;
 
+    ImportSession(CatalogueWriter &writer, IndexParser &parser,
+                  qint64 commitIntervalMs = defaultCommitIntervalMs);
+    // Over the table files of `catalogue`.
     ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
     ~ImportSession(); // rolls nothing back: commits what was handled
@@ -32,9 +36,8 @@ public:
     bool endStep();
     bool finish();
     QString errorText() const;
-    // The SQLite result code of the last failure (SQLITE_FULL for a full
-    // disk); 0 when the parser refused a line.
-    int errorCode() const;
+    // The last failure was a full disk.
+    bool diskFull() const;
     // The last failure was a line the parser refused, not a table operation.
     bool lineRefused() const;
 

@@ -3,7 +3,7 @@
 #include "FormLauncher.h"
 #include "SourceChoice.h"
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/Schema.h"
 #include "catalogue/Configuration.h"
 #include "runtime/Runtime.h"
 
@@ -65,7 +65,6 @@ private:
     // False, after a box naming the folder and why, when the catalogue's
     // tables cannot be changed; `refused` says what is not done.
     bool catalogueWritable(const QString &refused);
-    QString tablePath(Table table) const;
     void cleanAll();
     void cleanSource(const QString &description);
     void reportUnopenedForm(const QString &form, const QString &error);

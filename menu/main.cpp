@@ -30,13 +30,16 @@ int main(int argc, char *argv[])
 
     tarnwick::QtRuntime services;
     tarnwick::Runtime runtime = services.runtime();
-    // Keeps Find in Catalogue's index current on a thread of its own.
+    // Keeps Find in Catalogue's index current on a thread of its own; the
+    // index is one of the tables in :cica:, none of a server's.
     tarnwick::FindIndexer indexer(config.aliases);
-    indexer.start();
+    const bool local = config.aliases.catalogueServer().isEmpty();
+    if (local)
+        indexer.start();
     tarnwick::QtFormLauncher forms(runtime, config);
-    forms.setFindIndexer(&indexer);
+    forms.setFindIndexer(local ? &indexer : nullptr);
     tarnwick::MenuForm menu(runtime, config, forms);
-    menu.setFindIndexer(&indexer);
+    menu.setFindIndexer(local ? &indexer : nullptr);
     QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     menu.show();

@@ -1,19 +1,25 @@
 // The browser on a large catalogue: 1,000,000 files in 5,000 categories, one
 // of them holding 200,000. Builds the catalogue once in the given directory
 // (or a temporary one), then drives the real form on the offscreen platform.
+// With --server the catalogue is built on a throwaway local PostgreSQL
+// cluster instead, anew each time.
 //
-//   browser_bench [directory]
+//   browser_bench [--server [--no-vacuum]] [directory]
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
 
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/CategoryTable.h"
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
 #include "catalogue/Transaction.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgTables.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
+#include "tests/support/pg/PgTestServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,6 +89,58 @@ FileRecord fileRecord(const QString &path, int i, int count)
     return r;
 }
 
+SourceRecord sourceRecord(const QString &name, const QString &description, const QString &host)
+{
+    SourceRecord s;
+    s.sourceName = name;
+    s.sourceDescription = description;
+    s.internetAddress = host;
+    return s;
+}
+
+// The rows of the catalogue, written as an import writes them.
+bool fill(CatalogueStore &cat)
+{
+    const std::unique_ptr<CatalogueWriter> writer = cat.newWriter();
+    if (!writer->begin())
+        return false;
+    bool ok = true;
+    int handed = 0;
+    // A commit every few thousand files, as the import's half seconds make them.
+    const auto step = [&] {
+        if (++handed % 1000 != 0)
+            return;
+        ok = ok && writer->endStep();
+        if (handed % 50000 == 0)
+            ok = ok && writer->commit() && writer->begin();
+    };
+    for (int c = 0; c < 3; ++c) {
+        ok = ok && writer->putCategory({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
+        FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
+        r.sourceName = smallSource;
+        ok = ok && writer->addFile(r);
+        step();
+    }
+    for (int c = 0; c < categories && ok; ++c) {
+        const QString path = categoryPath(c);
+        ok = writer->putCategory({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
+        const bool big = categoryName(c) == bigName;
+        const int count = big ? bigFiles - 1 : c == 0 ? firstFiles : otherFiles;
+        for (int i = 0; i < count && ok; ++i) {
+            const FileRecord r = fileRecord(path, i, count);
+            ok = writer->addFile(r);
+            // Every file of the big category has been seen again.
+            if (big && ok)
+                ok = writer->addFile(r);
+            step();
+        }
+    }
+    ok = ok && writer->endStep() && writer->commit();
+    if (ok)
+        writer->importEnded();
+    return ok;
+}
+
 bool build(const Aliases &aliases)
 {
     Catalogue cat(aliases);
@@ -91,61 +149,53 @@ bool build(const Aliases &aliases)
             return false;
     SourceTable sources(cat);
     if (!sources.all() || sources.all()->empty()) {
-        SourceRecord s;
-        s.sourceName = smallSource;
-        s.sourceDescription = QStringLiteral("Small Source");
-        s.internetAddress = QStringLiteral("small.example");
-        sources.append(s);
-        s.sourceName = bigSource;
-        s.sourceDescription = QStringLiteral("Big Source");
-        s.internetAddress = QStringLiteral("big.example");
-        sources.append(s);
+        sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")));
+        sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example")));
     }
     if (FileTable(cat).count().value_or(0) == builtFiles)
         return true;
     std::printf("building the catalogue (once) ...\n");
     QElapsedTimer timer;
     timer.start();
-    CategoryTable ctgry(cat);
-    FileTable files(cat);
-    std::optional<Transaction> transaction(std::in_place, cat);
-    for (int c = 0; c < 3; ++c) {
-        ctgry.put({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
-        FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
-        r.sourceName = smallSource;
-        files.markOrAdd(r);
-    }
-    for (int c = 0; c < categories; ++c) {
-        const QString path = categoryPath(c);
-        ctgry.put({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
-        const bool big = categoryName(c) == bigName;
-        const int count = big ? bigFiles - 1 : c == 0 ? firstFiles : otherFiles;
-        for (int i = 0; i < count; ++i) {
-            const FileRecord r = fileRecord(path, i, count);
-            files.markOrAdd(r);
-            // Every file of the big category has been seen again.
-            if (big)
-                files.markOrAdd(r);
-        }
-        if (c % 500 == 499) {
-            transaction->commit();
-            transaction.emplace(cat);
-        }
-    }
-    transaction->commit();
+    const bool filled = fill(cat);
     std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
-    return FileTable(cat).count().value_or(0) == builtFiles;
+    return filled && FileTable(cat).count().value_or(0) == builtFiles;
+}
+
+// The same on a server: the two sources in place of the delivered ones, then
+// the rows, then what the server's autovacuum does by itself a minute or so
+// later (the visibility map that lets a count read the key alone).
+bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
+{
+    PgCatalogue cat(aliases, aliases.catalogueServer());
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        if (!cat.open(t))
+            return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
+    PgSourceTable sources(cat);
+    if (!admin.run("DELETE FROM \"SOURCE\"")
+        || !sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")))
+        || !sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example"))))
+        return false;
+    std::printf("building the catalogue on the server ...\n");
+    QElapsedTimer timer;
+    timer.start();
+    if (!fill(cat))
+        return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
+    if (vacuum && !admin.run("VACUUM ANALYZE"))
+        return false;
+    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
+    return cat.fileCount().value_or(0) == builtFiles;
 }
 
 // A new file dated before all others: the big category's first row.
 void addNewFileAtTheTop(const Aliases &aliases)
 {
-    Catalogue cat(aliases);
-    cat.open(Table::Files);
+    const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
+    cat->open(Table::Files);
     FileRecord r = fileRecord(categoryPath(2500), 0, bigFiles);
     r.date = QDate(1989, 12, 31);
     r.fileName = QStringLiteral("newest.zip");
-    FileTable(cat).markOrAdd(r);
+    cat->markOrAdd(r);
 }
 
 // Each run works on a copy, so the run's own change never reaches the next.
@@ -174,37 +224,61 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    // The browser right after the import, before autovacuum has been by.
+    const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
     QTemporaryDir temporary;
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
-    const QString pristine = directory + QStringLiteral("/pristine");
-    QDir().mkpath(pristine);
-    if (!build(Aliases(pristine, pristine))) {
-        std::fprintf(stderr, "cannot build the catalogue in %s\n", qPrintable(pristine));
-        return 1;
+    const QString directory = !args.isEmpty() ? args.front() : temporary.path();
+    std::unique_ptr<pg::testing::PgTestServer> server;
+    pg::Connection admin;
+    Aliases aliases;
+    if (onServer) {
+        const QString run = directory + QStringLiteral("/server");
+        QDir().mkpath(run + QStringLiteral("/priv"));
+        server = std::make_unique<pg::testing::PgTestServer>(true);
+        if (!server->isRunning() || !admin.open(server->connectionString())) {
+            std::fprintf(stderr, "%s%s\n", qPrintable(server->errorText()), qPrintable(admin.lastError()));
+            return 1;
+        }
+        aliases = Aliases(run, run + QStringLiteral("/priv"));
+        aliases.setCatalogueServer(server->connectionString());
+        if (!buildOnServer(aliases, admin, vacuum)) {
+            std::fprintf(stderr, "cannot build the catalogue on the server: %s\n", qPrintable(admin.lastError()));
+            return 1;
+        }
+        std::printf("PostgreSQL %s on a local socket\n", qPrintable(pg::versionText(admin.serverVersion())));
+    } else {
+        const QString pristine = directory + QStringLiteral("/pristine");
+        QDir().mkpath(pristine);
+        if (!build(Aliases(pristine, pristine))) {
+            std::fprintf(stderr, "cannot build the catalogue in %s\n", qPrintable(pristine));
+            return 1;
+        }
+        const QString run = directory + QStringLiteral("/run");
+        QDir().mkpath(run + QStringLiteral("/priv"));
+        if (!copyCatalogue(pristine, run)) {
+            std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(run));
+            return 1;
+        }
+        aliases = Aliases(run, run + QStringLiteral("/priv"));
     }
-    const QString run = directory + QStringLiteral("/run");
-    QDir().mkpath(run + QStringLiteral("/priv"));
-    if (!copyCatalogue(pristine, run)) {
-        std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(run));
-        return 1;
-    }
-    const Aliases aliases(run, run + QStringLiteral("/priv"));
 
     // A model that reads a whole category, for comparison.
     {
-        Catalogue cat(aliases);
-        cat.open(Table::Files);
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
+        cat->open(Table::Files);
         const double before = rssMegabytes();
         QElapsedTimer t;
         t.start();
-        auto all = FileTable(cat).ofCategory(bigSource, categoryPath(2500));
+        auto all = cat->filesOf(bigSource, categoryPath(2500));
         const double ms = t.nsecsElapsed() / 1e6;
         std::printf("reference: whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", ms,
                     rssMegabytes() - before, all ? all->size() : 0);
-        FileListQuery query(cat);
-        query.setCategory(bigSource, categoryPath(2500));
+        const std::unique_ptr<FileList> query = cat->newFileList();
+        query->setCategory(bigSource, categoryPath(2500));
         t.restart();
-        const qint64 count = query.count().value_or(-1);
+        const qint64 count = query->count().value_or(-1);
         std::printf("reference: count by key range: %.1f ms (%lld rows)\n", t.nsecsElapsed() / 1e6,
                     static_cast<long long>(count));
     }

@@ -6,6 +6,8 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
+#include "tests/support/TableChecks.h"
+#include "tests/support/backends/Backends.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -29,15 +31,13 @@ namespace e2e {
 
 using namespace tarnwick;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::readAll;
 
 // A site of its own: the delivered catalogue (SOURCE.DB, the sample index
 // files, empty CTGRY.DB and FILES.DB) in a temporary :cica:, an empty :priv:,
-// and a configuration pointing at both.
+// and a configuration pointing at both. On the server backend the tables are
+// those of the test cluster's emptied database instead, and :cica: holds
+// only the sample index files.
 struct Site {
     QTemporaryDir dir;
     Configuration config;
@@ -57,6 +57,9 @@ struct Site {
         // Every reading of the time of day is 65 seconds after the one before;
         // an import reads it at its start and at its end.
         scripted.clock.setStepSeconds(65);
+        if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server
+            && !tarnwick::testing::freshCatalogue(config.aliases, false, &deliveryError))
+            return;
         delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
     }
     // Every scripted box came, and no modal window is left open.
@@ -68,46 +71,75 @@ struct Site {
 
     std::optional<SourceRecord> source(const QString &name) const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Source))
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        if (!cat->open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name).record();
+        return cat->sourceByName(name).record();
+    }
+
+    // SOURCE as it stands: the table file's bytes, or every field of every
+    // record on a server.
+    QByteArray sourceState() const
+    {
+        if (config.aliases.catalogueServer().isEmpty())
+            return readAll(path(Table::Source));
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        QStringList rows;
+        if (!cat->open(Table::Source))
+            return "<no table>";
+        for (const SourceRecord &r : cat->sources().value_or(std::vector<SourceRecord>{}))
+            rows << QStringList{QString::number(r.id), r.sourceName, r.sourceDescription, r.selected,
+                                r.lastImportDate.toString(Qt::ISODate), r.importElapsedTime, r.internetAddress,
+                                r.importName, r.importRoutine, QString::number(r.importInterleave)}
+                        .join(u'|');
+        return rows.join(u'\n').toUtf8();
     }
 
     QStringList selectedValues() const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Source))
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        if (!cat->open(Table::Source))
             return {QStringLiteral("<no table>")};
         QStringList out;
-        for (const SourceRecord &r : SourceTable(cat).all().value_or(std::vector<SourceRecord>{}))
+        for (const SourceRecord &r : cat->sources().value_or(std::vector<SourceRecord>{}))
             out << r.sourceName + QLatin1Char('=') + r.selected;
         return out;
+    }
+
+    QMap<QString, testing::SourceRows> rowsInTableFiles() const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return {{QStringLiteral("<no tables: %1>").arg(cat.lastError()), {}}};
+        return testing::rowsBySource(cat);
+    }
+
+    QMap<QString, testing::SourceRows> rowsOnServer() const
+    {
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        QString error;
+        const auto categories = tarnwick::testing::querySql(*cat, {}, "SELECT \"Source Name\" FROM \"CTGRY\"", &error);
+        const auto files = tarnwick::testing::querySql(
+            *cat, {}, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"", &error);
+        if (!categories || !files)
+            return {{QStringLiteral("<no rows: %1>").arg(error), {}}};
+        QMap<QString, testing::SourceRows> rows;
+        for (const QString &row : *categories)
+            ++rows[row].categories;
+        for (const QString &row : *files) {
+            testing::SourceRows &n = rows[row.section(u'|', 0, 0)];
+            ++n.files;
+            if (row.section(u'|', 1) == u"0")
+                ++n.fresh;
+        }
+        return rows;
     }
 
     // "source: categories/files/new files" for every source that has rows.
     QStringList rowCounts() const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Category) || !cat.open(Table::Files))
-            return {QStringLiteral("<no tables: %1>").arg(cat.lastError())};
-        struct Count {
-            int categories = 0;
-            int files = 0;
-            int fresh = 0;
-        };
-        QMap<QString, Count> counts;
-        Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
-        while (c.step() == SQLITE_ROW)
-            ++counts[c.text(0)].categories;
-        Statement f = cat.database().prepare(
-            "SELECT \"Source Name\", \"Seen In Last Upload\" FROM files.FILES");
-        while (f.step() == SQLITE_ROW) {
-            Count &n = counts[f.text(0)];
-            ++n.files;
-            if (!f.isNull(1) && f.integer(1) == 0)
-                ++n.fresh;
-        }
+        const QMap<QString, testing::SourceRows> counts =
+            config.aliases.catalogueServer().isEmpty() ? rowsInTableFiles() : rowsOnServer();
         QStringList out;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out << QStringLiteral("%1: %2/%3/%4")
@@ -119,18 +151,7 @@ struct Site {
     }
 
     // What SQLite's own check says of a table's file; "ok" when it is whole.
-    QString integrity(Table table) const
-    {
-        Database db;
-        if (!db.open(path(table), SQLITE_OPEN_READONLY))
-            return QStringLiteral("<cannot open: %1>").arg(db.errorText());
-        Statement check = db.prepare("PRAGMA integrity_check");
-        QStringList lines;
-        while (check.step() == SQLITE_ROW)
-            lines << check.text(0);
-        return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText())
-                               : lines.join(QLatin1Char('\n'));
-    }
+    QString integrity(Table table) const { return testing::integrity(path(table)); }
 };
 
 // Acts on a window from inside the event loop that waits for it (the import

@@ -1,9 +1,10 @@
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/FileTable.h"
 #include "importer/IndexImport.h"
+#include "tests/support/backends/Backends.h"
 #include "../LinesImport.h"
 
 #include <QDir>
@@ -14,44 +15,46 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::Backend;
 using tarnwick::testing::LinesImport;
 
 namespace {
 
 const QString source = QStringLiteral("CICA/Windows");
 
-// A :cica: folder with empty CTGRY.DB and FILES.DB, attached into one catalogue.
+// An empty catalogue on the backend the tests run on: on the table files a
+// :cica: folder with empty CTGRY.DB and FILES.DB, attached into one catalogue.
 struct Fixture {
     QTemporaryDir dir;
     Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    std::unique_ptr<Catalogue> cat;
+    std::unique_ptr<CatalogueStore> cat;
+    std::unique_ptr<CatalogueWriter> writer;
 
     explicit Fixture(bool withCategories = true)
     {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-        cat = std::make_unique<Catalogue>(aliases);
-        for (Table t : {Table::Category, Table::Files})
-            if (!cat->create(t))
-                qFatal("%s", qPrintable(cat->lastError()));
+        QString error;
+        cat = tarnwick::testing::freshCatalogue(aliases, false, &error);
+        if (!cat)
+            qFatal("%s", qPrintable(error));
         if (withCategories && !cat->open(Table::Category))
             qFatal("%s", qPrintable(cat->lastError()));
         if (!cat->open(Table::Files))
             qFatal("%s", qPrintable(cat->lastError()));
+        writer = cat->newWriter();
     }
 
     // One import run of the lines, as the form makes it.
     bool import(const QStringList &lines, const QString &routine,
                 const QString &host = defaultArchiveHost())
     {
-        LinesImport run(*cat, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
+        LinesImport run(*writer, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
         const bool read = run.import.run(100).ok();
         return run.import.finish() && read;
     }
 
     bool importFile(const QString &path, const QString &routine)
     {
-        IndexImport import(*cat, source, routine, defaultArchiveHost());
+        IndexImport import(*writer, source, routine, defaultArchiveHost());
         if (!import.open(path))
             return false;
         const bool read = import.run(100).ok();
@@ -62,7 +65,7 @@ struct Fixture {
     QStringList categories()
     {
         QStringList rows;
-        const auto records = CategoryTable(*cat).ofSource(source);
+        const auto records = cat->categoriesOf(source);
         if (records)
             for (const CategoryRecord &r : *records)
                 rows << r.categoryName + u'|' + r.pathName + u'|' + r.dateTimeModified;
@@ -75,17 +78,16 @@ struct Fixture {
     {
         paths.sort();
         paths.removeDuplicates();
-        FileTable table(*cat);
         QStringList rows;
         for (const QString &path : paths) {
-            const auto records = table.ofCategory(source, path);
+            const auto records = cat->filesOf(source, path);
             if (records)
                 for (const FileRecord &r : *records)
                     rows << r.pathName + u'|' + dateKey(r.date) + u'|' + r.fileName + u'|'
                             + (r.seenInLastUpload ? QString::number(*r.seenInLastUpload) : QString())
                             + u'|' + r.description;
         }
-        *complete = table.count().value_or(-1) == rows.size();
+        *complete = cat->fileCount().value_or(-1) == rows.size();
         return rows;
     }
 };
@@ -106,6 +108,7 @@ class TestIndexParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TARNWICK_REQUIRE_BACKEND(); }
     void textOperations_data();
     void textOperations();
     void routines_data();
@@ -316,6 +319,13 @@ void TestIndexParser::routines()
     QFETCH(QStringList, files);
 
     Fixture f;
+    // A server's texts cannot hold NUL: the import stops there and says why.
+    if (tarnwick::testing::currentBackend() == Backend::Server && lines.join(QString()).contains(QChar(0))) {
+        QVERIFY(!f.import(lines, routine, host));
+        QVERIFY2(f.cat->lastError().contains(QStringLiteral("NUL character")), qPrintable(f.cat->lastError()));
+        QCOMPARE(f.cat->fileCount(), std::optional<qint64>(0));
+        return;
+    }
     QVERIFY2(f.import(lines, routine, host), qPrintable(f.cat->lastError()));
     QCOMPARE(f.categories(), categories);
     bool complete = false;
@@ -326,7 +336,7 @@ void TestIndexParser::routines()
 void TestIndexParser::routine2State()
 {
     Fixture f;
-    IndexParser parser(*f.cat, source, "2", defaultArchiveHost());
+    IndexParser parser(*f.writer, source, "2", defaultArchiveHost());
     QVERIFY(parser.handleLine("** Index of A in ~/p/a"));
     QVERIFY(parser.headingFound());
     QCOMPARE(parser.headingString(), QString(" Index of A in ~/p/a"));
@@ -351,7 +361,7 @@ void TestIndexParser::otherRoutines()
     const QStringList lines{"** Index of A in ~/p/a", "a.zip 951218 x", "b.zip 951218 y"};
     for (const QString routine : {"3", "4", "5", "6", "7", ""}) {
         Fixture f;
-        LinesImport run(*f.cat, source, routine, lines);
+        LinesImport run(*f.writer, source, routine, lines);
         const bool known = routine >= "3" && routine <= "6";
         // Routines 3 to 6 read every line; any other stops at the first.
         QCOMPARE(run.import.run(100).stop,
@@ -359,7 +369,7 @@ void TestIndexParser::otherRoutines()
         QCOMPARE(run.import.linesRead(), known ? 3 : 1);
         QVERIFY(run.import.finish());
         QCOMPARE(f.categories(), QStringList());
-        QCOMPARE(FileTable(*f.cat).count(), std::optional<qint64>(0));
+        QCOMPARE(f.cat->fileCount(), std::optional<qint64>(0));
         QCOMPARE(IndexParser::isKnownRoutine(routine), known);
     }
     QVERIFY(IndexParser::isKnownRoutine("1"));
@@ -514,12 +524,12 @@ void TestIndexParser::headingGroupBound()
     QFETCH(int, refusedAt);
     QFETCH(QStringList, categories);
     Fixture f;
-    LinesImport run(*f.cat, source, routine, lines);
+    LinesImport run(*f.writer, source, routine, lines);
     const IndexImport::StepResult step = run.import.step(int(lines.size()));
     QCOMPARE(step.stop, refusedAt < 0 ? IndexImport::Stop::End : IndexImport::Stop::LineRefused);
     QCOMPARE(run.import.linesRead(), refusedAt < 0 ? lines.size() : refusedAt + 1);
     if (refusedAt >= 0) {
-        QCOMPARE(run.import.errorCode(), 0);
+        QVERIFY(!run.import.diskFull());
         QCOMPARE(step.problem, QStringLiteral("its heading group is longer than 1048576 "
                                               "characters, the most a heading may hold"));
         QCOMPARE(run.import.parser().refusal(), step.problem);
@@ -694,7 +704,7 @@ void TestIndexParser::lookupOutcomesInAnyOrder()
     // The lookup tries first what settled the previous file; every outcome
     // after every other must still come out right.
     Fixture f;
-    FileTable files(*f.cat);
+    CatalogueStore &files = *f.cat;
     auto record = [](const QString &name) {
         FileRecord r;
         r.sourceName = source;
@@ -729,14 +739,14 @@ void TestIndexParser::lookupOutcomesInAnyOrder()
 void TestIndexParser::sessionCommitsAtStepEnds()
 {
     Fixture f;
-    Catalogue reader(f.aliases);
-    QVERIFY(reader.open(Table::Files));
-    auto stored = [&reader] { return FileTable(reader).count().value_or(-1); };
+    const std::unique_ptr<CatalogueStore> reader = openCatalogue(f.aliases);
+    QVERIFY(reader->open(Table::Files));
+    auto stored = [&reader] { return reader->fileCount().value_or(-1); };
 
-    IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
+    IndexParser parser(*f.writer, source, "1", defaultArchiveHost());
     {
         // An interval no step reaches: only finish() commits.
-        ImportSession session(*f.cat, parser, 3600 * 1000);
+        ImportSession session(*f.writer, parser, 3600 * 1000);
         QVERIFY(session.handleLine("a.zip 951218 x"));
         QVERIFY(session.endStep());
         QVERIFY(f.cat->inTransaction());
@@ -748,7 +758,7 @@ void TestIndexParser::sessionCommitsAtStepEnds()
     }
     {
         // Every step is old enough: each endStep() commits.
-        ImportSession session(*f.cat, parser, 0);
+        ImportSession session(*f.writer, parser, 0);
         QVERIFY(session.handleLine("b.zip 951218 x"));
         QVERIFY(session.endStep());
         QCOMPARE(stored(), 2);
@@ -760,7 +770,7 @@ void TestIndexParser::sessionCommitsAtStepEnds()
     }
     {
         // The destructor commits what was handled.
-        ImportSession session(*f.cat, parser, 3600 * 1000);
+        ImportSession session(*f.writer, parser, 3600 * 1000);
         QVERIFY(session.handleLine("d.zip 951218 x"));
     }
     QVERIFY(!f.cat->inTransaction());
@@ -769,18 +779,22 @@ void TestIndexParser::sessionCommitsAtStepEnds()
 
 void TestIndexParser::failedLineKeepsEarlierRows()
 {
+    // The server keeps nothing of a transaction in which a statement failed
+    // (tst_pgimportbatch shows it); the table files keep the rows before it.
+    if (tarnwick::testing::currentBackend() == Backend::Server)
+        QSKIP("a failed statement ends the server's transaction");
     // CTGRY.DB is not attached, so the category record cannot be written.
     Fixture f(false);
-    LinesImport run(*f.cat, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
+    LinesImport run(*f.writer, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
     const IndexImport::StepResult step = run.import.step(3);
     QCOMPARE(step.stop, IndexImport::Stop::TableFailed);
     QCOMPARE(step.problem, QStringLiteral("no such table: ctgry.CTGRY"));
     QCOMPARE(run.import.linesRead(), 3);
     QVERIFY(run.import.finish());
-    Catalogue reader(f.aliases);
-    QVERIFY(reader.open(Table::Files));
-    QCOMPARE(FileTable(reader).ofCategory(source, "")->size(), size_t(1));
+    const std::unique_ptr<CatalogueStore> reader = openCatalogue(f.aliases);
+    QVERIFY(reader->open(Table::Files));
+    QCOMPARE(reader->filesOf(source, "")->size(), size_t(1));
 }
 
-QTEST_GUILESS_MAIN(TestIndexParser)
+TARNWICK_TEST_ON_EACH_BACKEND(TestIndexParser, QCoreApplication)
 #include "tst_indexparser.moc"
