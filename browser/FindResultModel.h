@@ -28,7 +28,6 @@ public:
     void showResults(qint64 count);
     void clear();
     std::optional<FindRow> rowAt(int row) const;
-    int cachedPageCount() const { return int(pages_.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
