@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -359,6 +360,50 @@ private slots:
 
         QCOMPARE(dumpServer(admin_), serverBefore);
         QCOMPARE(filesState(files), filesBefore);
+    }
+    // The program says what it did and ends with a code a script can test.
+    void program_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "SERVER" and "CICA" stand for the test's
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+
+        QTest::newRow("to the empty server") << QStringList{"--cica", "CICA", "--to-server", "SERVER"} << 0
+                                             << " sources, 1 categories and 1 files from";
+        QTest::newRow("to it again") << QStringList{"--cica", "CICA", "--to-server", "SERVER", "again"} << 1
+                                     << "is not empty";
+        QTest::newRow("back into the filled folder") << QStringList{"--from-server", "SERVER", "--cica", "CICA", "again"}
+                                                     << 1 << "is not empty";
+        QTest::newRow("no direction") << QStringList{"--cica", "CICA"} << 2 << "usage: tarnwick-copy";
+    }
+
+    void program()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+
+        const Aliases files = newFolder();
+        QVERIFY(fill(files, {category("C", "/c"), file("", "F", 0, "")}));
+        const QString password = QStringLiteral("Never-Sh0wn");
+        if (arguments.removeAll(QStringLiteral("again"))) {
+            CatalogueCopy first(files, server_->connectionString());
+            QVERIFY2(first.toServer(), qPrintable(first.lastError()));
+        }
+        arguments.replaceInStrings(QStringLiteral("SERVER"), server_->connectionString() + " password=" + password);
+        arguments.replaceInStrings(QStringLiteral("CICA"), files.cica());
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick-copy"), arguments);
+        QVERIFY(program.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(said.contains(output), qPrintable(said));
+        QVERIFY2(!said.contains(password.mid(1)), qPrintable(said));
     }
 };
 
