@@ -316,16 +316,15 @@ TableCheck checkTable(Connection &db, Table table)
     return {TableState::Differs, differences.join(QStringLiteral("; "))};
 }
 
-bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)
+bool createMissingTables(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)
 {
     auto fail = [&](const QString &text) {
         if (problem)
             *problem = text;
         return false;
     };
-    Transaction transaction(db);
     // Two programs that meet an empty database at once create its tables once.
-    if (!transaction.active() || !db.run("SELECT pg_advisory_xact_lock(1952543342, 0)"))
+    if (!db.run("SELECT pg_advisory_xact_lock(1952543342, 0)"))
         return fail(db.lastError());
     std::vector<Table> missing;
     QStringList differences;
@@ -368,8 +367,17 @@ bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QSt
                 return fail(QStringLiteral("The delivered sources cannot be stored: %1").arg(db.lastError()));
         }
     }
-    if (!transaction.commit())
-        return fail(db.lastError());
+    return true;
+}
+
+bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)
+{
+    Transaction transaction(db);
+    if (!transaction.active() || !createMissingTables(db, sources, problem) || !transaction.commit()) {
+        if (problem && problem->isEmpty())
+            *problem = db.lastError();
+        return false;
+    }
     return true;
 }
 

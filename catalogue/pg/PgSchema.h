@@ -41,4 +41,7 @@ TableCheck checkTable(Connection &db, Table table);
 // False with `problem` saying what differs or failed; nothing is changed then.
 bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem);
 
+// The same inside the caller's transaction, which keeps or drops the new tables.
+bool createMissingTables(Connection &db, const std::vector<SourceRecord> &sources, QString *problem);
+
 } // namespace tarnwick::pg
