@@ -137,4 +137,28 @@ std::optional<int> BrowserSession::findNext(FileColumn column, const QString &va
     return noted(files_->query().findNext(column, value, after, afterRow));
 }
 
+std::optional<QString> BrowserSession::categoryWithPath(const QString &pathName) const
+{
+    for (const CategoryRecord &category : categoryRange_)
+        if (category.pathName == pathName)
+            return category.categoryName;
+    return std::nullopt;
+}
+
+std::optional<int> BrowserSession::rowOfFile(const FileKey &key)
+{
+    const std::optional<qint64> row = files_->query().position(key);
+    if (!row || *row >= files_->rowCount())
+        return std::nullopt;
+    return noted(Lookup<FileLocation>::found(FileLocation{key, *row}));
+}
+
+std::optional<QString> BrowserSession::descriptionOf(const QString &sourceName) const
+{
+    for (const SourceRecord &source : sources_)
+        if (source.sourceName == sourceName)
+            return source.sourceDescription;
+    return std::nullopt;
+}
+
 } // namespace tarnwick

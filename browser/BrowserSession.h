@@ -71,6 +71,13 @@ public:
     // beginning in any letter case, the Date column by the date it names.
     std::optional<int> findNext(FileColumn column, const QString &value, int afterRow);
 
+    // For a file found elsewhere: the first category of the current source
+    // with that path, and the file's row in the shown category's list.
+    std::optional<QString> categoryWithPath(const QString &pathName) const;
+    std::optional<int> rowOfFile(const FileKey &key);
+    // The description of the SOURCE.DB record with that name.
+    std::optional<QString> descriptionOf(const QString &sourceName) const;
+
 private:
     std::optional<int> noted(const Lookup<FileLocation> &location);
 

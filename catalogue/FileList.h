@@ -72,6 +72,15 @@ public:
     virtual Lookup<FileLocation> findNext(FileColumn column, const QString &value,
                                           const std::optional<FileKey> &after, qint64 afterRow) = 0;
 
+    // The row number of the file with `key`; nullopt when the category has
+    // no such file (lastError() is then empty) or the query failed. A store
+    // without it leaves a found file's row unknown.
+    virtual std::optional<qint64> position(const FileKey &)
+    {
+        lastError_.clear();
+        return std::nullopt;
+    }
+
     QString lastError() const { return lastError_; }
 
 protected:

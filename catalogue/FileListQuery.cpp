@@ -254,6 +254,26 @@ Lookup<FileLocation> FileListQuery::findNext(FileColumn column, const QString &v
     return Lookup<FileLocation>::notFound();
 }
 
+std::optional<qint64> FileListQuery::position(const FileKey &key)
+{
+    lastError_.clear();
+    Statement exists = prepare("SELECT 1 FROM files.FILES WHERE \"Source Name\" = ?1"
+                               " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
+    if (!exists.valid())
+        return std::nullopt;
+    exists.bind(1, source_).bind(2, path_).bind(3, key.date).bind(4, key.fileName);
+    const int rc = exists.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            lastError_ = cat_.database().errorText();
+        return std::nullopt;
+    }
+    return countParts(cat_.database(), source_, path_,
+                      {{" AND \"Date\" < ?3", {key.date}},
+                       {" AND \"Date\" = ?3 AND \"File Name\" < ?4", {key.date, key.fileName}}},
+                      lastError_);
+}
+
 QStringList parseSearchDate(const QString &text)
 {
     const QString trimmed = text.trimmed();

@@ -21,6 +21,7 @@ public:
     Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow) override;
     Lookup<FileLocation> findNext(FileColumn column, const QString &value,
                                   const std::optional<FileKey> &after, qint64 afterRow) override;
+    std::optional<qint64> position(const FileKey &key) override;
 
 private:
     Statement prepare(const char *sql);

@@ -1,6 +1,7 @@
 #include "MenuCommands.h"
 
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/FindIndexer.h"
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
@@ -109,7 +110,11 @@ void MenuCommands::dataImport()
     }
     window_.hideWindow();
     QString error;
+    if (indexer_)
+        indexer_->importStarting();
     const bool opened = forms_.openImport(&error);
+    if (indexer_)
+        indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), error);
@@ -182,6 +187,8 @@ void MenuCommands::cleanAll()
         return;
     QList<std::pair<QString, QString>> failures;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
@@ -203,6 +210,8 @@ void MenuCommands::cleanAll()
         else if (!filesEmptied)
             failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
+    if (indexer_)
+        indexer_->cleared(QString());
     rt_.status.clear();
     // Boxes come once the pointer is the arrow again, in the order the steps ran.
     for (const auto &[title, text] : std::as_const(failures))
@@ -223,6 +232,8 @@ void MenuCommands::cleanSource(const QString &description)
     bool categories = false;
     bool files = false;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
@@ -231,6 +242,8 @@ void MenuCommands::cleanSource(const QString &description)
         files = catalogue->open(Table::Files) && catalogue->deleteSource(Table::Files, name);
         categories = categoriesOpen && catalogue->deleteSource(Table::Category, name);
     }
+    if (indexer_)
+        indexer_->cleared(name);
     rt_.status.clear();
     if (!categories)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
@@ -276,6 +289,16 @@ void MenuCommands::reportViewerNotStarted(const QString &log)
                          "started.\n\nCheck %3.")
               .arg(log, config_.textViewer, setting);
     rt_.dialogs.stop(QStringLiteral("Viewer Failed"), text);
+}
+
+void MenuCommands::findInCatalogue()
+{
+    window_.hideWindow();
+    QString error;
+    const bool opened = forms_.openFind(&error);
+    window_.showWindow();
+    if (!opened)
+        reportUnopenedForm(QStringLiteral(":cica:find"), error);
 }
 
 void MenuCommands::exit()

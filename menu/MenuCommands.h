@@ -11,6 +11,8 @@
 
 namespace tarnwick {
 
+class FindIndexer;
+
 // The menu's behaviour without its widgets: open and close, the five commands
 // with their Shift flags, the right-click box and the help texts.
 class MenuCommands {
@@ -35,6 +37,11 @@ public:
     void cleanPreviousVersion();
     void viewTransferLog();
     void exit();
+    // F3: Find in Catalogue.
+    void findInCatalogue();
+
+    // Told of imports and cleans, so Find in Catalogue's index catches up after them.
+    void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
 
     // The Shift state at the last release over each button.
     void dataImportReleased(bool shiftDown) { sleepDuringImport_ = !shiftDown; }
@@ -72,6 +79,7 @@ private:
     bool sleepDuringImport_ = true;
     bool cleanShift_ = false;
     bool transferLogShift_ = false;
+    FindIndexer *indexer_ = nullptr;
 };
 
 } // namespace tarnwick
