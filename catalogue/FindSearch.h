@@ -51,7 +51,10 @@ struct FindRow {
 // words (FindTokens' "findrank", ties newest first) and lets
 // any further matches follow newest first, so no search ranks more rows than
 // that. Rows are read in windows from known places (anchors), so results of
-// any length cost the same memory.
+// any length cost the same memory. A catalogue on a server is searched there
+// (PgFindSearch), with the same query.
+class PgFindSearch;
+
 class FindSearch {
 public:
     static constexpr int rankedRows = 20000;
@@ -106,9 +109,13 @@ private:
     void noteAnchor(qint64 position, const FindHit &hit);
     std::optional<std::vector<FindHit>> newest(qint64 first, int n);
     bool failed();
+    template <class T>
+    std::optional<T> serverAnswer(std::optional<T> answer);
     QString categoryOf(const QString &sourceName, const QString &pathName);
 
     Catalogue catalogue_;
+    std::unique_ptr<PgFindSearch> server_; // a catalogue on a server: it searches
+    Database wordsOnly_; // the tokenizers' connection then
     bool open_ = false;
     std::unique_ptr<FindTokens> tokens_;
     FindQuery query_;

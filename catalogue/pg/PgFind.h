@@ -1,0 +1,62 @@
+#pragma once
+
+#include "catalogue/FindQuery.h"
+#include "catalogue/FindSearch.h"
+#include "catalogue/pg/PgCatalogue.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+namespace pg {
+// Find in Catalogue's indexes on "FILES", which the server keeps current by
+// itself: a GIN index of the words of name and description (the 'simple'
+// configuration over the text with accents removed, by unaccent where the
+// server has it) and, with pg_trgm, a trigram index of the file name. Made
+// inside the caller's transaction; a server without pg_trgm searches names
+// without its index.
+bool prepareFindIndex(Connection &db, QString *problem);
+// What the words index holds of a row, in SQL on "FILES".
+extern const char *const wordsExpression;
+
+// A term's words as a tsquery's text, every lexeme quoted.
+QByteArray termQuery(const FindTerm &term);
+// A LIKE pattern that finds `part` anywhere, its wildcards taken as text.
+QByteArray containsPattern(const QString &part);
+} // namespace pg
+
+// FindSearch on a catalogue on a server: the same query and filters, run as
+// SQL on "FILES" with every token a bound value. A hit's id is its position
+// in the results; row() reads what the last hits() read.
+class PgFindSearch {
+public:
+    explicit PgFindSearch(const Aliases &aliases);
+
+    bool open();
+    bool run(const FindQuery &query, const FindFilter &filter);
+    std::optional<qint64> count();
+    std::optional<std::vector<FindHit>> hits(qint64 first, int n);
+    std::optional<FindRow> row(const FindHit &hit);
+    QString internetAddress(const QString &sourceName);
+    QString lastError() const { return error_; }
+
+private:
+    std::optional<pg::Result> exec(const QByteArray &sql, const pg::Params &params);
+    bool read(const QByteArray &order, qint64 offset, int limit, qint64 firstPosition);
+
+    PgCatalogue catalogue_;
+    bool open_ = false;
+    bool bestFirst_ = false;
+    bool nothing_ = false; // the filters leave out every row
+    QByteArray where_;
+    QByteArray score_;
+    pg::Params params_;
+    std::optional<qint64> count_;
+    std::optional<qint64> rankedCount_;
+    std::map<qint64, FindRow> rows_; // of the last hits()
+    QString error_;
+};
+
+} // namespace tarnwick
