@@ -15,32 +15,57 @@ const char *const wordsExpression =
     "to_tsvector('simple'::regconfig, tarnwick_find_text(\"File Name\" || ' ' || \"Description\"))";
 
 namespace {
-bool available(Connection &db, const char *extension, bool *found)
+// Whether the query finds a row; nullopt when it failed.
+std::optional<bool> exists(Connection &db, const char *sql, const Params &params = {})
 {
-    Result r = db.exec("SELECT 1 FROM pg_available_extensions WHERE name = $1", {extension});
+    Result r = db.exec(sql, params);
     if (!r.ok())
-        return false;
-    *found = r.rows() > 0;
-    return true;
+        return std::nullopt;
+    return r.rows() > 0;
 }
 
-// CREATE EXTENSION under a savepoint: a role that may not is no failure.
-bool tryExtension(Connection &db, const char *extension, bool *made)
+// Runs `sql` under a savepoint, so a role that may not (one that does not own
+// "FILES", or may not create extensions) still opens the catalogue: its
+// search then goes without that index. False only when the savepoint failed.
+bool attempt(Connection &db, const QByteArray &sql, bool *done)
 {
-    bool found = false;
-    if (!available(db, extension, &found))
-        return false;
-    *made = false;
-    if (!found)
-        return true;
+    *done = false;
     if (!db.run("SAVEPOINT tarnwick_find"))
         return false;
-    const QByteArray sql = QByteArray("CREATE EXTENSION IF NOT EXISTS ") + extension;
     if (db.run(sql.constData())) {
-        *made = true;
+        *done = true;
         return db.run("RELEASE SAVEPOINT tarnwick_find");
     }
     return db.run("ROLLBACK TO SAVEPOINT tarnwick_find") && db.run("RELEASE SAVEPOINT tarnwick_find");
+}
+
+// The extension is there, made now if the server has it and the role may.
+std::optional<bool> extension(Connection &db, const char *name)
+{
+    const std::optional<bool> have = exists(db, "SELECT 1 FROM pg_extension WHERE extname = $1", {name});
+    if (!have || *have)
+        return have;
+    const std::optional<bool> offered = exists(db, "SELECT 1 FROM pg_available_extensions WHERE name = $1", {name});
+    if (!offered || !*offered)
+        return offered;
+    bool made = false;
+    if (!attempt(db, QByteArray("CREATE EXTENSION IF NOT EXISTS ") + name, &made))
+        return std::nullopt;
+    return made;
+}
+
+bool ensureIndex(Connection &db, const char *name, const QByteArray &definition, bool *ok)
+{
+    const std::optional<bool> have = exists(db, "SELECT to_regclass($1) IS NOT NULL WHERE to_regclass($1) IS NOT NULL",
+                                            {QByteArray("\"") + name + '"'});
+    if (!have)
+        return false;
+    bool made = *have;
+    if (!made && !attempt(db, QByteArray("CREATE INDEX IF NOT EXISTS \"") + name + "\" ON \"FILES\" " + definition,
+                          &made))
+        return false;
+    *ok = made;
+    return true;
 }
 } // namespace
 
@@ -51,17 +76,17 @@ bool prepareFindIndex(Connection &db, QString *problem)
             *problem = QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError());
         return false;
     };
-    Result have = db.exec("SELECT 1 FROM pg_proc WHERE proname = 'tarnwick_find_text'"
-                          " AND pronamespace = current_schema()::regnamespace");
-    if (!have.ok())
+    const std::optional<bool> have = exists(db, "SELECT 1 FROM pg_proc WHERE proname = 'tarnwick_find_text'"
+                                                " AND pronamespace = current_schema()::regnamespace");
+    if (!have)
         return fail();
-    if (have.rows() == 0) {
-        bool unaccent = false;
-        if (!tryExtension(db, "unaccent", &unaccent))
+    if (!*have) {
+        const std::optional<bool> unaccent = extension(db, "unaccent");
+        if (!unaccent)
             return fail();
         // unaccent() is only STABLE (its rules could change); this program
         // never changes them, so the index may rely on them.
-        const char *folded = unaccent
+        const char *folded = *unaccent
             ? "lower(unaccent('unaccent'::regdictionary, $1))"
             : "translate(lower($1), 'àáâãäåçèéêëìíîïñòóôõöøùúûüýÿÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜÝ',"
               " 'aaaaaaceeeeiiiinoooooouuuuyyaaaaaaceeeeiiiinoooooouuuuy')";
@@ -69,19 +94,19 @@ bool prepareFindIndex(Connection &db, QString *problem)
             QByteArray("CREATE FUNCTION tarnwick_find_text(text) RETURNS text LANGUAGE sql IMMUTABLE"
                        " PARALLEL SAFE AS $$ SELECT regexp_replace(")
             + folded + ", '[^[:alnum:]]+', ' ', 'g') $$";
-        if (!db.run(function.constData()))
+        bool made = false;
+        if (!attempt(db, function, &made))
             return fail();
+        if (!made)
+            return true;
     }
-    const QByteArray words = QByteArray("CREATE INDEX IF NOT EXISTS \"FILES find words\" ON \"FILES\" USING gin (")
-        + wordsExpression + ")";
-    if (!db.run(words.constData()))
+    bool ok = false;
+    if (!ensureIndex(db, "FILES find words", QByteArray("USING gin (") + wordsExpression + ")", &ok))
         return fail();
-    bool trigrams = false;
-    if (!tryExtension(db, "pg_trgm", &trigrams))
+    const std::optional<bool> trigrams = extension(db, "pg_trgm");
+    if (!trigrams)
         return fail();
-    if (trigrams
-        && !db.run("CREATE INDEX IF NOT EXISTS \"FILES find names\" ON \"FILES\" USING gin"
-                   " (\"File Name\" gin_trgm_ops)"))
+    if (*trigrams && !ensureIndex(db, "FILES find names", "USING gin (\"File Name\" gin_trgm_ops)", &ok))
         return fail();
     return true;
 }
