@@ -1,8 +1,13 @@
-// The browser on a large catalogue: 1,000,000 files in 5,000 categories, one
-// of them holding 200,000. Builds the catalogue once in the given directory
-// (or a temporary one), then drives the real form on the offscreen platform.
+// The browser on a large catalogue: a source of 50,000 categories, one of
+// which holds 1,000,000 files, beside a small source. Builds the catalogue
+// once, then drives the real form on the offscreen platform, each run in a
+// process of its own on a fresh copy of the catalogue.
 //
-//   browser_bench [directory]
+//   browser_bench [--runs R] [directory]     R runs (default 3), then min/median/max
+//   browser_bench --run directory            one run on directory/pristine
+//   browser_bench --reference directory      a whole-category read and a count, for comparison
+
+#include "BenchRuns.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
@@ -20,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,21 +33,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
-constexpr int categories = 5000;
-constexpr int bigFiles = 200000;
-constexpr int otherFiles = 160;
-// With the three files of the small source and the big category's new file
-// added during the run, the catalogue holds 1,000,000 files.
-constexpr int firstFiles = 2 * otherFiles - 3;
-constexpr int builtFiles = 1000000 - 1;
+constexpr int categories = 50000;
+constexpr int bigCategory = 25000;
+constexpr int bigFiles = 1000000;
+constexpr int otherFiles = 20;
+constexpr int scrolledRows = 200000; // scrolled through page by page
 const QString bigSource = QStringLiteral("Big/Source");
 const QString smallSource = QStringLiteral("Small/Source");
-const QString bigName = QStringLiteral("Category 02500");
 
 QString categoryName(int c)
 {
@@ -51,17 +56,7 @@ QString categoryPath(int c)
 {
     return QStringLiteral("/pub/win3/c%1").arg(c, 5, 10, QLatin1Char('0'));
 }
-
-double rssMegabytes(const char *field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
+const QString bigName = categoryName(bigCategory);
 
 double median(std::vector<double> values)
 {
@@ -88,20 +83,17 @@ bool build(const Aliases &aliases)
         if (!cat.create(t) || !cat.open(t))
             return false;
     SourceTable sources(cat);
-    if (!sources.all() || sources.all()->empty()) {
-        SourceRecord s;
-        s.sourceName = smallSource;
-        s.sourceDescription = QStringLiteral("Small Source");
-        s.internetAddress = QStringLiteral("small.example");
-        sources.append(s);
-        s.sourceName = bigSource;
-        s.sourceDescription = QStringLiteral("Big Source");
-        s.internetAddress = QStringLiteral("big.example");
-        sources.append(s);
-    }
-    if (FileTable(cat).count().value_or(0) == builtFiles)
-        return true;
-    std::printf("building the catalogue (once) ...\n");
+    SourceRecord s;
+    s.sourceName = smallSource;
+    s.sourceDescription = QStringLiteral("Small Source");
+    s.internetAddress = QStringLiteral("small.example");
+    sources.append(s);
+    s.sourceName = bigSource;
+    s.sourceDescription = QStringLiteral("Big Source");
+    s.internetAddress = QStringLiteral("big.example");
+    sources.append(s);
+    std::printf("building the catalogue: %d categories, one of %d files ...\n", categories, bigFiles);
+    std::fflush(stdout);
     QElapsedTimer timer;
     timer.start();
     CategoryTable ctgry(cat);
@@ -116,43 +108,49 @@ bool build(const Aliases &aliases)
     for (int c = 0; c < categories; ++c) {
         const QString path = categoryPath(c);
         ctgry.put({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
-        const bool big = categoryName(c) == bigName;
-        const int count = big ? bigFiles - 1 : c == 0 ? firstFiles : otherFiles;
+        const bool big = c == bigCategory;
+        // The big category lacks the new file each run adds at its top.
+        const int count = big ? bigFiles - 1 : otherFiles;
         for (int i = 0; i < count; ++i) {
-            const FileRecord r = fileRecord(path, i, count);
+            const FileRecord r = fileRecord(path, i + 1, count + 1);
             files.markOrAdd(r);
             // Every file of the big category has been seen again.
             if (big)
                 files.markOrAdd(r);
+            if (i % 100000 == 99999) {
+                cat.commit();
+                cat.begin();
+            }
         }
-        if (c % 500 == 499) {
+        if (c % 5000 == 4999) {
             cat.commit();
             cat.begin();
         }
     }
-    cat.commit();
+    const bool ok = cat.commit();
     std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
-    return FileTable(cat).count().value_or(0) == builtFiles;
+    return ok;
 }
 
 // A new file dated before all others: the big category's first row.
-void addNewFileAtTheTop(const Aliases &aliases)
+bool addNewFileAtTheTop(const Aliases &aliases)
 {
     Catalogue cat(aliases);
-    cat.open(Table::Files);
-    FileRecord r = fileRecord(categoryPath(2500), 0, bigFiles);
+    if (!cat.open(Table::Files))
+        return false;
+    FileRecord r = fileRecord(categoryPath(bigCategory), 0, bigFiles);
     r.date = QDate(1989, 12, 31);
     r.fileName = QStringLiteral("newest.zip");
-    FileTable(cat).markOrAdd(r);
+    return FileTable(cat).markOrAdd(r) == FileTable::Mark::Added;
 }
 
-// Each run works on a copy, so the run's own change never reaches the next.
 bool copyCatalogue(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         const QString name = tableFileName(t);
-        QFile::remove(to + QLatin1Char('/') + name);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(to + QLatin1Char('/') + name + suffix);
         if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
             return false;
     }
@@ -165,68 +163,54 @@ void clickItem(QListWidget *list, const QString &name)
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
-} // namespace
 
-int main(int argc, char **argv)
+int fail(const char *what)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir temporary;
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
-    const QString pristine = directory + QStringLiteral("/pristine");
-    QDir().mkpath(pristine);
-    if (!build(Aliases(pristine, pristine))) {
-        std::fprintf(stderr, "cannot build the catalogue in %s\n", qPrintable(pristine));
-        return 1;
-    }
-    const QString run = directory + QStringLiteral("/run");
-    QDir().mkpath(run + QStringLiteral("/priv"));
-    if (!copyCatalogue(pristine, run)) {
-        std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(run));
-        return 1;
-    }
-    const Aliases aliases(run, run + QStringLiteral("/priv"));
+    std::fprintf(stderr, "browser_bench: %s\n", what);
+    return 1;
+}
 
-    // A model that reads a whole category, for comparison.
-    {
-        Catalogue cat(aliases);
-        cat.open(Table::Files);
-        const double before = rssMegabytes();
-        QElapsedTimer t;
-        t.start();
-        auto all = FileTable(cat).ofCategory(bigSource, categoryPath(2500));
-        const double ms = t.nsecsElapsed() / 1e6;
-        std::printf("reference: whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", ms,
-                    rssMegabytes() - before, all ? all->size() : 0);
-        FileListQuery query(cat);
-        query.setCategory(bigSource, categoryPath(2500));
-        t.restart();
-        const qint64 count = query.count().value_or(-1);
-        std::printf("reference: count by key range: %.1f ms (%lld rows)\n", t.nsecsElapsed() / 1e6,
-                    static_cast<long long>(count));
-    }
+// Median and worst of a series, printed and handed to the parent.
+void report(const QString &key, const char *label, const std::vector<double> &ms)
+{
+    const double worst = *std::max_element(ms.begin(), ms.end());
+    std::printf("%s: median %.1f ms, worst %.1f ms, first %.1f ms (%zu times)\n", label, median(ms),
+                worst, ms.front(), ms.size());
+    printFigure(key + QStringLiteral("_ms"), median(ms));
+    printFigure(key + QStringLiteral("_worst_ms"), worst);
+}
+
+int runOnce(const QString &directory)
+{
+    const QString run = directory + QStringLiteral("/run-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(run + QStringLiteral("/priv"));
+    if (!copyCatalogue(directory + QStringLiteral("/pristine"), run))
+        return fail("cannot copy the catalogue");
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{run};
+    const Aliases aliases(run, run + QStringLiteral("/priv"));
 
     testing::ScriptedRuntime scripted;
     Runtime runtime = scripted.runtime();
     Configuration config;
     config.aliases = aliases;
     writeViewINI(aliases.settingsFile(), QStringLiteral("View"), smallSource, QStringLiteral("Small Source"));
-    const double rssStart = rssMegabytes();
+    const double rssStart = residentMegabytes();
     BrowserForm form(runtime, config);
     if (!form.openBrowser())
-        return 1;
+        return fail("the browser did not open");
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+        return fail("the browser window was not shown");
     auto *sourceField = form.findChild<QComboBox *>(QStringLiteral("theSourceDescription"));
     auto *list = form.findChild<QListWidget *>(QStringLiteral("Category_List"));
     auto *files = form.findChild<QTableView *>(QStringLiteral("FILES"));
     auto *previousNew = form.findChild<QToolButton *>(QStringLiteral("previousNew"));
 
-    // Source switch: refill the list with 5,000 categories and show the first.
     std::vector<double> switches;
-    for (int run = 0; run < 7; ++run) {
+    for (int i = 0; i < 7; ++i) {
         sourceField->setCurrentIndex(0);
         QCoreApplication::processEvents();
         QElapsedTimer t;
@@ -235,14 +219,12 @@ int main(int argc, char **argv)
         form.repaint();
         switches.push_back(t.nsecsElapsed() / 1e6);
         if (list->count() != categories)
-            return 1;
+            return fail("the big source does not list its categories");
     }
-    std::printf("source switch to 5,000 categories: median %.1f ms, first %.1f ms\n", median(switches),
-                switches.front());
+    report(QStringLiteral("switch"), "source switch to 50,000 categories, first one shown", switches);
 
-    // previousNew from the last row when the category has no new file.
     std::vector<double> none;
-    for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
         QElapsedTimer t;
         t.start();
@@ -250,17 +232,16 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         none.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != bigFiles - 2)
-            return 1;
+            return fail("previousNew moved with no new file");
     }
-    std::printf("previousNew from the last row, no new file in the 199,999: median %.1f ms, first %.1f ms\n",
-                median(none), none.front());
+    report(QStringLiteral("previous_none"), "previousNew from the last row, no new file in 999,999", none);
 
-    addNewFileAtTheTop(aliases);
+    if (!addNewFileAtTheTop(aliases))
+        return fail("cannot add the new file");
 
-    // Category click on the big category until its last row is current and painted.
     std::vector<double> clicks;
-    for (int run = 0; run < 9; ++run) {
-        clickItem(list, categoryName(2499));
+    for (int i = 0; i < 9; ++i) {
+        clickItem(list, categoryName(bigCategory - 1));
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
@@ -268,14 +249,12 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         clicks.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != bigFiles - 1)
-            return 1;
+            return fail("the click did not make the last row current");
     }
-    std::printf("category click, 200,000 files, last row current and painted: median %.1f ms, first %.1f ms\n",
-                median(clicks), clicks.front());
+    report(QStringLiteral("click"), "category click, 1,000,000 files, last row current and painted", clicks);
 
-    // previousNew from the last row; the only new file is the first.
     std::vector<double> backs;
-    for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
         QElapsedTimer t;
         t.start();
@@ -283,32 +262,153 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         backs.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != 0)
-            return 1;
+            return fail("previousNew did not find the new file at the top");
     }
-    std::printf("previousNew from the last row to the only new file at the top: median %.1f ms, first %.1f ms\n",
-                median(backs), backs.front());
+    report(QStringLiteral("previous_top"), "previousNew from the last row to the only new file at the top", backs);
 
-    // Scrolling through the whole big category page by page.
+    // The scroll bar dragged to places all over the category, as its
+    // handle would be: each value set, the rows it shows painted.
+    clickItem(list, bigName);
+    QScrollBar *bar = files->verticalScrollBar();
+    std::vector<int> places;
+    for (int k = 0; k <= 20; ++k)
+        places.push_back(int(qint64(bar->maximum()) * k / 20));
+    std::mt19937 rng(1995);
+    for (int k = 0; k < 20; ++k)
+        places.push_back(std::uniform_int_distribution<int>(0, bar->maximum())(rng));
+    std::shuffle(places.begin(), places.end(), rng);
+    std::vector<double> drags;
+    bar->setSliderDown(true);
+    for (int place : places) {
+        QElapsedTimer t;
+        t.start();
+        bar->setSliderPosition(place);
+        files->viewport()->repaint();
+        drags.push_back(t.nsecsElapsed() / 1e6);
+        const int top = files->rowAt(0);
+        const QString shown = files->model()->index(top, 0).data().toString();
+        const QString expected =
+            top == 0 ? QStringLiteral("newest.zip") : fileRecord({}, top, bigFiles).fileName;
+        if (bar->value() != place || top < 0 || shown != expected)
+            return fail("the dragged-to rows are not the category's rows at that place");
+    }
+    bar->setSliderDown(false);
+    report(QStringLiteral("drag"), "scroll bar dragged to 41 places, rows there painted", drags);
+
+    // Memory while scrolling through many pages.
     clickItem(list, bigName);
     files->setCurrentIndex(files->model()->index(0, 0));
     files->setFocus();
     files->viewport()->repaint();
-    const double rssBefore = rssMegabytes();
+    const double rssBefore = residentMegabytes();
     QElapsedTimer scroll;
     scroll.start();
     int pages = 0;
-    while (files->currentIndex().row() < bigFiles - 1) {
+    while (files->currentIndex().row() < scrolledRows) {
         QTest::keyClick(files, Qt::Key_PageDown);
         files->viewport()->repaint();
         ++pages;
     }
-    std::printf("scrolling %d pages through 200,000 rows: %.1f s, %.2f ms a page, memory +%.1f MB"
-                " (%.1f MB before, %.1f MB after)\n",
-                pages, scroll.elapsed() / 1000.0, double(scroll.elapsed()) / pages, rssMegabytes() - rssBefore,
-                rssBefore, rssMegabytes());
+    const double rssAfter = residentMegabytes();
+    std::printf("scrolling %d pages over %d rows: %.2f ms a page, memory %.1f MB before, %.1f MB after\n",
+                pages, scrolledRows, double(scroll.elapsed()) / pages, rssBefore, rssAfter);
+    printFigure(QStringLiteral("page_ms"), double(scroll.nsecsElapsed()) / 1e6 / pages);
+    printFigure(QStringLiteral("scroll_growth_mb"), rssAfter - rssBefore);
 
     std::printf("memory of the browser: %.1f MB at start, %.1f MB at the end, peak %.1f MB\n", rssStart,
-                rssMegabytes(), rssMegabytes("VmHWM:"));
+                residentMegabytes(), peakMegabytes());
+    printFigure(QStringLiteral("rss_start_mb"), rssStart);
+    printFigure(QStringLiteral("rss_end_mb"), residentMegabytes());
+    printFigure(QStringLiteral("peak_mb"), peakMegabytes());
     form.accept();
+    return 0;
+}
+
+// What a model that loads a whole category would cost, and the count that a
+// category click made before the file list kept its counts.
+int reference(const QString &directory)
+{
+    Catalogue cat(Aliases(directory + QStringLiteral("/pristine"), directory + QStringLiteral("/pristine")));
+    if (!cat.open(Table::Files))
+        return fail("cannot open FILES.DB");
+    const double before = residentMegabytes();
+    QElapsedTimer t;
+    t.start();
+    const auto all = FileTable(cat).ofCategory(bigSource, categoryPath(bigCategory));
+    const double readMs = t.nsecsElapsed() / 1e6;
+    const double grown = residentMegabytes() - before;
+    std::printf("whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", readMs, grown,
+                all ? all->size() : 0);
+    t.restart();
+    Statement count = cat.database().prepare(
+        "SELECT count(*) FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
+    count.bind(1, bigSource).bind(2, categoryPath(bigCategory));
+    const qint64 rows = count.step() == SQLITE_ROW ? count.integer(0) : -1;
+    const double countMs = t.nsecsElapsed() / 1e6;
+    std::printf("count by key range: %.1f ms (%lld rows)\n", countMs, static_cast<long long>(rows));
+    printFigure(QStringLiteral("read_all_ms"), readMs);
+    printFigure(QStringLiteral("read_all_mb"), grown);
+    printFigure(QStringLiteral("count_ms"), countMs);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"--run")
+        return runOnce(args[1]);
+    if (args.size() == 2 && args[0] == u"--reference")
+        return reference(args[1]);
+
+    int runs = 3;
+    if (args.size() >= 2 && args[0] == u"--runs") {
+        runs = std::max(1, args[1].toInt());
+        args = args.mid(2);
+    }
+    QTemporaryDir temporary;
+    const QString directory = args.isEmpty() ? temporary.path() : args[0];
+    const QString pristine = directory + QStringLiteral("/pristine");
+    QDir(pristine).removeRecursively();
+    QDir().mkpath(pristine);
+    if (!build(Aliases(pristine, pristine)))
+        return fail("cannot build the catalogue");
+
+    QString error;
+    const auto figures = runSeparately({QStringLiteral("--run"), directory}, runs, &error);
+    if (!figures)
+        return fail(qPrintable(error));
+    const auto compared = runSeparately({QStringLiteral("--reference"), directory}, runs, &error);
+    if (!compared)
+        return fail(qPrintable(error));
+    QDir(pristine).removeRecursively();
+
+    std::printf("\nmin / median / max over %d runs (each run's median of its repetitions, or its worst)\n", runs);
+    const Figures &f = *figures;
+    const QString ms = QStringLiteral("ms");
+    const QString mb = QStringLiteral("MB");
+    printSummaryLine(f, QStringLiteral("switch_ms"), QStringLiteral("source switch, 50,000 categories"), ms, 1);
+    printSummaryLine(f, QStringLiteral("switch_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("click_ms"), QStringLiteral("category click, 1,000,000 files, last row"), ms, 1);
+    printSummaryLine(f, QStringLiteral("click_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_none_ms"), QStringLiteral("previousNew, no new file"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_none_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_top_ms"), QStringLiteral("previousNew, new file at the top"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_top_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("drag_ms"), QStringLiteral("scroll bar drag, 41 places"), ms, 1);
+    printSummaryLine(f, QStringLiteral("drag_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("page_ms"), QStringLiteral("page down, 200,000 rows"), ms, 2);
+    printSummaryLine(f, QStringLiteral("scroll_growth_mb"), QStringLiteral("  memory grown while scrolling"), mb, 1);
+    printSummaryLine(f, QStringLiteral("rss_start_mb"), QStringLiteral("browser memory at start"), mb, 1);
+    printSummaryLine(f, QStringLiteral("rss_end_mb"), QStringLiteral("browser memory at the end"), mb, 1);
+    printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("browser process peak"), mb, 1);
+    const Figures &r = *compared;
+    std::printf("for comparison, in processes of their own:\n");
+    printSummaryLine(r, QStringLiteral("read_all_ms"), QStringLiteral("whole 1,000,000-file category read"), ms, 1);
+    printSummaryLine(r, QStringLiteral("read_all_mb"), QStringLiteral("  memory it took"), mb, 1);
+    printSummaryLine(r, QStringLiteral("count_ms"), QStringLiteral("count by key range"), ms, 1);
     return 0;
 }
