@@ -30,6 +30,10 @@ bool FileListModel::setCategory(const QString &sourceName, const QString &pathNa
     const std::optional<qint64> count = query_.count();
     rows_ = count ? int(std::min<qint64>(*count, INT_MAX)) : 0;
     lastError_ = count ? QString() : query_.lastError();
+    // Pages anywhere in the category are read from the nearest block's start.
+    for (const FileLocation &start : query_.blockStarts())
+        if (start.row < rows_)
+            anchors_[start.row] = start.key;
     endResetModel();
     return count.has_value();
 }

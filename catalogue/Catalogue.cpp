@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "FileBlocks.h"
 #include "FolderAccess.h"
 #include "Schema.h"
 #include "SideFiles.h"
@@ -216,7 +217,8 @@ const char *tableSchemaName(Table table)
     return "";
 }
 
-Catalogue::Catalogue(const Aliases &aliases) : aliases_(aliases)
+Catalogue::Catalogue(const Aliases &aliases)
+    : aliases_(aliases), blocks_(std::make_unique<FileBlockKeeper>(db_))
 {
     // SQLite counts every allocation under a process-wide mutex unless told
     // not to, a tenth of an import's instructions; nothing here reads the
@@ -546,14 +548,17 @@ bool Catalogue::commit()
 {
     if (!inTransaction())
         return true;
-    if (db_.exec("COMMIT"))
+    if (blocks_->flush() && db_.exec("COMMIT")) {
+        blocks_->forget();
         return true;
+    }
     lastError_ = db_.errorText();
     return false;
 }
 
 bool Catalogue::rollback()
 {
+    blocks_->forget();
     if (!inTransaction())
         return true;
     return db_.exec("ROLLBACK");

@@ -11,6 +11,7 @@
 namespace tarnwick {
 
 class BackgroundCheckpointer;
+class FileBlockKeeper;
 
 enum class Table { Source, Category, Files };
 
@@ -61,7 +62,8 @@ public:
 
     // Transactions over every attached table. A WAL table commits on its own,
     // so a crash inside a commit may keep one table's part of it without the
-    // other's (each table stays whole).
+    // other's (each table stays whole). A commit first stores the file
+    // blocks that the transaction's writes changed (see FileBlocks.h).
     bool begin();
     bool commit();
     bool rollback();
@@ -83,6 +85,7 @@ public:
     void setLastError(const QString &text) { lastError_ = text; }
     Database &database() { return db_; }
     QString path(Table table) const;
+    FileBlockKeeper &fileBlocks() { return *blocks_; }
 
 private:
     Aliases aliases_;
@@ -98,6 +101,7 @@ private:
     int walRestartFrames_ = defaultWalRestartFrames;
     QString lastError_;
     std::unique_ptr<BackgroundCheckpointer> checkpointer_;
+    std::unique_ptr<FileBlockKeeper> blocks_;
 
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     bool useWal(Table table);

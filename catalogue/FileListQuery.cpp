@@ -1,5 +1,6 @@
 #include "FileListQuery.h"
 
+#include "FileBlocks.h"
 #include "FileTable.h"
 
 #include <QLocale>
@@ -101,6 +102,7 @@ void FileListQuery::setCategory(const QString &sourceName, const QString &pathNa
 {
     source_ = sourceName;
     path_ = pathName;
+    blocks_.clear();
 }
 
 Statement FileListQuery::prepare(const char *sql)
@@ -113,6 +115,23 @@ Statement FileListQuery::prepare(const char *sql)
 
 std::optional<qint64> FileListQuery::count()
 {
+    blocks_.clear();
+    const auto stored = fileblocks::load(cat_.database(), source_, path_);
+    if (!stored) {
+        lastError_ = cat_.database().errorText();
+        return std::nullopt;
+    }
+    qint64 rows = 0;
+    for (const FileBlock &block : *stored) {
+        Block b{std::nullopt, rows, block.files, block.newFiles};
+        if (!blocks_.empty())
+            b.first = FileKey{QString::fromUtf8(block.date), QString::fromUtf8(block.fileName)};
+        blocks_.push_back(std::move(b));
+        rows += block.files;
+    }
+    if (!blocks_.empty())
+        return rows;
+
     Statement query = prepare("SELECT count(*) FROM files.FILES"
                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
     if (!query.valid())
@@ -122,6 +141,15 @@ std::optional<qint64> FileListQuery::count()
         return query.integer(0);
     lastError_ = cat_.database().errorText();
     return std::nullopt;
+}
+
+std::vector<FileLocation> FileListQuery::blockStarts() const
+{
+    std::vector<FileLocation> starts;
+    for (const Block &block : blocks_)
+        if (block.first)
+            starts.push_back({*block.first, block.row});
+    return starts;
 }
 
 std::optional<std::vector<FileListRow>> FileListQuery::rowsAfter(const std::optional<FileKey> &after,
@@ -157,6 +185,8 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
 
 std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
+    if (!blocks_.empty())
+        return previousNewByBlocks(current, currentRow);
     for (const Part &part : partsBefore(current)) {
         const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
                                " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
@@ -181,6 +211,102 @@ std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, q
         return found;
     }
     return std::nullopt;
+}
+
+namespace {
+// Conditions on the key between two optional bounds, the first included;
+// their values bind from ?3 on.
+QByteArray between(const std::optional<FileKey> &from, const std::optional<FileKey> &before)
+{
+    QByteArray condition;
+    int next = 3;
+    if (from) {
+        condition += " AND (\"Date\", \"File Name\") >= (?" + QByteArray::number(next) + ", ?"
+            + QByteArray::number(next + 1) + ")";
+        next += 2;
+    }
+    if (before)
+        condition += " AND (\"Date\", \"File Name\") < (?" + QByteArray::number(next) + ", ?"
+            + QByteArray::number(next + 1) + ")";
+    return condition;
+}
+
+void bindBetween(Statement &query, const std::optional<FileKey> &from,
+                 const std::optional<FileKey> &before)
+{
+    int next = 3;
+    for (const std::optional<FileKey> *key : {&from, &before}) {
+        if (*key) {
+            query.bind(next, (*key)->date).bind(next + 1, (*key)->fileName);
+            next += 2;
+        }
+    }
+}
+} // namespace
+
+std::optional<std::optional<FileKey>> FileListQuery::lastNewBetween(const std::optional<FileKey> &from,
+                                                                    const std::optional<FileKey> &before)
+{
+    const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
+                           " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+        + between(from, before) + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1";
+    Statement query = prepare(sql.constData());
+    if (!query.valid())
+        return std::nullopt;
+    query.bind(1, source_).bind(2, path_);
+    bindBetween(query, from, before);
+    const int rc = query.step();
+    if (rc == SQLITE_ROW)
+        return std::optional<FileKey>(FileKey{query.text(0), query.text(1)});
+    if (rc == SQLITE_DONE)
+        return std::optional<FileKey>();
+    lastError_ = cat_.database().errorText();
+    return std::nullopt;
+}
+
+std::optional<qint64> FileListQuery::countBetween(const std::optional<FileKey> &from, const FileKey &before)
+{
+    const QByteArray sql = "SELECT count(*) FROM files.FILES"
+                           " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+        + between(from, before);
+    Statement query = prepare(sql.constData());
+    if (!query.valid())
+        return std::nullopt;
+    query.bind(1, source_).bind(2, path_);
+    bindBetween(query, from, before);
+    if (query.step() == SQLITE_ROW)
+        return query.integer(0);
+    lastError_ = cat_.database().errorText();
+    return std::nullopt;
+}
+
+std::optional<FileLocation> FileListQuery::previousNewByBlocks(const FileKey &current, qint64 currentRow)
+{
+    // The block that holds the current row, then the blocks before it that
+    // may hold a new row; in each, the last new row, and its number from the
+    // block's first row.
+    auto holder = std::upper_bound(blocks_.begin(), blocks_.end(), currentRow,
+                                   [](qint64 row, const Block &b) { return row < b.row; });
+    if (holder == blocks_.begin())
+        return std::nullopt;
+    --holder;
+    std::optional<FileKey> before = current;
+    for (auto block = holder;; --block) {
+        if (block == holder || block->newFiles > 0) {
+            const auto found = lastNewBetween(block->first, before);
+            if (!found)
+                return std::nullopt;
+            if (*found) {
+                const std::optional<qint64> inBlock = countBetween(block->first, **found);
+                if (!inBlock)
+                    return std::nullopt;
+                return FileLocation{**found, block->row + *inBlock};
+            }
+        }
+        if (block == blocks_.begin())
+            return std::nullopt;
+        before = block->first;
+    }
 }
 
 std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &later, qint64 laterRow)

@@ -43,7 +43,12 @@ public:
     QString sourceName() const { return source_; }
     QString pathName() const { return path_; }
 
+    // The category's rows: the sum of its file blocks (see FileBlocks.h), read
+    // here once per category, or counted row by row when it has none.
     std::optional<qint64> count();
+    // What the blocks tell of where rows lie: each block's first row after
+    // the first block, with its number. Empty for a category without blocks.
+    std::vector<FileLocation> blockStarts() const;
 
     // Up to `limit` rows in key order, beginning `skip` rows after the row with
     // key `after` (after the start when there is none).
@@ -56,7 +61,8 @@ public:
 
     // The nearest row before `current` (at row `currentRow`) whose Seen In
     // Last Upload is 0. A backward scan of the key: FILES.DB has no index on
-    // the new rows, because one would slow every import.
+    // the new rows, because one would slow every import; the blocks tell
+    // which stretches of the key hold no new row and need no scan.
     std::optional<FileLocation> previousNew(const FileKey &current, qint64 currentRow);
 
     // The first row after `after` (at row `afterRow`; from the first row when
@@ -75,10 +81,25 @@ private:
                                                  int limit);
     // The row number of `key`, which lies before `later` at row `laterRow`.
     std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
+    std::optional<FileLocation> previousNewByBlocks(const FileKey &current, qint64 currentRow);
+    // The last new row at or after `from` (the start when none) and before
+    // `before` (the end when none); nullopt with lastError_ set on failure.
+    std::optional<std::optional<FileKey>> lastNewBetween(const std::optional<FileKey> &from,
+                                                         const std::optional<FileKey> &before);
+    // The rows at or after `from` (the start when none) and before `before`.
+    std::optional<qint64> countBetween(const std::optional<FileKey> &from, const FileKey &before);
+
+    struct Block {
+        std::optional<FileKey> first; // none for the category's first block
+        qint64 row = 0;               // of its first row
+        qint64 files = 0;
+        qint64 newFiles = 0;
+    };
     Catalogue &cat_;
     QString source_;
     QString path_;
     QString lastError_;
+    std::vector<Block> blocks_; // empty when the category has none
 };
 
 // The key texts of the date the user typed, read in the system's short date

@@ -1,5 +1,7 @@
 #include "FileTable.h"
 
+#include "FileBlocks.h"
+
 namespace tarnwick {
 
 namespace {
@@ -69,6 +71,20 @@ FileRecord readFile(const Statement &row)
 
 FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
 {
+    // A call outside a transaction is one of its own, so that the row and
+    // its block are stored together.
+    if (!cat_.inTransaction()) {
+        if (!cat_.begin())
+            return Mark::Failed;
+        const Mark mark = markOrAdd(r);
+        if (mark == Mark::Failed) {
+            const QString error = cat_.lastError();
+            cat_.rollback();
+            cat_.setLastError(error);
+            return mark;
+        }
+        return cat_.commit() ? mark : Mark::Failed;
+    }
     // Plain statements, no RETURNING: SQLite builds a temporary table for
     // every RETURNING run, which cost more than the lookup itself. An import
     // meets long runs of files with the same outcome (all new, all to mark,
@@ -78,14 +94,20 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
         insert_ = cat_.database().prepare(
             "INSERT INTO files.FILES (\"Source Name\", \"Path Name\", \"Date\", \"File Name\","
             " \"Description\") VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO NOTHING");
-        mark_ = cat_.database().prepare(
+        // A new file (0) that is marked leaves its block's new files; other
+        // values than 0 and 1 (and blank) are rare and take a second statement.
+        markNew_ = cat_.database().prepare(
             "UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4"
-            " AND \"Seen In Last Upload\" IS NOT 1");
+            " AND \"Seen In Last Upload\" = 0");
+        markOther_ = cat_.database().prepare(
+            "UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = ?1"
+            " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4"
+            " AND \"Seen In Last Upload\" IS NOT 1 AND \"Seen In Last Upload\" IS NOT 0");
         seen_ = cat_.database().prepare(
             "SELECT \"Seen In Last Upload\" IS 1 FROM files.FILES WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
-        if (!insert_.valid() || !mark_.valid() || !seen_.valid()) {
+        if (!insert_.valid() || !markNew_.valid() || !markOther_.valid() || !seen_.valid()) {
             cat_.setLastError(cat_.database().errorText());
             insert_ = Statement();
             return Mark::Failed;
@@ -101,6 +123,11 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     const QByteArray date = dateKeyUtf8(r.date);
     const QByteArray name = r.fileName.toUtf8();
     Database &db = cat_.database();
+    FileBlockKeeper &blocks = cat_.fileBlocks();
+    if (!blocks.use(source, path)) {
+        cat_.setLastError(blocks.errorText());
+        return Mark::Failed;
+    }
 
     // Each step: true when it settled the file into `mark` (left Failed on an
     // error), false to go on with the next.
@@ -111,13 +138,23 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
         bindKept(insert_, 5, description);
         if (!insert_.run())
             return true;
-        if (db.changes() == 1)
-            mark = Mark::Added;
-        return db.changes() == 1;
+        if (db.changes() != 1)
+            return false;
+        blocks.added(date, name);
+        mark = Mark::Added;
+        return true;
     };
     auto tryMark = [&] {
-        bindKey(mark_, source, path, date, name);
-        if (!mark_.run())
+        bindKey(markNew_, source, path, date, name);
+        if (!markNew_.run())
+            return true;
+        if (db.changes() == 1) {
+            blocks.markedSeen(date, name);
+            mark = Mark::Marked;
+            return true;
+        }
+        bindKey(markOther_, source, path, date, name);
+        if (!markOther_.run())
             return true;
         if (db.changes() == 1)
             mark = Mark::Marked;
@@ -194,22 +231,43 @@ std::optional<qint64> FileTable::count()
     return std::nullopt;
 }
 
+bool FileTable::inOneTransaction(const std::function<bool()> &work)
+{
+    const bool own = !cat_.inTransaction();
+    if (own && !cat_.begin())
+        return false;
+    if (!work()) {
+        cat_.setLastError(cat_.database().errorText());
+        if (own) {
+            const QString error = cat_.lastError();
+            cat_.rollback();
+            cat_.setLastError(error);
+        }
+        return false;
+    }
+    return !own || cat_.commit();
+}
+
 bool FileTable::deleteSource(const QString &sourceName)
 {
-    Statement del = cat_.database().prepare("DELETE FROM files.FILES WHERE \"Source Name\" = ?1");
-    del.bind(1, sourceName);
-    if (del.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    // The rows and their blocks go together.
+    return inOneTransaction([&] {
+        Statement del = cat_.database().prepare("DELETE FROM files.FILES WHERE \"Source Name\" = ?1");
+        del.bind(1, sourceName);
+        return cat_.fileBlocks().removeSource(sourceName) && del.run();
+    });
 }
 
 bool FileTable::deleteAll()
 {
-    if (cat_.database().exec("DELETE FROM files.FILES"))
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return inOneTransaction([&] {
+        return cat_.fileBlocks().removeAll() && cat_.database().exec("DELETE FROM files.FILES");
+    });
+}
+
+bool FileTable::rebuildBlocks(const QString &sourceName, const QString &pathName)
+{
+    return inOneTransaction([&] { return cat_.fileBlocks().rebuild(sourceName, pathName); });
 }
 
 } // namespace tarnwick

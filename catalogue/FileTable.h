@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "Records.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,10 +36,17 @@ public:
     bool deleteSource(const QString &sourceName);
     bool deleteAll();
 
+    // Counts the category's rows into its blocks anew (see FileBlocks.h):
+    // for a table whose rows were changed other than through this class.
+    bool rebuildBlocks(const QString &sourceName, const QString &pathName);
+
 private:
+    bool inOneTransaction(const std::function<bool()> &work);
+
     Catalogue &cat_;
     Statement insert_;
-    Statement mark_;
+    Statement markNew_;
+    Statement markOther_;
     Statement seen_;
     Mark last_ = Mark::Added; // markOrAdd tries first what settled the last file
     struct Converted {

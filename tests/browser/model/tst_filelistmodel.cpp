@@ -1,6 +1,7 @@
 #include "browser/FileListModel.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileBlocks.h"
 #include "catalogue/FileTable.h"
 
 #include <QAbstractItemModelTester>
@@ -18,6 +19,16 @@ namespace {
 const QString bigSource = QStringLiteral("CICA/Windows");
 const QString bigPath = QStringLiteral("/ftp/pub/win3/util");
 constexpr int bigRows = 5000;
+// The same rows without file blocks, as a table written before they were
+// kept: counted and read the long way.
+const QString unblockedPath = QStringLiteral("/ftp/pub/win3/util-unblocked");
+// Rows in key order by number, new only at these rows.
+const QString sparsePath = QStringLiteral("/ftp/pub/win3/sparse");
+const QString sparseUnblockedPath = QStringLiteral("/ftp/pub/win3/sparse-unblocked");
+constexpr int sparseRows = 3000;
+const QList<int> sparseNew{0, 64, 65, 700, 1951, 2999};
+// Small blocks, so that the categories above have many.
+constexpr qint64 blockFiles = 64;
 
 FileRecord file(const QString &source, const QString &path, const QDate &date,
                 const QString &name, const QString &description)
@@ -50,12 +61,15 @@ private slots:
     void unreadableTableGivesNoRows();
     void rowsGoneUnderTheModelReadBlank();
     void previousNewWalksBack();
+    void previousNewFromEveryRow_data();
+    void previousNewFromEveryRow();
     void findNext_data();
     void findNext();
 
 private:
     // A value no import writes, set directly for the colouring cases.
     void setSeen(const QString &path, const QString &name, const QVariant &value);
+    void copyWithoutBlocks(const QString &from, const QString &to);
     std::vector<FileRecord> reference(const QString &path);
 
     QTemporaryDir dir_;
@@ -75,6 +89,15 @@ void FileListModelTest::setSeen(const QString &path, const QString &name, const 
     QVERIFY(update.run());
 }
 
+void FileListModelTest::copyWithoutBlocks(const QString &from, const QString &to)
+{
+    Statement copy = catalogue_->database().prepare(
+        "INSERT INTO files.FILES SELECT \"Source Name\", ?2, \"Date\", \"File Name\","
+        " \"Seen In Last Upload\", \"Description\" FROM files.FILES WHERE \"Path Name\" = ?1");
+    copy.bind(1, from).bind(2, to);
+    QVERIFY(copy.run());
+}
+
 std::vector<FileRecord> FileListModelTest::reference(const QString &path)
 {
     auto rows = FileTable(*catalogue_).ofCategory(bigSource, path);
@@ -85,6 +108,7 @@ void FileListModelTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
     catalogue_ = std::make_unique<Catalogue>(Aliases(dir_.path(), dir_.path()));
+    catalogue_->fileBlocks().setMaxFiles(blockFiles);
     QVERIFY(catalogue_->create(Table::Files));
     QVERIFY(catalogue_->open(Table::Files));
     QVERIFY(catalogue_->begin());
@@ -135,7 +159,19 @@ void FileListModelTest::initTestCase()
     setSeen(small, QStringLiteral("two.zip"), 2);
     setSeen(small, QStringLiteral("null.zip"), QVariant());
     setSeen(small, QStringLiteral("zz.zip"), -1);
+
+    for (int i = 0; i < sparseRows; ++i) {
+        FileRecord r = file(bigSource, sparsePath, QDate(1990, 1, 1).addDays(i / 10),
+                            QStringLiteral("s%1.zip").arg(i, 5, 10, QLatin1Char('0')), {});
+        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
+        if (!sparseNew.contains(i))
+            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+    }
+    copyWithoutBlocks(bigPath, unblockedPath);
+    copyWithoutBlocks(sparsePath, sparseUnblockedPath);
     QVERIFY(catalogue_->commit());
+    QVERIFY(fileblocks::load(catalogue_->database(), bigSource, bigPath)->size() > 50);
+    QVERIFY(fileblocks::load(catalogue_->database(), bigSource, unblockedPath)->empty());
 }
 
 void FileListModelTest::passesModelTester()
@@ -153,22 +189,28 @@ void FileListModelTest::passesModelTester()
 
 void FileListModelTest::readsEveryRowInKeyOrder_data()
 {
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("order");
-    QTest::newRow("forward") << "forward";
-    QTest::newRow("backward") << "backward";
-    QTest::newRow("last row first, then upwards") << "lastFirst";
-    QTest::newRow("random jumps") << "random";
-    QTest::newRow("page edges") << "edges";
+    for (const QString &path : {bigPath, unblockedPath}) {
+        const char *kind = path == bigPath ? "blocks" : "no blocks";
+        QTest::addRow("%s, forward", kind) << path << "forward";
+        QTest::addRow("%s, backward", kind) << path << "backward";
+        QTest::addRow("%s, last row first, then upwards", kind) << path << "lastFirst";
+        QTest::addRow("%s, random jumps", kind) << path << "random";
+        QTest::addRow("%s, page edges", kind) << path << "edges";
+        QTest::addRow("%s, block edges", kind) << path << "blockEdges";
+    }
 }
 
 void FileListModelTest::readsEveryRowInKeyOrder()
 {
+    QFETCH(QString, path);
     QFETCH(QString, order);
-    const std::vector<FileRecord> expected = reference(bigPath);
+    const std::vector<FileRecord> expected = reference(path);
     QCOMPARE(int(expected.size()), bigRows);
 
     FileListModel model(*catalogue_);
-    QVERIFY(model.setCategory(bigSource, bigPath));
+    QVERIFY(model.setCategory(bigSource, path));
     QList<int> rows;
     if (order == QLatin1String("forward")) {
         for (int r = 0; r < bigRows; ++r)
@@ -184,10 +226,18 @@ void FileListModelTest::readsEveryRowInKeyOrder()
         QRandomGenerator random(42);
         for (int i = 0; i < 3000; ++i)
             rows << int(random.bounded(bigRows));
-    } else {
+    } else if (order == QLatin1String("edges")) {
         for (int p = 0; p * FileListModel::PageSize < bigRows; p += 5) {
             rows << p * FileListModel::PageSize << p * FileListModel::PageSize - 1
                  << p * FileListModel::PageSize + FileListModel::PageSize - 1;
+        }
+    } else {
+        // Each a page away from the last, so none is read from a page before.
+        const auto blocks = fileblocks::load(catalogue_->database(), bigSource, bigPath);
+        qint64 start = 0;
+        for (const FileBlock &block : *blocks) {
+            rows << int(start) << int(start) - 1 << int(start + block.files) - 1;
+            start += block.files;
         }
     }
     for (int r : rows) {
@@ -376,6 +426,32 @@ void FileListModelTest::previousNewWalksBack()
         for (int r = int(found->row) + 1; r < row; ++r)
             QVERIFY(model.rowAt(r)->seenInLastUpload != 0);
         row = int(found->row);
+    }
+}
+
+void FileListModelTest::previousNewFromEveryRow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("blocks") << sparsePath;
+    QTest::newRow("no blocks") << sparseUnblockedPath;
+}
+
+void FileListModelTest::previousNewFromEveryRow()
+{
+    QFETCH(QString, path);
+    FileListModel model(*catalogue_);
+    QVERIFY(model.setCategory(bigSource, path));
+    QCOMPARE(model.rowCount(), sparseRows);
+    for (int row = sparseRows - 1; row >= 0; --row) {
+        int expected = -1;
+        for (int n : sparseNew)
+            if (n < row)
+                expected = n;
+        const std::optional<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
+        QVERIFY2((found ? int(found->row) : -1) == expected,
+                 qPrintable(QStringLiteral("from row %1: %2").arg(row).arg(found ? found->row : -1)));
+        if (found)
+            QCOMPARE(found->key, model.rowAt(expected)->key);
     }
 }
 
