@@ -152,6 +152,9 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setMinimumWidth(inX(4.6));
     d->categoryList->setFixedHeight(inY(0.85));
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every item is one line of the same font: the list lays out tens of
+    // thousands of categories without measuring each name.
+    d->categoryList->setUniformItemSizes(true);
     caption->setBuddy(d->categoryList);
     second->addWidget(d->categoryList, 1);
     layout->addLayout(second);
