@@ -29,6 +29,27 @@ void BrowserBoxes::filesUnreadable(const QString &why) const
     dialogs_.stop(errorTitle, QStringLiteral("Unable to read the files of this category.  ") + why);
 }
 
+void BrowserBoxes::downloadListNotWritten(const QString &logPath, const QString &why) const
+{
+    dialogs_.stop(errorTitle, QStringLiteral("Unable to write to the download list %1.").arg(logPath)
+                                  + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
+}
+
+void BrowserBoxes::ftpRefused(const QString &field, const QString &target) const
+{
+    dialogs_.stop(QStringLiteral("FTP Refused"),
+                  QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
+                                 "so WS_FTP was not started for\n%2")
+                      .arg(field, target));
+}
+
+void BrowserBoxes::ftpNotStarted() const
+{
+    dialogs_.information(QStringLiteral("FTP Failed"),
+                         QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
+                                        "installed?  Is it in your DOS search Path?"));
+}
+
 void BrowserBoxes::oldAnswerNotDeleted(const QString &answerPath) const
 {
     dialogs_.stop(reportErrorTitle,

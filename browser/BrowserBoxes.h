@@ -18,6 +18,11 @@ public:
     void categoriesUnreadable(const QString &why) const;
     void filesUnreadable(const QString &why) const;
 
+    // The download list and the FTP program.
+    void downloadListNotWritten(const QString &logPath, const QString &why) const;
+    void ftpRefused(const QString &field, const QString &target) const;
+    void ftpNotStarted() const;
+
     // The report command and its window.
     void oldAnswerNotDeleted(const QString &answerPath) const;
     void answerNotWritten(const QString &answerPath) const;

@@ -25,13 +25,23 @@ std::optional<int> BrowserCommands::locate(FileColumn column, const QString &val
     return row;
 }
 
+QString BrowserCommands::locateNextHint()
+{
+    return QStringLiteral("Press Ctrl-A to locate next matching record");
+}
+
 std::optional<int> BrowserCommands::locateNext(int currentRow)
 {
     if (!search_)
         return std::nullopt;
     const std::optional<int> row = session_.findNext(search_->column, search_->value, currentRow);
-    if (!row)
+    // The status line says which way it went, so a repeat never reads stale.
+    if (row) {
+        session_.runtime().status.show(locateNextHint());
+    } else {
         session_.runtime().sound.beep();
+        session_.runtime().status.show(QStringLiteral("No further matching record"));
+    }
     return row;
 }
 
@@ -40,11 +50,11 @@ void BrowserCommands::addToDownloadList(int currentRow)
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
     TransferLog &log = session_.transferLog();
-    if (!log.append(path, row.key.fileName, row.description))
-        session_.runtime().dialogs.stop(
-            QStringLiteral("Error"),
-            QStringLiteral("Unable to write to the download list %1.").arg(log.path())
-                + (log.error().isEmpty() ? QString() : QLatin1Char('\n') + log.error()));
+    if (log.append(path, row.key.fileName, row.description))
+        session_.runtime().status.show(QStringLiteral("Added to the download list: %1/%2")
+                                           .arg(withVisibleControls(path), withVisibleControls(row.key.fileName)));
+    else
+        session_.boxes().downloadListNotWritten(log.path(), log.error());
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -69,11 +79,7 @@ void BrowserCommands::ftpFetch(int currentRow)
                                        std::pair{QStringLiteral("Path Name"), path},
                                        std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
         if (hasControlCharacter(value)) {
-            session_.runtime().dialogs.stop(
-                QStringLiteral("FTP Refused"),
-                QStringLiteral("The %1 holds a control character, which a command line cannot carry, "
-                               "so WS_FTP was not started for\n%2")
-                    .arg(field, withVisibleControls(ftpTarget(currentRow))));
+            session_.boxes().ftpRefused(field, withVisibleControls(ftpTarget(currentRow)));
             return;
         }
     }
@@ -81,10 +87,7 @@ void BrowserCommands::ftpFetch(int currentRow)
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");
     if (!session_.runtime().launcher.startDetached(program, {ftpTarget(currentRow)}))
-        session_.runtime().dialogs.information(
-            QStringLiteral("FTP Failed"),
-            QStringLiteral("Unable to execute FTP command.  Do you have the WS_FTP program "
-                           "installed?  Is it in your DOS search Path?"));
+        session_.boxes().ftpNotStarted();
 }
 
 } // namespace tarnwick

@@ -24,10 +24,15 @@ public:
     // locateNext(). A beep when nothing matches.
     std::optional<int> locate(FileColumn column, const QString &value);
     // Ctrl-A: the same search again, from the row after `currentRow`.
-    // Nothing when no value has been located yet.
+    // Nothing when no value has been located yet; a beep and a status text
+    // when no further file matches.
     std::optional<int> locateNext(int currentRow);
 
-    // `log`: the download list line of the current file.
+    // The status text after a search: how to repeat it.
+    static QString locateNextHint();
+
+    // `log`: the download list line of the current file, and a status text
+    // that names it.
     void addToDownloadList(int currentRow);
     // `log1`: WS_FTP with the one argument address:path/name.
     void ftpFetch(int currentRow);

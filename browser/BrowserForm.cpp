@@ -3,16 +3,20 @@
 #include "BrowserCommands.h"
 #include "BrowserSession.h"
 #include "ButtonIcons.h"
+#include "FileColumns.h"
 #include "HelpTexts.h"
 #include "ReportCommand.h"
 #include "SearchPrompts.h"
 
+#include "runtime/PlainText.h"
 #include "widgets/ClickModifiers.h"
+#include "widgets/Eliding.h"
 #include "widgets/HoverHelp.h"
 
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnwick {
 
@@ -56,6 +61,7 @@ struct BrowserForm::State {
 
     BrowserSession session;
     BrowserCommands commands;
+    std::optional<BoxOwner> boxOwner;
     QtSearchPrompts ownPrompts;
     SearchPrompts *prompts = &ownPrompts;
     ReportRunner reportRunner;
@@ -92,6 +98,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     : QDialog(parent), d(std::make_unique<State>(runtime, config))
 {
     setObjectName(QStringLiteral("browser"));
+    d->boxOwner.emplace(runtime.dialogs, this);
     d->inchX = logicalDpiX();
     d->inchY = logicalDpiY();
     const auto inX = [this](double inches) { return qRound(inches * d->inchX); };
@@ -152,6 +159,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setMinimumWidth(inX(4.6));
     d->categoryList->setFixedHeight(inY(0.85));
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->categoryList->setItemDelegate(new ElidingItemDelegate(d->categoryList));
     // Every item is one line of the same font: the list lays out tens of
     // thousands of categories without measuring each name.
     d->categoryList->setUniformItemSizes(true);
@@ -169,16 +177,18 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->files->setSelectionBehavior(QAbstractItemView::SelectItems);
     d->files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->files->setWordWrap(false);
+    // Tab and Shift+Tab leave the list; the arrows move inside it.
+    d->files->setTabKeyNavigation(false);
     d->files->setAlternatingRowColors(false);
     d->files->verticalHeader()->hide();
     d->files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     d->files->verticalHeader()->setDefaultSectionSize(d->files->fontMetrics().height() + 4);
     d->files->horizontalHeader()->setStretchLastSection(false);
     d->files->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    d->files->setColumnWidth(FileListModel::FileNameColumn, inX(1.11));
-    d->files->setColumnWidth(FileListModel::DateColumn, inX(0.71));
-    d->files->setColumnWidth(FileListModel::DescriptionColumn, inX(4.11));
-    d->files->setColumnWidth(FileListModel::SeenColumn, inX(1.22));
+    auto *cells = new ElidingItemDelegate(d->files);
+    cells->setElideMode(FileListModel::FileNameColumn, Qt::ElideMiddle);
+    d->files->setItemDelegate(cells);
+    new FileColumns(d->files, {inX(1.11), inX(0.71), inX(1.22), inX(1.5)});
     d->files->viewport()->setMouseTracking(true);
     layout->addWidget(d->files, 1);
 
@@ -190,7 +200,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     bottom->setContentsMargins(4, 2, 4, 2);
     bottom->setVerticalSpacing(2);
     const auto field = [&](const char *name, const QString &label, int row) {
-        auto *edit = new QLineEdit(d->bottomBand);
+        auto *edit = new ElidingLineEdit(d->bottomBand);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
         edit->setFrame(false);
@@ -229,7 +239,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     bottom->setColumnStretch(1, 1);
     layout->addWidget(d->bottomBand);
 
-    d->statusLine = new QStatusBar(this);
+    d->statusLine = new ElidingStatusBar(this);
     d->statusLine->setObjectName(QStringLiteral("statusLine"));
     d->statusLine->setSizeGripEnabled(false);
     layout->addWidget(d->statusLine);
@@ -239,6 +249,11 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     resize(inX(6.3) + 8, inY(4.0));
 
     d->files->installEventFilter(this);
+    // Tab walks the top band left to right, then the categories and the files.
+    QWidget *const order[] = {d->sourceField, d->search, d->previousNew, d->log, d->log1,
+                              d->reportButton, d->ok, d->categoryList, d->files};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     auto *help = new HoverHelp([this](const QString &text) { setHelp(text); }, this);
     help->add(d->bottomBand, help::bottomBand());
     help->add(d->sourceField, help::sourceDescription());
@@ -249,8 +264,8 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     help->add(d->log1, help::log1());
     help->add(d->reportButton, help::reportButton());
     help->add(d->ok, help::ok());
-    help->addParts(d->files->viewport(), [this](QPoint position) -> std::optional<QString> {
-        switch (d->files->indexAt(position).column()) {
+    const auto columnHelp = [](int column) -> std::optional<QString> {
+        switch (column) {
         case FileListModel::FileNameColumn:
             return help::fileName();
         case FileListModel::DateColumn:
@@ -260,7 +275,18 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
         default:
             return std::nullopt; // Seen In Last Upload and the empty area have no help text
         }
+    };
+    help->addParts(d->files->viewport(), [this, columnHelp](QPoint position) {
+        return columnHelp(d->files->indexAt(position).column());
     });
+    help->addFocus(d->files, [this, columnHelp] { return columnHelp(d->currentColumn()); });
+    connect(d->files->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, columnHelp](const QModelIndex &current) {
+                if (d->files->hasFocus() && current.isValid()) {
+                    if (const std::optional<QString> text = columnHelp(current.column()))
+                        setHelp(*text);
+                }
+            });
     auto *clicks = new ClickModifiers(
         [this](QAbstractButton *, Qt::KeyboardModifiers keys) {
             d->wasShiftDown = keys.testFlag(Qt::ShiftModifier);
@@ -335,6 +361,9 @@ bool BrowserForm::wasControlDown() const
 
 bool BrowserForm::openBrowser()
 {
+    // Shown first, so that the opening's boxes stand over the browser.
+    if (!isVisible())
+        show();
     // The settings library is linked into the program, so it cannot fail to
     // load: the 100 Hz tone and the "Warning" box of a failed call never come.
     d->session.open();
@@ -359,11 +388,13 @@ void BrowserForm::sourceChange(const QString &description)
     if (!names)
         return;
     {
-        // The field shows the source whose categories are listed.
+        // The field and the title show the source whose categories are listed.
         const QSignalBlocker blocker(d->sourceField);
         const auto &record = d->session.sourceRecord();
         d->sourceField->setCurrentIndex(
             record ? d->sourceField->findText(record->sourceDescription, Qt::MatchExactly) : -1);
+        if (record)
+            setWindowTitle(plainWindowTitle(record->sourceDescription));
     }
     d->categoryList->setUpdatesEnabled(false);
     d->categoryList->clear();
@@ -425,7 +456,7 @@ void BrowserForm::runSearch()
     d->searchColumn = column;
     if (const std::optional<int> found = d->commands.locate(*column, *value))
         makeCurrent(*found, modelColumn(*column));
-    d->session.runtime().status.show(QStringLiteral("Press Ctrl-A to locate next matching record"));
+    d->session.runtime().status.show(BrowserCommands::locateNextHint());
 }
 
 void BrowserForm::runLocateNext()
@@ -448,6 +479,8 @@ void BrowserForm::runReport()
 void BrowserForm::done(int result)
 {
     d->session.close();
+    // What the browser said is about the browser: the menu's line starts blank.
+    d->session.runtime().status.clear();
     QDialog::done(result);
 }
 
@@ -458,13 +491,14 @@ void BrowserForm::setHelp(const QString &text)
 
 bool BrowserForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == d->files && event->type() == QEvent::Resize) {
-        // The last column begins at the right edge of the visible frame.
-        const int description = d->files->viewport()->width()
-            - d->files->columnWidth(FileListModel::FileNameColumn)
-            - d->files->columnWidth(FileListModel::DateColumn);
-        if (description > 0)
-            d->files->setColumnWidth(FileListModel::DescriptionColumn, description);
+    if (watched == d->files && event->type() == QEvent::KeyPress) {
+        // Ctrl+Tab leaves the list as well, as it leaves any control that keeps Tab.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && key->modifiers().testFlag(Qt::ControlModifier)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

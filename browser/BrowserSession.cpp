@@ -72,7 +72,7 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
 
     // A description no record has leaves the cursor where it stood.
     if (auto found = SourceTable(catalogue_).findByDescription(description))
-        sourceTC_ = std::move(found);
+        sourceTC_ = std::move(found).record();
     sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
 
     categoriesError_ = categoriesOpenError_;
@@ -99,7 +99,7 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
 bool BrowserSession::showCategory(const QString &categoryName)
 {
     if (auto found = CategoryTable(catalogue_).find(sourceName_, categoryName))
-        categoryTC_ = std::move(found);
+        categoryTC_ = std::move(found).record();
     else
         runtime_.sound.beep();
     if (!categoryTC_)
@@ -110,7 +110,7 @@ bool BrowserSession::showCategory(const QString &categoryName)
     return true;
 }
 
-std::optional<int> BrowserSession::noted(const std::optional<FileLocation> &location)
+std::optional<int> BrowserSession::noted(const Lookup<FileLocation> &location)
 {
     if (!location)
         return std::nullopt;

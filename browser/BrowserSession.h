@@ -72,7 +72,7 @@ public:
     std::optional<int> findNext(FileColumn column, const QString &value, int afterRow);
 
 private:
-    std::optional<int> noted(const std::optional<FileLocation> &location);
+    std::optional<int> noted(const Lookup<FileLocation> &location);
 
     Runtime &runtime_;
     BrowserBoxes boxes_;

@@ -64,6 +64,7 @@ private:
     QLabel *message_;
     QPushButton *previous_;
     QPushButton *next_;
+    BoxOwner boxOwner_{runtime_.dialogs, this}; // the save and print boxes stand over the report
 };
 
 } // namespace tarnwick

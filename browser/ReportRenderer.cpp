@@ -50,6 +50,13 @@ QString ReportRenderer::title() const
     return QStringLiteral("%1 \u2014 %2").arg(categoryName_, sourceDescription_);
 }
 
+bool ReportRenderer::fail(Failure failure, const QString &text)
+{
+    failure_ = failure;
+    error_ = text;
+    return false;
+}
+
 void ReportRenderer::setUpFonts()
 {
     // Pixel sizes in a painter that works in points are point sizes on every
@@ -78,10 +85,8 @@ void ReportRenderer::setUpFonts()
 bool ReportRenderer::scanHeading()
 {
     const std::optional<qint64> count = answer_.count();
-    if (!count) {
-        error_ = answer_.lastError();
-        return false;
-    }
+    if (!count)
+        return fail(Failure::AnswerTable, answer_.lastError());
     rowCount_ = *count;
     sourceDescription_.clear();
     categoryName_.clear();
@@ -92,9 +97,7 @@ bool ReportRenderer::scanHeading()
         pathName_ = row.pathName;
         return false;
     });
-    if (!ok)
-        error_ = answer_.lastError();
-    return ok;
+    return ok || fail(Failure::AnswerTable, answer_.lastError());
 }
 
 qreal ReportRenderer::headerHeight(int page) const
@@ -177,15 +180,14 @@ bool ReportRenderer::paginate(const QPageLayout &layout)
 {
     paginated_ = false;
     pages_.clear();
+    failure_ = Failure::None;
     error_.clear();
     layout_ = layout;
     area_ = layout.paintRect(QPageLayout::Point).size();
     setUpFonts();
     if (area_.width() < 3 * (fileNameWidth + dateWidth + seenWidth) / 2
-        || area_.height() < headerHeight(0) + footerHeight() + 4 * body_->lineSpacing()) {
-        error_ = QStringLiteral("The page is too small for the report.");
-        return false;
-    }
+        || area_.height() < headerHeight(0) + footerHeight() + 4 * body_->lineSpacing())
+        return fail(Failure::PageTooSmall, QStringLiteral("The page is too small for the report."));
     columns_.fileName = 0;
     columns_.fileNameWidth = fileNameWidth;
     columns_.date = fileNameWidth + gap;
@@ -215,9 +217,8 @@ bool ReportRenderer::paginate(const QPageLayout &layout)
         return true;
     });
     if (!ok) {
-        error_ = answer_.lastError();
         pages_.clear();
-        return false;
+        return fail(Failure::AnswerTable, answer_.lastError());
     }
     paginated_ = true;
     return true;
@@ -359,9 +360,7 @@ bool ReportRenderer::drawPage(QPainter &painter, int page)
     }
     drawFooter(painter, page);
     painter.restore();
-    if (!ok)
-        error_ = answer_.lastError();
-    return ok;
+    return ok || fail(Failure::AnswerTable, answer_.lastError());
 }
 
 bool ReportRenderer::render(QPagedPaintDevice &device)
@@ -369,17 +368,15 @@ bool ReportRenderer::render(QPagedPaintDevice &device)
     if (!paginate(device.pageLayout()))
         return false;
     QPainter painter;
-    if (!painter.begin(&device)) {
-        error_ = QStringLiteral("The report cannot be written to its output.");
-        return false;
-    }
+    const QString unwritable = QStringLiteral("The report cannot be written to its output.");
+    if (!painter.begin(&device))
+        return fail(Failure::Output, unwritable);
     const qreal sx = device.logicalDpiX() / 72.0;
     const qreal sy = device.logicalDpiY() / 72.0;
     bool ok = true;
     for (int page = 0; ok && page < pageCount(); ++page) {
         if (page > 0 && !device.newPage()) {
-            error_ = QStringLiteral("The report cannot be written to its output.");
-            ok = false;
+            ok = fail(Failure::Output, unwritable);
             break;
         }
         painter.save();
@@ -400,7 +397,7 @@ bool ReportRenderer::writePdf(const QString &fileName, const QPageLayout &layout
     writer.setCreator(QStringLiteral("Tarnwick"));
     writer.setTitle(title());
     if (!render(writer)) {
-        if (error_.isEmpty() || error_.startsWith(QLatin1String("The report cannot")))
+        if (failure_ == Failure::None || failure_ == Failure::Output)
             error_ = QStringLiteral("%1 cannot be written.").arg(fileName);
         return false;
     }

@@ -48,6 +48,9 @@ public:
     // Reads the row count and the title fields from the answer table.
     bool scanHeading();
     QString title() const;
+    // What stopped the last scan, pagination or drawing, and its text.
+    enum class Failure { None, AnswerTable, PageTooSmall, Output };
+    Failure failure() const { return failure_; }
     QString errorText() const { return error_; }
 
 private:
@@ -77,6 +80,7 @@ private:
         QStringList description;
     };
 
+    bool fail(Failure failure, const QString &text);
     void setUpFonts();
     qreal headerHeight(int page) const;
     qreal footerHeight() const;
@@ -112,6 +116,7 @@ private:
     int maxLines_ = 1;
     std::vector<PageStart> pages_;
     bool paginated_ = false;
+    Failure failure_ = Failure::None;
     QString error_;
 };
 

@@ -91,6 +91,7 @@ void AnswerTable::close()
 
 bool AnswerTable::remove()
 {
+    lastError_.clear();
     detach();
     const QString file = path();
     if (file.isEmpty()) {
@@ -128,10 +129,11 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
 
     Database &db = cat_.database();
     auto fail = [&](BuildResult result) {
-        lastError_ = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        const QString why = QStringLiteral("%1: %2").arg(path(), db.errorText());
         db.exec("ROLLBACK TO answer_build");
         db.exec("RELEASE answer_build");
         remove();
+        lastError_ = why;
         return result;
     };
     // A savepoint works whether or not the catalogue is inside a transaction.
@@ -163,6 +165,7 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
 
 bool AnswerTable::open()
 {
+    lastError_.clear();
     if (attached_) {
         if (count())
             return true;
@@ -185,6 +188,7 @@ bool AnswerTable::open()
 
 std::optional<qint64> AnswerTable::count()
 {
+    lastError_.clear();
     Statement query = cat_.database().prepare("SELECT count(*) FROM answer.TARNSET");
     if (query.valid() && query.step() == SQLITE_ROW)
         return query.integer(0);
@@ -194,6 +198,7 @@ std::optional<qint64> AnswerTable::count()
 
 bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)> &visit)
 {
+    lastError_.clear();
     const QByteArray sql = QByteArray("SELECT rowid, ") + answerFields
         + " FROM answer.TARNSET WHERE rowid >= ?1 ORDER BY rowid";
     Statement query = cat_.database().prepare(sql.constData());

@@ -60,6 +60,7 @@ public:
     // until it returns false. Rows are read one at a time from the file.
     bool read(qint64 first, const std::function<bool(const AnswerRow &)> &visit);
 
+    // Why the last operation failed; each one clears it first.
     QString lastError() const { return lastError_; }
 
 private:

@@ -1,151 +1,21 @@
 #include "Catalogue.h"
 
+#include "BackgroundCheckpointer.h"
 #include "FileBlocks.h"
 #include "FolderAccess.h"
 #include "Schema.h"
 #include "SideFiles.h"
 #include "TableShape.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace tarnwick {
-
-namespace {
-// The -wal file is shrunk back to this size when a writer starts it again
-// (and emptied at the last close), so it never keeps a long-gone size.
-constexpr qint64 walSizeLimit = qint64(4) * Catalogue::defaultWalRestartFrames * 4096;
-
-// WAL tables keep their -wal (emptied) and -shm files when the last
-// connection closes: a user who may read the folder but not write to it can
-// read a WAL table only where both exist, since SQLite cannot make them for him.
-void keepSideFiles(const Database &db, const char *schema)
-{
-    int on = 1;
-    sqlite3_file_control(db.handle(), schema, SQLITE_FCNTL_PERSIST_WAL, &on);
-    Statement limit = db.prepare(
-        (QByteArray("PRAGMA ") + schema + ".journal_size_limit = " + QByteArray::number(walSizeLimit))
-            .constData());
-    limit.step();
-}
-} // namespace
-
-// Copies the committed pages of a table's -wal file back into the table file,
-// on its own thread and connection, so that no work step waits for it. A
-// passive checkpoint never waits for readers or the writer; what it cannot
-// copy yet is copied by the next one, or by the last connection that closes.
-class BackgroundCheckpointer {
-public:
-    ~BackgroundCheckpointer()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void request(const QString &file)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) {
-                try {
-                    thread_ = std::thread([this] { run(); });
-                } catch (const std::system_error &) {
-                    return; // no worker: the last connection to close copies everything
-                }
-            }
-            if (std::find(pending_.begin(), pending_.end(), file) == pending_.end())
-                pending_.push_back(file);
-        }
-        wake_.notify_all();
-    }
-
-    // True once every requested file is checkpointed and none is open here.
-    bool waitIdle(std::optional<std::chrono::milliseconds> timeout = std::nullopt)
-    {
-        std::unique_lock lock(mutex_);
-        auto idle = [this] { return pending_.empty() && !busy_; };
-        if (!timeout) {
-            idle_.wait(lock, idle);
-            return true;
-        }
-        return idle_.wait_for(lock, *timeout, idle);
-    }
-
-    // Idle, and the last checkpoint of the file copied all of its -wal file
-    // (no reader of another program still needed an older state).
-    bool copiedAll(const QString &file)
-    {
-        std::lock_guard lock(mutex_);
-        return pending_.empty() && !busy_
-            && std::find(partly_.begin(), partly_.end(), file) == partly_.end();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-            if (stopping_)
-                break;
-            const QString file = pending_.front();
-            pending_.erase(pending_.begin());
-            busy_ = true;
-            lock.unlock();
-            const bool all = checkpoint(file);
-            lock.lock();
-            partly_.erase(std::remove(partly_.begin(), partly_.end(), file), partly_.end());
-            if (!all)
-                partly_.push_back(file);
-            busy_ = false;
-            idle_.notify_all();
-        }
-        pending_.clear();
-        idle_.notify_all();
-    }
-
-    static bool checkpoint(const QString &file)
-    {
-        // Opened anew each time, so no file stays open here once its table is closed.
-        Database db;
-        if (!db.open(QString::fromUtf8(existingFileUri(file)),
-                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX))
-            return false;
-        keepSideFiles(db, "main"); // this connection may be the last to close
-        int inWal = 0;
-        int copied = 0;
-        // A connection that has read nothing has not opened the -wal file yet.
-        return db.exec("PRAGMA schema_version")
-            && sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &inWal,
-                                         &copied)
-            == SQLITE_OK
-            && copied == inWal;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::vector<QString> pending_;
-    std::vector<QString> partly_; // files whose last checkpoint left frames behind
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 namespace {
 int slot(Table table)
@@ -199,24 +69,6 @@ QString problemText(int code)
 }
 } // namespace
 
-QString tableFileName(Table table)
-{
-    return QString::fromLatin1(tableName(table)) + QStringLiteral(".DB");
-}
-
-const char *tableSchemaName(Table table)
-{
-    switch (table) {
-    case Table::Source:
-        return "source";
-    case Table::Category:
-        return "ctgry";
-    case Table::Files:
-        return "files";
-    }
-    return "";
-}
-
 Catalogue::Catalogue(const Aliases &aliases)
     : aliases_(aliases), blocks_(std::make_unique<FileBlockKeeper>(db_))
 {
@@ -235,8 +87,7 @@ Catalogue::Catalogue(const Aliases &aliases)
 
 Catalogue::~Catalogue()
 {
-    if (inTransaction())
-        commit();
+    rollback();
     checkpointer_.reset(); // its connections close before ours
 }
 
@@ -461,8 +312,7 @@ void Catalogue::close(Table table)
 {
     if (!isOpen(table))
         return;
-    if (inTransaction())
-        commit();
+    rollback(); // a table cannot be detached inside a transaction
     Statement detach = db_.prepare("DETACH DATABASE ?1");
     detach.bind(1, QByteArray(tableSchemaName(table))).run();
     open_[slot(table)] = false;
@@ -474,7 +324,7 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
 {
     const QString file = path(table);
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
-        return true;
+        return succeed();
     auto fail = [&](const QString &problem) {
         lastError_ = QStringLiteral("%1: the table cannot be created (%2).").arg(file, problem);
         return false;
@@ -502,8 +352,12 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
     }
     if (ok && fill) {
         Catalogue builder(aliases_);
-        ok = builder.attachUnchecked(table, partial) && builder.begin() && fill(builder)
-            && builder.commit();
+        if (builder.attachUnchecked(table, partial)) {
+            Transaction transaction(builder);
+            ok = transaction && fill(builder) && transaction.commit();
+        } else {
+            ok = false;
+        }
         if (!ok)
             why = builder.lastError();
         builder.close(table);
@@ -531,37 +385,36 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
             first.exec("PRAGMA schema_version");
         }
     }
-    return true;
+    return succeed();
 }
 
 bool Catalogue::begin()
 {
-    // IMMEDIATE takes the write lock at once, so a second program waits for it
-    // (up to the busy timeout) instead of failing half-way through a step.
-    if (db_.exec("BEGIN IMMEDIATE"))
-        return true;
-    lastError_ = db_.errorText();
-    return false;
+    return db_.exec("BEGIN IMMEDIATE") ? succeed() : fail();
 }
 
 bool Catalogue::commit()
 {
     if (!inTransaction())
-        return true;
-    if (blocks_->flush() && db_.exec("COMMIT")) {
-        blocks_->forget();
-        return true;
-    }
-    lastError_ = db_.errorText();
-    return false;
+        return fail(QStringLiteral("the transaction was rolled back after an error"));
+    // The blocks the transaction's writes changed go with it.
+    if (!blocks_->flush() || !db_.exec("COMMIT"))
+        return fail();
+    blocks_->forget();
+    return succeed();
 }
 
-bool Catalogue::rollback()
+void Catalogue::rollback()
 {
     blocks_->forget();
-    if (!inTransaction())
-        return true;
-    return db_.exec("ROLLBACK");
+    if (inTransaction())
+        db_.exec("ROLLBACK");
+}
+
+bool Catalogue::fail(const QString &text)
+{
+    lastError_ = text.isEmpty() ? db_.errorText() : text;
+    return false;
 }
 
 bool Catalogue::inTransaction() const

@@ -1,28 +1,33 @@
 #pragma once
 
 #include "Aliases.h"
+#include "Lookup.h"
+#include "Schema.h"
 #include "Sqlite.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
 class BackgroundCheckpointer;
 class FileBlockKeeper;
 
-enum class Table { Source, Category, Files };
-
-// The table's file name in :cica: ("SOURCE.DB", "CTGRY.DB", "FILES.DB"),
-// and the name it has inside the connection ("source", "ctgry", "files").
-QString tableFileName(Table table);
-const char *tableSchemaName(Table table);
-
-// One connection to the catalogue. Each table is its own SQLite file in the
-// :cica: directory, attached under its schema name, so queries can join them
-// (for example "SELECT ... FROM files.FILES JOIN ctgry.CTGRY ...").
+// One connection to the catalogue, and the catalogue's error convention: an
+// operation that fails says so in what it returns (false, nullopt,
+// Lookup::failed(), a status enum) and leaves in lastError() what went wrong;
+// one that succeeds clears it. Clean-up (close(), a Transaction rolled back)
+// keeps the error of what went before it. SourceTable, CategoryTable and
+// FileTable report in their catalogue's lastError(); FileListQuery and
+// AnswerTable, which keep state of their own, in theirs. No caller tells
+// outcomes apart by the error's text.
+//
+// Each table is its own SQLite file in the :cica: directory, attached under its
+// schema name, so queries can join them (for example "SELECT ... FROM
+// files.FILES JOIN ctgry.CTGRY ...").
 //
 // CTGRY.DB and FILES.DB are kept in WAL mode with synchronous=NORMAL: a
 // commit only appends to the -wal file, readers in other programs are never
@@ -36,6 +41,7 @@ const char *tableSchemaName(Table table);
 class Catalogue {
 public:
     explicit Catalogue(const Aliases &aliases);
+    // Rolls back a transaction still open: nothing is committed by surprise.
     ~Catalogue();
     Catalogue(const Catalogue &) = delete;
     Catalogue &operator=(const Catalogue &) = delete;
@@ -49,6 +55,7 @@ public:
     // to it). A file that fails is left as it was, byte for byte. Where this
     // user may not write, the table is opened read-only.
     bool open(Table table);
+    // Rolls back a transaction still open, as the destructor does.
     void close(Table table);
     bool isOpen(Table table) const;
     // Open, and this user may change it.
@@ -60,13 +67,9 @@ public:
     // back into the new one.
     bool create(Table table, const std::function<bool(Catalogue &)> &fill = {});
 
-    // Transactions over every attached table. A WAL table commits on its own,
-    // so a crash inside a commit may keep one table's part of it without the
-    // other's (each table stays whole). A commit first stores the file
-    // blocks that the transaction's writes changed (see FileBlocks.h).
-    bool begin();
-    bool commit();
-    bool rollback();
+    // Inside a Transaction (see Transaction.h, the one way to make one). A
+    // commit first stores the file blocks that the transaction's writes
+    // changed (see FileBlocks.h).
     bool inTransaction() const;
 
     // A -wal file is written from its start again only by a transaction that
@@ -82,12 +85,38 @@ public:
     bool awaitWalRestart(int ms);
 
     QString lastError() const { return lastError_; }
-    void setLastError(const QString &text) { lastError_ = text; }
+    // For the table classes: false with lastError() set to `text` (the
+    // connection's error text when none is given), or true with it cleared.
+    bool fail(const QString &text = {});
+    bool succeed()
+    {
+        lastError_.clear();
+        return true;
+    }
+    // A list or count as it came: lastError() set when it is missing, cleared when not.
+    template <class Result>
+    std::optional<Result> reported(std::optional<Result> result)
+    {
+        result ? succeed() : fail();
+        return result;
+    }
+    // A search as it came: lastError() set when it failed, cleared when not.
+    template <class Record>
+    Lookup<Record> reported(Lookup<Record> result)
+    {
+        result.isFailed() ? fail() : succeed();
+        return result;
+    }
     Database &database() { return db_; }
     QString path(Table table) const;
     FileBlockKeeper &fileBlocks() { return *blocks_; }
 
 private:
+    friend class Transaction;
+    bool begin();
+    bool commit();
+    void rollback();
+
     Aliases aliases_;
     Database db_;
     bool open_[3] = {false, false, false};

@@ -21,21 +21,16 @@ std::optional<std::vector<CategoryRecord>> CategoryTable::ofSource(const QString
             .constData());
     query.bind(1, sourceName);
     auto records = collectRows<CategoryRecord>(query, readCategory);
-    if (!records)
-        cat_.setLastError(cat_.database().errorText());
-    return records;
+    return cat_.reported(std::move(records));
 }
 
-std::optional<CategoryRecord> CategoryTable::find(const QString &sourceName,
-                                                  const QString &categoryName)
+Lookup<CategoryRecord> CategoryTable::find(const QString &sourceName, const QString &categoryName)
 {
     Statement query = cat_.database().prepare(
         (QByteArray(selectFields) + " WHERE \"Source Name\" = ?1 AND \"Category Name\" = ?2")
             .constData());
     query.bind(1, sourceName).bind(2, categoryName);
-    if (query.step() == SQLITE_ROW)
-        return readCategory(query);
-    return std::nullopt;
+    return cat_.reported(firstRow<CategoryRecord>(query, readCategory));
 }
 
 bool CategoryTable::put(const CategoryRecord &r)
@@ -48,28 +43,19 @@ bool CategoryTable::put(const CategoryRecord &r)
             " \"Path Name\" = excluded.\"Path Name\","
             " \"Date Time Modified\" = excluded.\"Date Time Modified\"");
     put_.bind(1, r.sourceName).bind(2, r.categoryName).bind(3, r.pathName).bind(4, r.dateTimeModified);
-    if (put_.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return put_.run() ? cat_.succeed() : cat_.fail();
 }
 
 bool CategoryTable::deleteSource(const QString &sourceName)
 {
     Statement del = cat_.database().prepare("DELETE FROM ctgry.CTGRY WHERE \"Source Name\" = ?1");
     del.bind(1, sourceName);
-    if (del.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return del.run() ? cat_.succeed() : cat_.fail();
 }
 
 bool CategoryTable::deleteAll()
 {
-    if (cat_.database().exec("DELETE FROM ctgry.CTGRY"))
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return cat_.database().exec("DELETE FROM ctgry.CTGRY") ? cat_.succeed() : cat_.fail();
 }
 
 } // namespace tarnwick

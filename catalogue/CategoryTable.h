@@ -16,7 +16,7 @@ public:
     explicit CategoryTable(Catalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<CategoryRecord>> ofSource(const QString &sourceName);
-    std::optional<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
+    Lookup<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
 
     // Adds the record; a record of the same source and category name is
     // replaced, so the newest heading's path and modification text win.

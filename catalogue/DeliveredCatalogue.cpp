@@ -43,12 +43,12 @@ std::vector<SourceRecord> deliveredSources(QString *error)
     return records;
 }
 
-bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
 {
-    const QString resource = QStringLiteral(":/delivered/") + importName;
-    if (importName.isEmpty() || !QFileInfo::exists(resource))
+    const QString resource = QStringLiteral(":/delivered/") + fileName;
+    if (fileName.isEmpty() || !QFileInfo::exists(resource))
         return true;
-    const QString target = aliases.filePath(QStringLiteral(":cica:"), importName);
+    const QString target = aliases.filePath(QStringLiteral(":cica:"), fileName);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return true;
     // Written under a name of its own and moved in whole, never over a file
@@ -68,6 +68,25 @@ bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString
     if (!placed) {
         *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
         return false;
+    }
+    return true;
+}
+
+// The sample index file under the source's Import Name, and later listings
+// of the same archive beside it ("cicaindx-jan96.txt" for "cicaindx.txt"),
+// for a second import that finds new files.
+bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+{
+    if (!placeSample(aliases, importName, error))
+        return false;
+    const QString stem = QFileInfo(importName).completeBaseName();
+    if (stem.isEmpty())
+        return true;
+    const QStringList later =
+        QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    for (const QString &fileName : later) {
+        if (!placeSample(aliases, fileName, error))
+            return false;
     }
     return true;
 }

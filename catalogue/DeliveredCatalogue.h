@@ -8,7 +8,8 @@ namespace tarnwick {
 
 // On first start: when :cica: holds no SOURCE.DB, creates it with the
 // delivered sources, places each delivered sample index file under its
-// Import Name (never over an existing file), and creates empty CTGRY.DB and
+// Import Name, with any later listing of the same archive beside it (never
+// over an existing file), and creates empty CTGRY.DB and
 // FILES.DB when they are missing. An existing file is never overwritten.
 // Returns false with `error` set when something could not be created.
 bool deliverCatalogue(const Aliases &aliases, QString *error = nullptr);

@@ -109,18 +109,23 @@ Statement FileListQuery::prepare(const char *sql)
 {
     Statement statement = cat_.database().prepare(sql);
     if (!statement.valid())
-        lastError_ = cat_.database().errorText();
+        fail();
     return statement;
+}
+
+std::nullopt_t FileListQuery::fail()
+{
+    lastError_ = cat_.database().errorText();
+    return std::nullopt;
 }
 
 std::optional<qint64> FileListQuery::count()
 {
+    lastError_.clear();
     blocks_.clear();
     const auto stored = fileblocks::load(cat_.database(), source_, path_);
-    if (!stored) {
-        lastError_ = cat_.database().errorText();
-        return std::nullopt;
-    }
+    if (!stored)
+        return fail();
     qint64 rows = 0;
     for (const FileBlock &block : *stored) {
         Block b{std::nullopt, rows, block.files, block.newFiles};
@@ -139,8 +144,7 @@ std::optional<qint64> FileListQuery::count()
     query.bind(1, source_).bind(2, path_);
     if (query.step() == SQLITE_ROW)
         return query.integer(0);
-    lastError_ = cat_.database().errorText();
-    return std::nullopt;
+    return fail();
 }
 
 std::vector<FileLocation> FileListQuery::blockStarts() const
@@ -169,6 +173,7 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
                                                             const std::optional<FileKey> &key,
                                                             qint64 skip, int limit)
 {
+    lastError_.clear();
     const QByteArray sql = QByteArray(rowFields) + keyCondition + order + " LIMIT ?5 OFFSET ?6";
     Statement query = prepare(sql.constData());
     if (!query.valid())
@@ -179,12 +184,13 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
     query.bind(5, qint64(limit)).bind(6, skip);
     auto rows = collectRows<FileListRow>(query, readRow, std::size_t(std::max(limit, 0)));
     if (!rows)
-        lastError_ = cat_.database().errorText();
+        return fail();
     return rows;
 }
 
-std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
+Lookup<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
+    lastError_.clear();
     if (!blocks_.empty())
         return previousNewByBlocks(current, currentRow);
     for (const Part &part : partsBefore(current)) {
@@ -193,24 +199,24 @@ std::optional<FileLocation> FileListQuery::previousNew(const FileKey &current, q
             + part.condition + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1";
         Statement query = prepare(sql.constData());
         if (!query.valid())
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         query.bind(1, source_).bind(2, path_);
         bindPart(query, part);
         const int rc = query.step();
         if (rc == SQLITE_DONE)
             continue;
         if (rc != SQLITE_ROW) {
-            lastError_ = cat_.database().errorText();
-            return std::nullopt;
+            fail();
+            return Lookup<FileLocation>::failed();
         }
         FileLocation found{{query.text(0), query.text(1)}, 0};
         const std::optional<qint64> row = rowOf(found.key, current, currentRow);
         if (!row)
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         found.row = *row;
-        return found;
+        return Lookup<FileLocation>::found(std::move(found));
     }
-    return std::nullopt;
+    return Lookup<FileLocation>::notFound();
 }
 
 namespace {
@@ -260,8 +266,7 @@ std::optional<std::optional<FileKey>> FileListQuery::lastNewBetween(const std::o
         return std::optional<FileKey>(FileKey{query.text(0), query.text(1)});
     if (rc == SQLITE_DONE)
         return std::optional<FileKey>();
-    lastError_ = cat_.database().errorText();
-    return std::nullopt;
+    return fail();
 }
 
 std::optional<qint64> FileListQuery::countBetween(const std::optional<FileKey> &from, const FileKey &before)
@@ -276,11 +281,10 @@ std::optional<qint64> FileListQuery::countBetween(const std::optional<FileKey> &
     bindBetween(query, from, before);
     if (query.step() == SQLITE_ROW)
         return query.integer(0);
-    lastError_ = cat_.database().errorText();
-    return std::nullopt;
+    return fail();
 }
 
-std::optional<FileLocation> FileListQuery::previousNewByBlocks(const FileKey &current, qint64 currentRow)
+Lookup<FileLocation> FileListQuery::previousNewByBlocks(const FileKey &current, qint64 currentRow)
 {
     // The block that holds the current row, then the blocks before it that
     // may hold a new row; in each, the last new row, and its number from the
@@ -288,23 +292,23 @@ std::optional<FileLocation> FileListQuery::previousNewByBlocks(const FileKey &cu
     auto holder = std::upper_bound(blocks_.begin(), blocks_.end(), currentRow,
                                    [](qint64 row, const Block &b) { return row < b.row; });
     if (holder == blocks_.begin())
-        return std::nullopt;
+        return Lookup<FileLocation>::notFound();
     --holder;
     std::optional<FileKey> before = current;
     for (auto block = holder;; --block) {
         if (block == holder || block->newFiles > 0) {
             const auto found = lastNewBetween(block->first, before);
             if (!found)
-                return std::nullopt;
+                return Lookup<FileLocation>::failed();
             if (*found) {
                 const std::optional<qint64> inBlock = countBetween(block->first, **found);
                 if (!inBlock)
-                    return std::nullopt;
-                return FileLocation{**found, block->row + *inBlock};
+                    return Lookup<FileLocation>::failed();
+                return Lookup<FileLocation>::found(FileLocation{**found, block->row + *inBlock});
             }
         }
         if (block == blocks_.begin())
-            return std::nullopt;
+            return Lookup<FileLocation>::notFound();
         before = block->first;
     }
 }
@@ -321,10 +325,8 @@ std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &la
     if (!before.valid())
         return std::nullopt;
     before.bind(1, source_).bind(2, path_).bind(3, key.date).bind(4, cap);
-    if (before.step() != SQLITE_ROW) {
-        lastError_ = cat_.database().errorText();
-        return std::nullopt;
-    }
+    if (before.step() != SQLITE_ROW)
+        return fail();
     if (const qint64 earlier = before.integer(0); earlier < cap) {
         const std::optional<qint64> sameDay = countParts(
             cat_.database(), source_, path_,
@@ -336,16 +338,16 @@ std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &la
     return between ? std::optional<qint64>(laterRow - 1 - *between) : std::nullopt;
 }
 
-std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QString &value,
-                                                    const std::optional<FileKey> &after,
-                                                    qint64 afterRow)
+Lookup<FileLocation> FileListQuery::findNext(FileColumn column, const QString &value,
+                                             const std::optional<FileKey> &after, qint64 afterRow)
 {
+    lastError_.clear();
     QList<QByteArray> datesWanted;
     if (column == FileColumn::Date) {
         for (const QString &key : parseSearchDate(value))
             datesWanted << key.toUtf8();
         if (datesWanted.isEmpty())
-            return std::nullopt;
+            return Lookup<FileLocation>::notFound();
     }
     const int field = column == FileColumn::Date ? 0 : column == FileColumn::FileName ? 1 : 2;
     // One pass up the key that counts the rows it passes, so the row number
@@ -357,7 +359,7 @@ std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QSt
             + part.condition + ascending;
         Statement query = prepare(sql.constData());
         if (!query.valid())
-            return std::nullopt;
+            return Lookup<FileLocation>::failed();
         query.bind(1, source_).bind(2, path_);
         bindPart(query, part);
         sqlite3_stmt *stmt = query.handle();
@@ -370,14 +372,14 @@ std::optional<FileLocation> FileListQuery::findNext(FileColumn column, const QSt
                               [&](const QByteArray &wanted) { return bytes == wanted; })
                 : QString::fromUtf8(bytes).startsWith(value, Qt::CaseInsensitive);
             if (match)
-                return FileLocation{{query.text(0), query.text(1)}, row};
+                return Lookup<FileLocation>::found({{query.text(0), query.text(1)}, row});
         }
         if (rc != SQLITE_DONE) {
-            lastError_ = cat_.database().errorText();
-            return std::nullopt;
+            fail();
+            return Lookup<FileLocation>::failed();
         }
     }
-    return std::nullopt;
+    return Lookup<FileLocation>::notFound();
 }
 
 QStringList parseSearchDate(const QString &text)

@@ -34,7 +34,8 @@ enum class FileColumn { FileName, Date, Description };
 
 // The browser's queries on one category's files (source and path of a CTGRY.DB
 // record), always by key range and key order so nothing loads a whole category.
-// Failed queries return nullopt and leave lastError() set.
+// A failed query returns nullopt (a search: Lookup::failed()) with lastError()
+// set; each query clears it first.
 class FileListQuery {
 public:
     explicit FileListQuery(Catalogue &catalogue) : cat_(catalogue) {}
@@ -63,25 +64,27 @@ public:
     // Last Upload is 0. A backward scan of the key: FILES.DB has no index on
     // the new rows, because one would slow every import; the blocks tell
     // which stretches of the key hold no new row and need no scan.
-    std::optional<FileLocation> previousNew(const FileKey &current, qint64 currentRow);
+    Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow);
 
     // The first row after `after` (at row `afterRow`; from the first row when
     // there is none) whose value in `column` matches `value`. Text columns
     // match when they begin with `value`, ignoring letter case; the Date column
     // matches the date `value` names exactly (see parseSearchDate()).
-    std::optional<FileLocation> findNext(FileColumn column, const QString &value,
-                                         const std::optional<FileKey> &after, qint64 afterRow);
+    Lookup<FileLocation> findNext(FileColumn column, const QString &value,
+                                  const std::optional<FileKey> &after, qint64 afterRow);
 
     QString lastError() const { return lastError_; }
 
 private:
     Statement prepare(const char *sql);
+    // Keeps the connection's error text; nullopt, for a failed query to return.
+    std::nullopt_t fail();
     std::optional<std::vector<FileListRow>> rows(const char *keyCondition, const char *order,
                                                  const std::optional<FileKey> &key, qint64 skip,
                                                  int limit);
     // The row number of `key`, which lies before `later` at row `laterRow`.
     std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
-    std::optional<FileLocation> previousNewByBlocks(const FileKey &current, qint64 currentRow);
+    Lookup<FileLocation> previousNewByBlocks(const FileKey &current, qint64 currentRow);
     // The last new row at or after `from` (the start when none) and before
     // `before` (the end when none); nullopt with lastError_ set on failure.
     std::optional<std::optional<FileKey>> lastNewBetween(const std::optional<FileKey> &from,

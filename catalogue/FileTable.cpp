@@ -1,6 +1,7 @@
 #include "FileTable.h"
 
 #include "FileBlocks.h"
+#include "Transaction.h"
 
 namespace tarnwick {
 
@@ -74,16 +75,13 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     // A call outside a transaction is one of its own, so that the row and
     // its block are stored together.
     if (!cat_.inTransaction()) {
-        if (!cat_.begin())
+        Transaction transaction(cat_);
+        if (!transaction)
             return Mark::Failed;
         const Mark mark = markOrAdd(r);
-        if (mark == Mark::Failed) {
-            const QString error = cat_.lastError();
-            cat_.rollback();
-            cat_.setLastError(error);
+        if (mark == Mark::Failed)
             return mark;
-        }
-        return cat_.commit() ? mark : Mark::Failed;
+        return transaction.commit() ? mark : Mark::Failed;
     }
     // Plain statements, no RETURNING: SQLite builds a temporary table for
     // every RETURNING run, which cost more than the lookup itself. An import
@@ -108,7 +106,7 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
             "SELECT \"Seen In Last Upload\" IS 1 FROM files.FILES WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
         if (!insert_.valid() || !markNew_.valid() || !markOther_.valid() || !seen_.valid()) {
-            cat_.setLastError(cat_.database().errorText());
+            cat_.fail();
             insert_ = Statement();
             return Mark::Failed;
         }
@@ -125,7 +123,7 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     Database &db = cat_.database();
     FileBlockKeeper &blocks = cat_.fileBlocks();
     if (!blocks.use(source, path)) {
-        cat_.setLastError(blocks.errorText());
+        cat_.fail(blocks.errorText());
         return Mark::Failed;
     }
 
@@ -186,15 +184,17 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     }
     if (!settled)
         mark = Mark::Unchanged;
-    if (mark == Mark::Failed)
-        cat_.setLastError(db.errorText());
-    else
-        last_ = mark;
+    if (mark == Mark::Failed) {
+        cat_.fail();
+        return mark;
+    }
+    last_ = mark;
+    cat_.succeed();
     return mark;
 }
 
-std::optional<FileRecord> FileTable::find(const QString &sourceName, const QString &pathName,
-                                          const QDate &date, const QString &fileName)
+Lookup<FileRecord> FileTable::find(const QString &sourceName, const QString &pathName,
+                                   const QDate &date, const QString &fileName)
 {
     Statement query = cat_.database().prepare(
         (QByteArray(selectFields)
@@ -202,9 +202,7 @@ std::optional<FileRecord> FileTable::find(const QString &sourceName, const QStri
            " AND \"File Name\" = ?4")
             .constData());
     query.bind(1, sourceName).bind(2, pathName).bind(3, dateKey(date)).bind(4, fileName);
-    if (query.step() == SQLITE_ROW)
-        return readFile(query);
-    return std::nullopt;
+    return cat_.reported(firstRow<FileRecord>(query, readFile));
 }
 
 std::optional<std::vector<FileRecord>> FileTable::ofCategory(const QString &sourceName,
@@ -217,35 +215,28 @@ std::optional<std::vector<FileRecord>> FileTable::ofCategory(const QString &sour
             .constData());
     query.bind(1, sourceName).bind(2, pathName);
     auto records = collectRows<FileRecord>(query, readFile);
-    if (!records)
-        cat_.setLastError(cat_.database().errorText());
-    return records;
+    return cat_.reported(std::move(records));
 }
 
 std::optional<qint64> FileTable::count()
 {
     Statement query = cat_.database().prepare("SELECT count(*) FROM files.FILES");
+    std::optional<qint64> count;
     if (query.step() == SQLITE_ROW)
-        return query.integer(0);
-    cat_.setLastError(cat_.database().errorText());
-    return std::nullopt;
+        count = query.integer(0);
+    return cat_.reported(count);
 }
 
 bool FileTable::inOneTransaction(const std::function<bool()> &work)
 {
-    const bool own = !cat_.inTransaction();
-    if (own && !cat_.begin())
+    if (cat_.inTransaction())
+        return work() ? cat_.succeed() : cat_.fail();
+    Transaction transaction(cat_);
+    if (!transaction)
         return false;
-    if (!work()) {
-        cat_.setLastError(cat_.database().errorText());
-        if (own) {
-            const QString error = cat_.lastError();
-            cat_.rollback();
-            cat_.setLastError(error);
-        }
-        return false;
-    }
-    return !own || cat_.commit();
+    if (!work())
+        return cat_.fail(); // rolled back by the guard, which keeps the error
+    return transaction.commit();
 }
 
 bool FileTable::deleteSource(const QString &sourceName)

@@ -26,8 +26,8 @@ public:
     // is used only when the record is added.
     Mark markOrAdd(const FileRecord &record);
 
-    std::optional<FileRecord> find(const QString &sourceName, const QString &pathName,
-                                   const QDate &date, const QString &fileName);
+    Lookup<FileRecord> find(const QString &sourceName, const QString &pathName, const QDate &date,
+                            const QString &fileName);
     // Every file of a category, in key order.
     std::optional<std::vector<FileRecord>> ofCategory(const QString &sourceName,
                                                       const QString &pathName);

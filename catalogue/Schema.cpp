@@ -43,17 +43,40 @@ const char *tableDefinition(Table table)
     return "";
 }
 
-const char *tableName(Table table)
+namespace {
+// A table's name inside its file, and the schema it is attached as.
+struct Names {
+    const char *inFile;
+    const char *attachedAs;
+};
+
+Names namesOf(Table table)
 {
     switch (table) {
     case Table::Source:
-        return "SOURCE";
+        return {"SOURCE", "source"};
     case Table::Category:
-        return "CTGRY";
+        return {"CTGRY", "ctgry"};
     case Table::Files:
-        return "FILES";
+        return {"FILES", "files"};
     }
-    return "";
+    return {"", ""};
+}
+} // namespace
+
+const char *tableName(Table table)
+{
+    return namesOf(table).inFile;
+}
+
+QString tableFileName(Table table)
+{
+    return QString::fromLatin1(tableName(table)) + QStringLiteral(".DB");
+}
+
+const char *tableSchemaName(Table table)
+{
+    return namesOf(table).attachedAs;
 }
 
 const char *tableFields(Table table)

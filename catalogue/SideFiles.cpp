@@ -1,5 +1,8 @@
 #include "SideFiles.h"
 
+#include "Catalogue.h"
+#include "Sqlite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,17 @@
 #include <unistd.h>
 
 namespace tarnwick {
+
+void keepSideFiles(const Database &db, const char *schema)
+{
+    constexpr qint64 walSizeLimit = qint64(4) * Catalogue::defaultWalRestartFrames * 4096;
+    int on = 1;
+    sqlite3_file_control(db.handle(), schema, SQLITE_FCNTL_PERSIST_WAL, &on);
+    Statement limit = db.prepare(
+        (QByteArray("PRAGMA ") + schema + ".journal_size_limit = " + QByteArray::number(walSizeLimit))
+            .constData());
+    limit.step();
+}
 
 namespace {
 // Exists, also as a link that points nowhere.

@@ -5,6 +5,8 @@
 
 namespace tarnwick {
 
+class Database;
+
 // The files SQLite keeps beside a database file.
 inline constexpr const char *sideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -16,6 +18,13 @@ inline constexpr const char *sideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 // index of its -wal) is removed. False, with `error` naming the file, when one
 // stays in place.
 bool setOrphanedSideFilesAside(const QString &file, QString *error);
+
+// WAL tables keep their -wal (emptied) and -shm files when the last
+// connection closes: a user who may read the folder but not write to it can
+// read a WAL table only where both exist, since SQLite cannot make them for
+// him. The -wal file is shrunk back to four restart sizes when a writer starts
+// it again (and emptied at the last close), so it never keeps a long-gone size.
+void keepSideFiles(const Database &db, const char *schema);
 
 // Removes a database file and its side files. False, with `error`, when one stays.
 bool removeDatabaseFiles(const QString &file, QString *error);

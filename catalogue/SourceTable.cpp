@@ -31,27 +31,23 @@ std::optional<std::vector<SourceRecord>> SourceTable::all()
 {
     Statement query = cat_.database().prepare((QByteArray(selectAll) + " ORDER BY rowid").constData());
     auto records = collectRows<SourceRecord>(query, readSource);
-    if (!records)
-        cat_.setLastError(cat_.database().errorText());
-    return records;
+    return cat_.reported(std::move(records));
 }
 
-std::optional<SourceRecord> SourceTable::findFirst(const char *condition, const QString &value)
+Lookup<SourceRecord> SourceTable::findFirst(const char *condition, const QString &value)
 {
     const QByteArray sql = QByteArray(selectAll) + " WHERE " + condition + " ORDER BY rowid LIMIT 1";
     Statement query = cat_.database().prepare(sql.constData());
     query.bind(1, value);
-    if (query.step() == SQLITE_ROW)
-        return readSource(query);
-    return std::nullopt;
+    return cat_.reported(firstRow<SourceRecord>(query, readSource));
 }
 
-std::optional<SourceRecord> SourceTable::findByName(const QString &sourceName)
+Lookup<SourceRecord> SourceTable::findByName(const QString &sourceName)
 {
     return findFirst("\"Source Name\" = ?1", sourceName);
 }
 
-std::optional<SourceRecord> SourceTable::findByDescription(const QString &description)
+Lookup<SourceRecord> SourceTable::findByDescription(const QString &description)
 {
     return findFirst("\"Source Description\" = ?1", description);
 }
@@ -61,10 +57,7 @@ bool SourceTable::setSelected(qint64 id, const QString &selected)
     Statement update = cat_.database().prepare(
         "UPDATE source.SOURCE SET \"Selected\" = ?1 WHERE rowid = ?2");
     update.bind(1, selected).bind(2, id);
-    if (update.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return update.run() ? cat_.succeed() : cat_.fail();
 }
 
 bool SourceTable::stampImport(qint64 id, const QString &elapsedTime, const QDate &date)
@@ -73,10 +66,7 @@ bool SourceTable::stampImport(qint64 id, const QString &elapsedTime, const QDate
         "UPDATE source.SOURCE SET \"Import Elapsed Time\" = ?1, \"Last Import Date\" = ?2"
         " WHERE rowid = ?3");
     update.bind(1, elapsedTime).bind(2, dateKey(date)).bind(3, id);
-    if (update.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return update.run() ? cat_.succeed() : cat_.fail();
 }
 
 bool SourceTable::append(const SourceRecord &r)
@@ -94,10 +84,7 @@ bool SourceTable::append(const SourceRecord &r)
         .bind(7, r.importName)
         .bind(8, r.importRoutine)
         .bind(9, qint64(r.importInterleave));
-    if (insert.run())
-        return true;
-    cat_.setLastError(cat_.database().errorText());
-    return false;
+    return insert.run() ? cat_.succeed() : cat_.fail();
 }
 
 } // namespace tarnwick

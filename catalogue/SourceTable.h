@@ -8,15 +8,16 @@
 
 namespace tarnwick {
 
-// SOURCE.DB, in the table's own order. The catalogue must have it open.
+// SOURCE.DB, in the table's own order. The catalogue must have it open;
+// failures are told in its lastError().
 class SourceTable {
 public:
     explicit SourceTable(Catalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<SourceRecord>> all();
     // The first record, in table order, with that name or description.
-    std::optional<SourceRecord> findByName(const QString &sourceName);
-    std::optional<SourceRecord> findByDescription(const QString &description);
+    Lookup<SourceRecord> findByName(const QString &sourceName);
+    Lookup<SourceRecord> findByDescription(const QString &description);
 
     bool setSelected(qint64 id, const QString &selected);
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date);
@@ -25,7 +26,7 @@ public:
     bool append(const SourceRecord &record);
 
 private:
-    std::optional<SourceRecord> findFirst(const char *sql, const QString &value);
+    Lookup<SourceRecord> findFirst(const char *sql, const QString &value);
     Catalogue &cat_;
 };
 

@@ -2,10 +2,22 @@
 
 #include <QUrl>
 
+#include <atomic>
+
 namespace tarnwick {
 
 namespace {
-constexpr int busyTimeoutMs = 5000;
+std::atomic<int> busyTimeoutMs{defaultBusyTimeoutMs};
+}
+
+void setBusyTimeout(int ms)
+{
+    busyTimeoutMs = ms;
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs;
 }
 
 Statement::Statement(sqlite3 *db, const char *sql)

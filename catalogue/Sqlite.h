@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lookup.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -55,7 +57,7 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens (flags as for sqlite3_open_v2) with a busy timeout of a few seconds.
+    // Opens (flags as for sqlite3_open_v2) with the busy timeout (see below).
     bool open(const QString &path, int flags);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -86,6 +88,28 @@ std::optional<std::vector<Row>> collectRows(Statement &query, Read read, std::si
         return std::nullopt;
     return rows;
 }
+
+// The first row the statement gives, read by `read`; failed when the step
+// failed (the connection's errorText() says why).
+template <class Row, class Read>
+Lookup<Row> firstRow(Statement &query, Read read)
+{
+    switch (query.step()) {
+    case SQLITE_ROW:
+        return Lookup<Row>::found(read(query));
+    case SQLITE_DONE:
+        return Lookup<Row>::notFound();
+    default:
+        return Lookup<Row>::failed();
+    }
+}
+
+// How long a connection waits for another program's lock before its
+// statement fails as busy: a few seconds. Tests that wait it out on purpose
+// set a short one; every connection opened afterwards, on any thread, uses it.
+inline constexpr int defaultBusyTimeoutMs = 5000;
+void setBusyTimeout(int ms);
+int busyTimeout();
 
 // The SQLite file URI that opens an existing file read-write and never creates one.
 QByteArray existingFileUri(const QString &path);

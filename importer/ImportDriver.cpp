@@ -202,7 +202,7 @@ QString ImportDriver::getImportNumber()
     }
     // A name that no record has gives a blank routine, so no other source's
     // format is used for it.
-    const std::optional<SourceRecord> record = SourceTable(sources).findByName(state_.THESOURCENAME);
+    const Lookup<SourceRecord> record = SourceTable(sources).findByName(state_.THESOURCENAME);
     sources.close(Table::Source);
     if (!record)
         return {};
@@ -435,8 +435,11 @@ void ImportDriver::updateTimeUsed(const QString &timeUsed)
     if (stamped) {
         SourceTable table(sources);
         // A name that no record has changes no other source's record.
-        if (const std::optional<SourceRecord> record = table.findByName(state_.THESOURCENAME))
+        const Lookup<SourceRecord> record = table.findByName(state_.THESOURCENAME);
+        if (record)
             stamped = table.stampImport(record->id, timeUsed, runtime_.clock.today());
+        else
+            stamped = !record.isFailed();
         sources.close(Table::Source);
     }
     if (!stamped)

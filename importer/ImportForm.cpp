@@ -3,6 +3,7 @@
 #include "ImportDriver.h"
 
 #include "runtime/PlainText.h"
+#include "widgets/Eliding.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -74,7 +77,22 @@ public:
     }
     void setCategoryShown(const QString &text) override { descriptionDisplay->setText(text); }
     void setFileNameRead(const QString &text) override { fileNameRead->setText(text); }
-    void setSleepEvery(const QString &text) override { sleepEvery->setText(text); }
+    void setSleepEvery(const QString &text) override
+    {
+        sleepEvery->setText(text);
+        // The pictures say in words what kind of run this is and what the number means.
+        const QString lines = text.isEmpty() ? QStringLiteral("?") : text;
+        const QString normal = QStringLiteral(
+            "Normal run: other programs run between the import's work steps. A modal run "
+            "(Shift+Data Import) would let them run once every %1 lines.").arg(lines);
+        yield->setAccessibleName(QStringLiteral("Normal run"));
+        yield->setToolTip(plainToolTip(normal));
+        sleepEvery->setAccessibleName(QStringLiteral("Lines between yields in a modal run: %1").arg(lines));
+        sleepEvery->setToolTip(plainToolTip(normal));
+        noYield->setAccessibleName(QStringLiteral("Modal run"));
+        noYield->setToolTip(plainToolTip(QStringLiteral(
+            "Modal run (Shift+Data Import): other programs run only once every %1 lines.").arg(lines)));
+    }
     void showYieldPicture(bool modalRun) override
     {
         (modalRun ? noYield : yield)->show();
@@ -101,12 +119,14 @@ struct ImportForm::State {
     FormScreen screen;
     ImportDriver driver;
     bool started = false;
+    std::optional<BoxOwner> boxOwner;
 };
 
 ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *parent)
     : QWidget(parent, Qt::Window), d(std::make_unique<State>(runtime, config))
 {
     setWindowTitle(QStringLiteral("Import Progress"));
+    d->boxOwner.emplace(runtime.dialogs, this);
     const double dpiX = logicalDpiX();
     const double dpiY = logicalDpiY();
     auto rect = [&](double x, double y, double w, double h) {
@@ -138,8 +158,15 @@ ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *p
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule->setGeometry(rect(0.05, 0.5, 3.8, 0.05));
 
-    s.descriptionDisplay = label(frame, "DescriptionDisplay", rect(0.05, 0.6, 2.3, 0.3));
-    s.fileNameRead = label(frame, "FileNameRead", rect(2.55, 0.6, 1.3, 0.3));
+    // A long category or file name is shortened, never cut off.
+    const auto eliding = [](QWidget *parent, const char *name, QRect geometry, Qt::TextElideMode mode) {
+        auto *l = new ElidingLabel(mode, parent);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(geometry);
+        return l;
+    };
+    s.descriptionDisplay = eliding(frame, "DescriptionDisplay", rect(0.05, 0.6, 2.3, 0.3), Qt::ElideRight);
+    s.fileNameRead = eliding(frame, "FileNameRead", rect(2.55, 0.6, 1.3, 0.3), Qt::ElideMiddle);
 
     s.background = new QFrame(frame);
     s.background->setObjectName(QStringLiteral("Background"));
@@ -178,6 +205,7 @@ ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *p
     s.yield->hide();
     s.sleepEvery = label(s.yield, "SleepEvery", whole);
     s.sleepEvery->setAlignment(Qt::AlignCenter);
+    s.setSleepEvery(QString());
 
     connect(&d->timer, &QTimer::timeout, this, [this] { d->driver.tick(); });
 }

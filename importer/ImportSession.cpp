@@ -2,8 +2,11 @@
 
 #include "IndexParser.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Transaction.h"
 
 #include <QElapsedTimer>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -11,6 +14,7 @@ struct ImportSession::State {
     Catalogue &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
+    std::optional<Transaction> transaction;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
     int errorCode = 0;
@@ -26,7 +30,7 @@ struct ImportSession::State {
 };
 
 ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-    : d(std::make_unique<State>(State{catalogue, parser, commitIntervalMs, {}, {}, 0, false, 0}))
+    : d(new State{catalogue, parser, commitIntervalMs, std::nullopt, {}, {}, 0, false, 0})
 {
 }
 
@@ -38,8 +42,10 @@ ImportSession::~ImportSession()
 bool ImportSession::handleLine(const QString &line)
 {
     if (!d->catalogue.inTransaction()) {
-        if (!d->catalogue.begin()) {
+        d->transaction.emplace(d->catalogue);
+        if (!*d->transaction) {
             d->tableFailed();
+            d->transaction.reset();
             return false;
         }
         d->sinceBegin.start();
@@ -84,16 +90,18 @@ bool ImportSession::finish()
 
 bool ImportSession::commit()
 {
-    if (!d->catalogue.inTransaction())
-        return true;
-    if (d->catalogue.commit()) {
-        ++d->commits;
+    if (!d->transaction || !d->catalogue.inTransaction()) {
+        d->transaction.reset(); // none, or ended by the failure of a statement
         return true;
     }
+    const bool committed = d->transaction->commit();
+    if (committed)
+        ++d->commits;
+    else
+        d->tableFailed();
     // A commit that cannot finish leaves the tables as of the last commit.
-    d->tableFailed();
-    d->catalogue.rollback();
-    return false;
+    d->transaction.reset();
+    return committed;
 }
 
 QString ImportSession::errorText() const

@@ -266,7 +266,23 @@ void MenuCommands::viewTransferLog()
         : config_.textViewer.isEmpty()  ? rt_.launcher.openWithDefaultApplication(log)
                                         : rt_.launcher.startDetached(config_.textViewer, {log});
     if (!started)
-        rt_.sound.beep();
+        reportViewerNotStarted(log);
+}
+
+void MenuCommands::reportViewerNotStarted(const QString &log)
+{
+    // Says where the viewer is named, so the user can name one that works.
+    const QString setting = config_.configFile.isEmpty()
+        ? QStringLiteral("[Programs] viewer")
+        : QStringLiteral("[Programs] viewer in %1").arg(config_.configFile);
+    const QString text = config_.textViewer.isEmpty()
+        ? QStringLiteral("Unable to show the transfer log %1: the desktop has no program for text "
+                         "files.\n\nName a plain-text viewer as %2, for example viewer=mousepad.")
+              .arg(log, setting)
+        : QStringLiteral("Unable to show the transfer log %1: the viewer \"%2\" could not be "
+                         "started.\n\nCheck %3.")
+              .arg(log, config_.textViewer, setting);
+    rt_.dialogs.stop(QStringLiteral("Viewer Failed"), text);
 }
 
 void MenuCommands::exit()

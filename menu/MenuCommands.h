@@ -63,6 +63,7 @@ private:
     void cleanSource(const QString &description);
     void reportUnopenedForm(const QString &form, const QString &error);
     void reportWriteError(const QString &description);
+    void reportViewerNotStarted(const QString &log);
 
     Runtime &rt_;
     Configuration config_;

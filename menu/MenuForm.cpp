@@ -4,6 +4,7 @@
 
 #include "runtime/PlainText.h"
 #include "widgets/ClickModifiers.h"
+#include "widgets/Eliding.h"
 #include "widgets/HoverHelp.h"
 
 #include <QButtonGroup>
@@ -157,6 +158,18 @@ void MenuForm::buildScreen()
             commands_->choice().setValue(QString::number(id));
     });
 
+    // Tab walks the commands top to bottom, then the chosen source (the
+    // arrows move between the sources), and round again.
+    QWidget *previous = exit_;
+    setTabOrder(viewResources_, dataImport_);
+    setTabOrder(dataImport_, transferLog_);
+    setTabOrder(transferLog_, clean_);
+    setTabOrder(clean_, exit_);
+    for (QRadioButton *button : btn_) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+
     auto *help = new HoverHelp([this](const QString &text) { setHelp(text); }, this);
     help->add(viewResources_, MenuCommands::viewResourcesHelp());
     help->add(dataImport_, [this] { return commands_->dataImportHelp(); });
@@ -165,7 +178,7 @@ void MenuForm::buildScreen()
     help->add(exit_, MenuCommands::exitHelp());
     help->add(sourceBox_, MenuCommands::sourceBoxHelp());
 
-    statusBar_ = new QStatusBar(this);
+    statusBar_ = new ElidingStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
     // A little wider than the source box's right edge (6.20 in), so its frame shows.
@@ -191,6 +204,10 @@ void MenuForm::openMenu(const QString &startupProblems)
         button->setVisible(used);
     }
     showChoice();
+    // The keyboard starts on the chosen source, as the pointer would.
+    const int chosen = commands_->choice().chosenButton();
+    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
+    start->setFocus(Qt::OtherFocusReason);
 }
 
 void MenuForm::showChoice()

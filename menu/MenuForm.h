@@ -73,6 +73,7 @@ private:
     QStatusBar *statusBar_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
+    BoxOwner boxOwner_{rt_.dialogs, this};
 };
 
 } // namespace tarnwick

@@ -34,10 +34,11 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
 {
     try {
         BrowserForm form(rt_, config_);
-        if (form.openBrowser()) {
-            form.setWindowTitle(plainWindowTitle(title));
+        form.setWindowTitle(plainWindowTitle(title));
+        // A dialog: modal from the moment it shows, which is when it opens.
+        form.setWindowModality(Qt::ApplicationModal);
+        if (form.openBrowser())
             form.exec();
-        }
         form.close();
         return true;
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FolderAccess.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QLocale>
 
@@ -68,7 +69,7 @@ std::optional<SourceChoice::ImportInfo> SourceChoice::importInfo(const QString &
     Catalogue catalogue(aliases_);
     if (!catalogue.open(Table::Source))
         return std::nullopt;
-    const std::optional<SourceRecord> record = SourceTable(catalogue).findByDescription(textName);
+    const Lookup<SourceRecord> record = SourceTable(catalogue).findByDescription(textName);
     catalogue.close(Table::Source);
     if (!record)
         return std::nullopt;
@@ -109,18 +110,24 @@ SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
     }
 
     // Both changes or neither: a crash in between never leaves two or no "Yes".
-    catalogue.begin();
-    bool ok = true;
-    if (selected)
-        ok = table.setSelected(selected->id, QStringLiteral("No"));
-    if (const std::optional<SourceRecord> chosen = table.findByName(name))
-        ok = ok && table.setSelected(chosen->id, yes);
-    else if (selected)
-        ok = ok && table.setSelected(selected->id, yes); // the name is gone: nothing changes
-    if (ok)
-        catalogue.commit();
-    else
-        catalogue.rollback();
+    auto store = [&] {
+        Transaction transaction(catalogue);
+        if (!transaction || (selected && !table.setSelected(selected->id, QStringLiteral("No"))))
+            return false;
+        const Lookup<SourceRecord> chosen = table.findByName(name);
+        if (chosen.isFailed())
+            return false;
+        // When the name is gone, the old choice stays: nothing changes.
+        std::optional<qint64> id;
+        if (chosen)
+            id = chosen->id;
+        else if (selected)
+            id = selected->id;
+        if (id && !table.setSelected(*id, yes))
+            return false;
+        return transaction.commit();
+    };
+    const bool ok = store();
     catalogue.close(Table::Source);
     return ok ? Store::Stored : Store::Failed;
 }

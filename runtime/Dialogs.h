@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace tarnwick {
 
@@ -14,6 +17,42 @@ public:
     virtual void information(const QString &title, const QString &text) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool question(const QString &title, const QString &text) = 0;
+
+    // The window that boxes belong to: the one that joined last of those
+    // still open. A box is parented to it and centred on it, so it never
+    // stands alone on the screen while its window is elsewhere.
+    QWidget *owner() const
+    {
+        for (auto it = owners_.crbegin(); it != owners_.crend(); ++it) {
+            if (*it)
+                return *it;
+        }
+        return nullptr;
+    }
+    void addOwner(QWidget *window) { owners_.append(window); }
+    void removeOwner(QWidget *window)
+    {
+        owners_.removeIf([window](const QPointer<QWidget> &p) { return !p || p == window; });
+    }
+
+private:
+    QList<QPointer<QWidget>> owners_;
+};
+
+// Makes a window the owner of boxes for as long as the scope lives.
+class BoxOwner {
+public:
+    BoxOwner(Dialogs &dialogs, QWidget *window) : dialogs_(dialogs), window_(window)
+    {
+        dialogs_.addOwner(window);
+    }
+    ~BoxOwner() { dialogs_.removeOwner(window_); }
+    BoxOwner(const BoxOwner &) = delete;
+    BoxOwner &operator=(const BoxOwner &) = delete;
+
+private:
+    Dialogs &dialogs_;
+    QWidget *window_;
 };
 
 } // namespace tarnwick

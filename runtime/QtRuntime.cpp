@@ -11,18 +11,20 @@
 namespace tarnwick {
 
 namespace {
-QWidget *boxParent()
+QWidget *boxParent(const Dialogs &dialogs)
 {
-    return QApplication::activeWindow();
+    QWidget *owner = dialogs.owner();
+    return owner ? owner->window() : QApplication::activeWindow();
 }
 
 // Box texts are shown as plain text: a stored name that looks like markup
 // keeps its tags and its line breaks.
-QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                    const QString &text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, plainWindowTitle(title), text, buttons, boxParent());
+    QMessageBox box(icon, plainWindowTitle(title), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
@@ -31,17 +33,17 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
 
 void QtDialogs::stop(const QString &title, const QString &text)
 {
-    showBox(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    showBox(boxParent(*this), QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::information(const QString &title, const QString &text)
 {
-    showBox(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    showBox(boxParent(*this), QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::question(const QString &title, const QString &text)
 {
-    return showBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+    return showBox(boxParent(*this), QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No)
         == QMessageBox::Yes;
 }

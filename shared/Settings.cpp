@@ -21,7 +21,7 @@ QString getSourceFileName(const Aliases &aliases, const QString &aliasName, cons
     Catalogue catalogue(Aliases(table.absolutePath(), aliases.priv()));
     if (!catalogue.open(Table::Source))
         return {};
-    const std::optional<SourceRecord> record = SourceTable(catalogue).findByName(sourceName);
+    const Lookup<SourceRecord> record = SourceTable(catalogue).findByName(sourceName);
     catalogue.close(Table::Source);
     return record ? record->importName : QString();
 }

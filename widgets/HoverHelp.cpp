@@ -1,12 +1,16 @@
 #include "HoverHelp.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 namespace tarnwick {
 
-HoverHelp::HoverHelp(Show show, QObject *parent) : QObject(parent), show_(std::move(show)) {}
+HoverHelp::HoverHelp(Show show, QObject *parent) : QObject(parent), show_(std::move(show))
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
 
 void HoverHelp::add(QWidget *widget, const QString &text)
 {
@@ -21,6 +25,32 @@ void HoverHelp::add(QWidget *widget, std::function<QString()> text)
 void HoverHelp::addParts(QWidget *widget, std::function<std::optional<QString>(QPoint)> textAt)
 {
     watch(widget, {std::move(textAt), true});
+}
+
+void HoverHelp::addFocus(QWidget *widget, std::function<std::optional<QString>()> text)
+{
+    focusTexts_[widget] = std::move(text);
+    connect(widget, &QObject::destroyed, this, [this, widget] { focusTexts_.erase(widget); });
+}
+
+void HoverHelp::focusMoved(QWidget *now)
+{
+    // The nearest control with a text, from the focused one outwards: a
+    // radio button inside a box shows the box's text.
+    for (QWidget *w = now; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const auto focus = focusTexts_.find(w); focus != focusTexts_.end()) {
+            if (const std::optional<QString> text = focus->second())
+                show_(*text);
+            return;
+        }
+        if (const auto entry = entries_.find(w); entry != entries_.end()) {
+            if (!entry->second.followsPointer) {
+                if (const std::optional<QString> text = entry->second.textAt({}))
+                    show_(*text);
+            }
+            return;
+        }
+    }
 }
 
 void HoverHelp::watch(QWidget *widget, Entry entry)

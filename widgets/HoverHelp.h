@@ -12,9 +12,10 @@ class QWidget;
 
 namespace tarnwick {
 
-// Puts a help text into a form's help area when the pointer enters a control.
-// Nothing clears it: the text stays until the pointer enters another control
-// that has one.
+// Puts a help text into a form's help area when the pointer enters a control
+// or the keyboard focus moves into it (onto it or onto a control inside it).
+// Nothing clears it: the text stays until another control that has one is
+// entered or takes the focus.
 class HoverHelp : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     // the text at a point of it, read as the pointer enters and moves, or none
     // to leave the help area as it is.
     void addParts(QWidget *widget, std::function<std::optional<QString>(QPoint)> textAt);
+    // The text shown when `widget` takes the keyboard focus, for a control
+    // whose pointer texts belong to another widget (a list's viewport).
+    void addFocus(QWidget *widget, std::function<std::optional<QString>()> text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,9 +42,11 @@ private:
         bool followsPointer = false;
     };
     void watch(QWidget *widget, Entry entry);
+    void focusMoved(QWidget *now);
 
     Show show_;
     std::unordered_map<const QObject *, Entry> entries_;
+    std::unordered_map<const QObject *, std::function<std::optional<QString>()>> focusTexts_;
 };
 
 } // namespace tarnwick

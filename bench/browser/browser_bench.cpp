@@ -16,6 +16,7 @@
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -98,7 +100,7 @@ bool build(const Aliases &aliases)
     timer.start();
     CategoryTable ctgry(cat);
     FileTable files(cat);
-    cat.begin();
+    std::optional<Transaction> transaction(std::in_place, cat);
     for (int c = 0; c < 3; ++c) {
         ctgry.put({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
         FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
@@ -118,16 +120,16 @@ bool build(const Aliases &aliases)
             if (big)
                 files.markOrAdd(r);
             if (i % 100000 == 99999) {
-                cat.commit();
-                cat.begin();
+                transaction->commit();
+                transaction.emplace(cat);
             }
         }
         if (c % 5000 == 4999) {
-            cat.commit();
-            cat.begin();
+            transaction->commit();
+            transaction.emplace(cat);
         }
     }
-    const bool ok = cat.commit();
+    const bool ok = transaction->commit();
     std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
     return ok;
 }

@@ -3,15 +3,14 @@
 //
 //   Xvfb :11 & DISPLAY=:11 browser_sample docs/browser.png
 //
-// The delivered CICA index is imported as a first import would, then most of
-// its files are found again, as a second import of the same listing would
-// find them; the rest stay new and show in blue.
+// The delivered CICA index is imported, then the archive's later listing
+// delivered beside it, as a user's second import would: the files that
+// listing adds stay new and show in blue.
 
 #include "browser/BrowserForm.h"
 
-#include "catalogue/CategoryTable.h"
+#include "catalogue/Catalogue.h"
 #include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileTable.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
@@ -53,23 +52,16 @@ int main(int argc, char **argv)
         Catalogue cat(config.aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
-        IndexFileReader reader;
-        if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx.txt"))))
-            return 1;
-        IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-        ImportSession session(cat, parser);
-        QString line;
-        while (!reader.atEnd() && reader.readLine(line))
-            session.handleLine(line);
-        session.finish();
-
-        FileTable files(cat);
-        for (const CategoryRecord &category : CategoryTable(cat).ofSource(source).value_or(
-                 std::vector<CategoryRecord>{})) {
-            const auto rows = files.ofCategory(source, category.pathName).value_or(std::vector<FileRecord>{});
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (i % 3 != 1)
-                    files.markOrAdd(rows[i]);
+        for (const char *listing : {"cicaindx.txt", "cicaindx-jan96.txt"}) {
+            IndexFileReader reader;
+            if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QString::fromLatin1(listing))))
+                return 1;
+            IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
+            ImportSession session(cat, parser);
+            QString line;
+            while (!reader.atEnd() && reader.readLine(line))
+                session.handleLine(line);
+            session.finish();
         }
     }
 

@@ -4,6 +4,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 
@@ -66,24 +67,25 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
     const QString desktop = QStringLiteral("/ftp/pub/win3/desktop");
     categories.put({source, QStringLiteral("Desktop Utilities"), desktop, QStringLiteral("12/18/95 10:00")});
     categories.put({source, QStringLiteral("Games"), QStringLiteral("/ftp/pub/win3/games"),
-                    QStringLiteral("11/30/95 08:15")});
+                    QStringLiteral("12/14/95 09:20")});
     categories.put({source, QStringLiteral("Utilities"), QStringLiteral("/ftp/pub/win3/util"),
-                    QStringLiteral("12/01/95 21:40")});
+                    QStringLiteral("12/16/95 21:40")});
 
-    if (!catalogue.begin()) {
+    Transaction transaction(catalogue);
+    if (!transaction) {
         *error = catalogue.lastError();
         return false;
     }
     const SampleFile delivered[] = {
-        {"/ftp/pub/win3/desktop", {1995, 12, 18}, "DESKTOP1.ZIP", 0, "A desktop utility"},
+        {"/ftp/pub/win3/desktop", {1995, 3, 1}, "wallpapr.zip", 1, "Tiled wallpaper collection, 40 patterns"},
         {"/ftp/pub/win3/desktop", {1995, 7, 4}, "clock20.zip", 1, "Analog clock for the desktop, version 2.0"},
-        {"/ftp/pub/win3/desktop", {1995, 3, 1}, "wallpapr.zip", 1, "Tiled wallpaper collection (tab after the name)"},
-        {"/ftp/pub/win3/desktop", {1995, 11, 2}, "LONGNAMEFILE", 0, "Name of twelve characters with no separator"},
-        {"/ftp/pub/win3/games", {1995, 11, 30}, "chess4.zip", 0, "Chess with a 3D board"},
-        {"/ftp/pub/win3/games", {1995, 10, 15}, "cards.zip", 1, ""},
+        {"/ftp/pub/win3/desktop", {1995, 11, 2}, "icnmgr31.zip", 0, "Icon manager: sort icons into groups"},
+        {"/ftp/pub/win3/desktop", {1995, 12, 18}, "deskmn22.zip", 0, "Desktop menu launcher, version 2.2"},
         {"/ftp/pub/win3/games", {1995, 9, 12}, "mines2.zip", 1, "Minesweeper clone with sound"},
-        {"/ftp/pub/win3/util", {1993, 2, 1}, "pkz204g.exe", 1, "The well known archiver"},
-        {"/ftp/pub/win3/util", {1995, 4, 15}, "unzip51.zip", 0, "Free unzipper"},
+        {"/ftp/pub/win3/games", {1995, 10, 15}, "cards11.zip", 1, "Solitaire collection, eleven games"},
+        {"/ftp/pub/win3/games", {1995, 11, 30}, "chess4.zip", 0, "Chess with a 3D board"},
+        {"/ftp/pub/win3/util", {1993, 2, 1}, "pkz204g.exe", 1, "PKZIP archiver, DOS version 2.04g"},
+        {"/ftp/pub/win3/util", {1995, 4, 15}, "unzip51.zip", 0, "Free unzipper, version 5.1"},
     };
     auto add = [&](const QString &path, const QDate &date, const QString &name, int seen,
                    const QString &description) {
@@ -114,7 +116,7 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
             return false;
         }
     }
-    if (!catalogue.commit()) {
+    if (!transaction.commit()) {
         *error = catalogue.lastError();
         return false;
     }

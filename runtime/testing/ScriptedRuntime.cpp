@@ -1,5 +1,6 @@
 #include "ScriptedRuntime.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace tarnwick::testing {
@@ -41,7 +42,8 @@ void ScriptedDialogs::expectQuestion(const QString &title, const QString &text, 
 
 bool ScriptedDialogs::take(BoxKind kind, const QString &title, const QString &text)
 {
-    shown_.push_back({kind, title, text});
+    QWidget *window = owner();
+    shown_.push_back({kind, title, text, false, window, window && window->isVisible()});
     QString problem;
     bool answer = false;
     if (expected_.empty()) {
@@ -91,6 +93,35 @@ void ScriptedDialogs::reset()
     expected_.clear();
     shown_.clear();
     mismatches_.clear();
+}
+
+bool ScriptedDialogs::verifyDone(std::source_location where)
+{
+    QStringList problems;
+    if (!QTest::currentTestFailed()) {
+        for (const QString &box : unmet())
+            problems << QStringLiteral("expected ") + box + QStringLiteral(" never came");
+        problems << mismatches_;
+    }
+    expected_.clear();
+    mismatches_.clear();
+    // At most eight: a window that will not close is not asked forever.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        for (int left = 8; left > 0; --left) {
+            QWidget *stray = QApplication::activeModalWidget();
+            if (!stray)
+                break;
+            problems << QStringLiteral("a modal window was left open: %1 \"%2\"")
+                            .arg(QString::fromLatin1(stray->metaObject()->className()),
+                                 stray->windowTitle());
+            stray->close();
+        }
+    }
+    if (problems.isEmpty())
+        return true;
+    QTest::qFail(qPrintable(problems.join(QStringLiteral("; "))), where.file_name(),
+                 int(where.line()));
+    return false;
 }
 
 bool RecordingLauncher::startDetached(const QString &program, const QStringList &arguments)

@@ -3,9 +3,11 @@
 #include "../Runtime.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
+#include <source_location>
 
 namespace tarnwick::testing {
 
@@ -17,11 +19,13 @@ struct Box {
     QString title;
     QString text;
     bool answer = false; // the answer a Question box gets
+    QPointer<QWidget> owner = {}; // the window a shown box belonged to
+    bool ownerVisible = false;    // and whether that window was on the screen then
 };
 
 // A queue of expected boxes. A box that differs from the next expected one,
 // or that comes when none is expected, fails the running test; expected boxes
-// that never came are reported by unmet().
+// that never came are reported by unmet(), and fail it in verifyDone().
 class ScriptedDialogs final : public Dialogs {
 public:
     void expectStop(const QString &title, const QString &text);
@@ -38,6 +42,13 @@ public:
     // Descriptions of boxes that were shown but not as expected.
     const QStringList &mismatches() const { return mismatches_; }
     void reset();
+
+    // The end of a test's boxes: fails the running test for every expected box
+    // that never came, every box not as expected, and every modal window still
+    // open (closed here, so no wait is left hanging). A test that has failed
+    // already is failed for its stray windows only. Empties the queue; false
+    // when anything was wrong.
+    bool verifyDone(std::source_location where = std::source_location::current());
 
 private:
     bool take(BoxKind kind, const QString &title, const QString &text);

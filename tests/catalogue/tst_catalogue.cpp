@@ -1,3 +1,5 @@
+#include "CatalogueFolder.h"
+
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
@@ -28,24 +30,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// A catalogue folder with empty CTGRY.DB and FILES.DB and the delivered SOURCE.DB.
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-    }
-    bool deliver()
-    {
-        QString error;
-        const bool ok = deliverCatalogue(aliases, &error);
-        if (!ok)
-            qWarning() << error;
-        return ok;
-    }
-};
+using Fixture = CatalogueFolder;
 
 FileRecord file(const QString &source, const QString &path, QDate date, const QString &name,
                 const QString &description = {})
@@ -172,6 +157,8 @@ void CatalogueTest::deliveredCatalogueHasItsSourcesAndSamples()
     }
     QVERIFY(routines.contains("1"));
     QVERIFY(routines.contains("2"));
+    // A later listing of the first archive waits beside its index file.
+    QVERIFY(QFile::exists(fx.aliases.filePath(":cica:", "cicaindx-jan96.txt")));
     QCOMPARE(FileTable(cat).count().value_or(-1), 0);
 }
 

@@ -2,12 +2,14 @@
 #include "catalogue/FileBlocks.h"
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tarnwick;
@@ -180,12 +182,13 @@ void FileBlocksTest::blocksFollowTheRows()
     QFETCH(int, seenAgain);
     const std::vector<FileRecord> list = files(order, count);
     FileTable table(*cat_);
-    QVERIFY(cat_->begin());
+    std::optional<Transaction> transaction(std::in_place, *cat_);
+    QVERIFY(*transaction);
     int done = 0;
     auto step = [&] {
         if (++done % commitEvery == 0) {
-            QVERIFY(cat_->commit());
-            QVERIFY(cat_->begin());
+            QVERIFY(transaction->commit());
+            transaction.emplace(*cat_);
         }
     };
     for (const FileRecord &r : list) {
@@ -196,7 +199,7 @@ void FileBlocksTest::blocksFollowTheRows()
         QCOMPARE(table.markOrAdd(list[size_t(i * 7 % count)]), FileTable::Mark::Marked);
         step();
     }
-    QVERIFY(cat_->commit());
+    QVERIFY(transaction->commit());
     verifyBlocks(*cat_);
 
     // The reader's count is the blocks' sum, and the same in a new connection.
@@ -211,24 +214,30 @@ void FileBlocksTest::rolledBackWorkLeavesTheBlocksAsCommitted()
 {
     const std::vector<FileRecord> list = files(QStringLiteral("random"), 80);
     FileTable table(*cat_);
-    QVERIFY(cat_->begin());
-    for (int i = 0; i < 50; ++i)
-        QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
-    QVERIFY(cat_->commit());
-    QVERIFY(cat_->begin());
-    for (int i = 50; i < 80; ++i)
-        QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
-    for (int i = 0; i < 20; ++i)
-        QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Marked);
-    QVERIFY(cat_->rollback());
+    {
+        Transaction first(*cat_);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
+        QVERIFY(first.commit());
+    }
+    {
+        Transaction undone(*cat_);
+        for (int i = 50; i < 80; ++i)
+            QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Marked);
+        undone.rollback();
+    }
     QCOMPARE(rowsOf(*cat_).size(), size_t(50));
     verifyBlocks(*cat_);
 
     // The same work again, now committed, counts once.
-    QVERIFY(cat_->begin());
-    for (int i = 50; i < 80; ++i)
-        QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
-    QVERIFY(cat_->commit());
+    {
+        Transaction again(*cat_);
+        for (int i = 50; i < 80; ++i)
+            QCOMPARE(table.markOrAdd(list[size_t(i)]), FileTable::Mark::Added);
+        QVERIFY(again.commit());
+    }
     verifyBlocks(*cat_);
 }
 
@@ -285,14 +294,16 @@ void FileBlocksTest::deletingRowsDeletesTheirBlocks()
 {
     FileTable table(*cat_);
     const std::vector<FileRecord> list = files(QStringLiteral("random"), 50);
-    QVERIFY(cat_->begin());
-    for (const FileRecord &r : list) {
-        QCOMPARE(table.markOrAdd(r), FileTable::Mark::Added);
-        FileRecord other = r;
-        other.sourceName = QStringLiteral("SimTel/Win3");
-        QCOMPARE(table.markOrAdd(other), FileTable::Mark::Added);
+    {
+        Transaction transaction(*cat_);
+        for (const FileRecord &r : list) {
+            QCOMPARE(table.markOrAdd(r), FileTable::Mark::Added);
+            FileRecord other = r;
+            other.sourceName = QStringLiteral("SimTel/Win3");
+            QCOMPARE(table.markOrAdd(other), FileTable::Mark::Added);
+        }
+        QVERIFY(transaction.commit());
     }
-    QVERIFY(cat_->commit());
     QVERIFY(table.deleteSource(source));
     verifyBlocks(*cat_);
     QCOMPARE(rowsOf(*cat_, QStringLiteral("SimTel/Win3")).size(), size_t(50));

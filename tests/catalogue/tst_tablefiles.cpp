@@ -1,6 +1,8 @@
 // The table files themselves: side files left by a table that is gone,
 // files that are not our tables, what a stopped first start left, and
 // catalogue folders this user may read but not write.
+#include "CatalogueFolder.h"
+
 #include "catalogue/AnswerTable.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
@@ -9,6 +11,7 @@
 #include "catalogue/FolderAccess.h"
 #include "catalogue/Schema.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,13 @@ using namespace tarnwick;
 namespace {
 
 const QString source = QStringLiteral("CICA/Windows");
+
+// The table files' names in :cica:, as the user finds them there.
+QString fileName(Table table)
+{
+    static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+    return names[int(table)];
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -85,29 +95,18 @@ qint64 deadPid()
     return done.processId() > 0 ? done.processId() : 999999999;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-    }
+struct Fixture : CatalogueFolder {
     ~Fixture() { setFolderAccessProbe({}); }
     QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
-    QString path(Table table) const { return path(tableFileName(table)); }
-    bool deliver()
-    {
-        QString error;
-        if (!deliverCatalogue(aliases, &error))
-            qWarning() << error;
-        return error.isEmpty();
-    }
+    QString path(Table table) const { return path(fileName(table)); }
     // Two categories with 40 files each, as an import leaves them.
     bool fill()
     {
         Catalogue cat(aliases);
-        if (!cat.open(Table::Category) || !cat.open(Table::Files) || !cat.begin())
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return false;
+        Transaction transaction(cat);
+        if (!transaction)
             return false;
         FileTable files(cat);
         for (const QString &path : {QStringLiteral("/ftp/pub/a"), QStringLiteral("/ftp/pub/b")}) {
@@ -117,7 +116,7 @@ struct Fixture {
                 if (files.markOrAdd(file(path, i)) != FileTable::Mark::Added)
                     return false;
         }
-        return cat.commit();
+        return transaction.commit();
     }
 };
 
@@ -255,7 +254,7 @@ void TableFilesTest::sideFilesOfADeletedTableNeverReachTheNewOne()
     }
     const QStringList names = QDir(fx.aliases.cica()).entryList(QDir::Files);
     QCOMPARE(names.filter(".orphan-").size(), 1);
-    QVERIFY(!names.contains(tableFileName(t) + "-shm.orphan-1"));
+    QVERIFY(!names.contains(fileName(t) + "-shm.orphan-1"));
 }
 
 void TableFilesTest::sideFilesOfADeletedAnswerTableAreRemoved()
@@ -394,7 +393,7 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged()
         QVERIFY2(other.exec(sql.toUtf8().constData()), qPrintable(other.errorText()));
     }
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
-    QCOMPARE(before.keys(), QStringList{tableFileName(t)});
+    QCOMPARE(before.keys(), QStringList{fileName(t)});
 
     Catalogue cat(fx.aliases);
     QVERIFY(!cat.open(t));
@@ -457,7 +456,7 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
 
     QStringList expected = others;
     expected << "CTGRY.DB" << "CTGRY.DB-shm" << "CTGRY.DB-wal" << "FILES.DB" << "FILES.DB-shm"
-             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx.txt" << "simtelix.txt";
+             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx-jan96.txt" << "cicaindx.txt" << "simtelix.txt";
     expected.sort();
     QStringList found = QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();

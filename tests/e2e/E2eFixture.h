@@ -59,6 +59,8 @@ struct Site {
         scripted.clock.setStepSeconds(65);
         delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
     }
+    // Every scripted box came, and no modal window is left open.
+    ~Site() { scripted.dialogs.verifyDone(); }
 
     QString path(Table table) const { return Catalogue(config.aliases).path(table); }
     QString settingsFile() const { return config.aliases.settingsFile(); }
@@ -69,7 +71,7 @@ struct Site {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name);
+        return SourceTable(cat).findByName(name).record();
     }
 
     QStringList selectedValues() const
@@ -128,12 +130,6 @@ struct Site {
             lines << check.text(0);
         return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText())
                                : lines.join(QLatin1Char('\n'));
-    }
-
-    void verifyBoxes() const
-    {
-        const QStringList unmet = scripted.dialogs.unmet();
-        QVERIFY2(unmet.isEmpty(), qPrintable(unmet.join(QLatin1String("; "))));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "menu/MenuForm.h"
 
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace e2e {
 
@@ -46,7 +47,7 @@ inline void importChosen(Site &site, MenuForm &menu, const QString &description,
     QCOMPARE(title, description);
     QCOMPARE(modal, shift);
     QVERIFY(menu.isVisible());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
 }
 
 // View Resources; `inside` runs on the open browser, which is then closed with OK.
@@ -66,7 +67,11 @@ inline void browse(Site &site, MenuForm &menu, const QString &description,
     QVERIFY(menuHidden);
     QCOMPARE(title, description);
     QVERIFY(menu.isVisible());
-    site.verifyBoxes();
+    // What the browser said stayed with it.
+    auto *status = menu.findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    QVERIFY(status);
+    QCOMPARE(status->currentMessage(), QString());
+    site.scripted.dialogs.verifyDone();
 }
 
 inline QString cleanTitle(const QString &description)

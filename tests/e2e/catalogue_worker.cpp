@@ -9,6 +9,7 @@
 //     on standard input.
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
+#include "catalogue/Transaction.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
@@ -56,12 +57,13 @@ int hold(const QString &cica)
     QString error;
     if (!openTables(cat, &error))
         return fail(error);
-    if (!cat.begin())
+    Transaction transaction(cat);
+    if (!transaction)
         return fail(cat.lastError());
     say(QStringLiteral("holding"));
     std::string line;
     std::getline(std::cin, line);
-    cat.rollback();
+    transaction.rollback();
     say(QStringLiteral("released"));
     return 0;
 }

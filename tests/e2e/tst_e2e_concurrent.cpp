@@ -158,7 +158,7 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     QVERIFY2(importer.running(), qPrintable(importer.errors()));
     click(&menu, "Clean_Button");
     const bool runningAfterClean = importer.running();
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     qInfo() << "boxes of the Clean:" << dialogs.came;
     QCOMPARE(rowsOf(site, Table::Category, simtelName),
              dialogs.came.contains(categoryDeleteFailed) ? simtelCategories : 0);
@@ -180,7 +180,6 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     QVERIFY(rowsOf(site, Table::Category, cicaName) >= listed);
     if (importer.output().contains(QStringLiteral("round 1 Garbo/Windows done")))
         QCOMPARE(rowsOf(site, Table::Files, QStringLiteral("Garbo/Windows")), fileLines);
-    site.verifyBoxes();
 }
 
 QTEST_MAIN(E2eConcurrentTest)

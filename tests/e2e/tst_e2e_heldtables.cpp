@@ -1,5 +1,6 @@
 // Another Tarnwick holds the write lock on CTGRY.DB and FILES.DB for longer
-// than the busy timeout, while this one's real menu and forms work on.
+// than the busy timeout, while this one's real menu and forms work on. The
+// timeout is short here: every change below waits all of it out.
 #include "MenuDriving.h"
 #include "Worker.h"
 
@@ -13,7 +14,12 @@ class E2eHeldTablesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { setBusyTimeout(shortBusyTimeoutMs); }
+    void cleanupTestCase() { setBusyTimeout(defaultBusyTimeoutMs); }
     void tablesHeldByAnotherProgram();
+
+private:
+    static constexpr int shortBusyTimeoutMs = 250;
 };
 
 void E2eHeldTablesTest::tablesHeldByAnotherProgram()
@@ -43,7 +49,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     // Reading is not held up: the browser shows every category's files.
     browse(site, menu, cicaDescription, [&](QWidget *browser) {
         const auto shown = browseEveryCategory(browser);
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.size(), 6); // the delivered listing's categories
         for (const QList<ShownFile> &files : shown)
             QVERIFY(!files.isEmpty());
     });
@@ -56,8 +62,9 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     QElapsedTimer waited;
     waited.start();
     click(&menu, "Clean_Button");
-    qInfo("Clean gave up after %lld ms", waited.elapsed());
-    site.verifyBoxes();
+    // Each of the two deletes waited for the lock before it failed.
+    QVERIFY2(waited.elapsed() >= 2 * shortBusyTimeoutMs, qPrintable(QString::number(waited.elapsed())));
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), before);
     QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
     QVERIFY(!site.scripted.waitCursor.active());
@@ -69,7 +76,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     site.scripted.dialogs.expectStop(QStringLiteral("Error"), filesDeleteFailed);
     site.scripted.dialogs.expectInformation(reminderTitle, reminder);
     click(&menu, "Clean_Button", Qt::ShiftModifier);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), before);
     QVERIFY(menu.isVisible());
     QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
@@ -83,7 +90,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     site.scripted.dialogs.expectStop(QStringLiteral("Import Aborted"),
                                      QStringLiteral("Warning: You have aborted the file import procedure."));
     click(&menu, "Data_Import_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(menu.isVisible());
     QCOMPARE(site.rowCounts(), before);
 
@@ -95,7 +102,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     // Once the other program lets go, the same menu cleans.
     site.scripted.dialogs.expectQuestion(cleanTitle(cicaDescription), cleanQuestion(cicaDescription), true);
     click(&menu, "Clean_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList({before.last()}));
 }
 

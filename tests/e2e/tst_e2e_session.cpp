@@ -43,26 +43,71 @@ public:
     }
 };
 
-// The sample index's categories and files in the browser's order (key order:
-// blank and unreadable dates first, then by date).
-Shown cicaAsShown(bool blue)
+// The delivered CICA listing's categories and files in the browser's order
+// (key order: by date within a category). The later listing keeps every file
+// and adds the ones marked `later`.
+struct Listed {
+    const char *name;
+    const char *description;
+    bool later = false;
+};
+const QList<std::pair<const char *, QList<Listed>>> cicaListing{
+    {"Desktop Utilities ",
+     {{"wallpapr.zip", "Tiled wallpaper collection, 40 patterns"},
+      {"clock20.zip", "Analog clock for the desktop, version 2.0"},
+      {"scrsav14.zip", "Screen saver with twelve modules"},
+      {"icnmgr31.zip", "Icon manager: sort icons into groups"},
+      {"tbar15.zip", "Floating toolbar for programs and files"},
+      {"deskmn22.zip", "Desktop menu launcher, version 2.2"},
+      {"deskmn23.zip", "Desktop menu launcher, version 2.3", true},
+      {"calndr10.zip", "Desktop calendar with reminders", true}}},
+    {"Fonts ",
+     {{"fntview3.zip", "Font viewer that prints sample sheets"},
+      {"ttfont1.zip", "Twenty TrueType fonts for headings"},
+      {"ttfont2.zip", "Script and handwriting TrueType fonts"}}},
+    {"Games ",
+     {{"tetwin.zip", "Falling blocks puzzle"},
+      {"mines2.zip", "Minesweeper clone with sound"},
+      {"cards11.zip", "Solitaire collection, eleven games"},
+      {"chess4.zip", "Chess with a 3D board"},
+      {"golf18.zip", "Mini golf, eighteen holes"},
+      {"bridge3.zip", "Contract bridge for one player", true}}},
+    {"Internet Tools ",
+     {{"wsirc14.zip", "Chat client for IRC networks"},
+      {"popmail2.zip", "Mail client for POP3 and SMTP"},
+      {"tcpdial.zip", "Winsock TCP/IP stack for dial-up lines"},
+      {"webrov20.zip", "Web browser, version 2.0"},
+      {"ftpwin32.zip", "FTP client with two panes"},
+      {"ftpwin33.zip", "FTP client with two panes, version 3.3", true}}},
+    {"Programmer's Tools ",
+     {{"resview.zip", "Resource viewer for EXE and DLL files"},
+      {"vbxlib14.zip", "Control library for Visual Basic"},
+      {"hlpedit2.zip", "Editor for WinHelp projects"}}},
+    {"Utilities ",
+     {{"pkz204g.exe", "PKZIP archiver, DOS version 2.04g"},
+      {"unzip51.zip", "Free unzipper, version 5.1"},
+      {"diskcat3.zip", "Disk cataloguer for floppies"},
+      {"wzip56.zip", "Windows front end for zip files"},
+      {"undel22.zip", "Undelete files from the File Manager"},
+      {"unzip52.zip", "Free unzipper, version 5.2", true},
+      {"wzip60.zip", "Windows front end for zip files, 6.0", true}}},
+};
+
+// What the browser shows after the first import (everything new) or after
+// the later listing's import on top of it (only its additions new).
+Shown cicaAsShown(bool afterLater)
 {
-    auto f = [blue](const char *name, const char *description) {
-        return ShownFile{QString::fromLatin1(name), QString::fromLatin1(description), blue};
-    };
-    return {
-        {QStringLiteral("Desktop Utilities "),
-         {f("baddate.zip", "Letters in the date"), f("nodate.zip", "A date that is no date"),
-          f("tiny.zip", ""), f("wallpapr.zip", "Tiled wallpaper collection (tab after the name)"),
-          f("clock20.zip", "Analog clock for the desktop, version 2.0"),
-          f("LONGNAMEFILE", "Name of twelve characters with no separator"),
-          f("DESKTOP1.ZIP", "A desktop utility")}},
-        {QStringLiteral("Games "),
-         {f("mines2.zip", "Minesweeper clone with sound"), f("cards.zip", ""),
-          f("chess4.zip", "Chess with a 3D board")}},
-        {QStringLiteral("Utilities "),
-         {f("pkz204g.exe", "The well known archiver"), f("unzip51.zip", "Free unzipper")}},
-    };
+    Shown shown;
+    for (const auto &[category, files] : cicaListing) {
+        QList<ShownFile> &list = shown[QString::fromLatin1(category)];
+        for (const Listed &f : files) {
+            if (f.later && !afterLater)
+                continue;
+            list << ShownFile{QString::fromLatin1(f.name), QString::fromLatin1(f.description),
+                              !afterLater || f.later};
+        }
+    }
+    return shown;
 }
 
 QString describe(const Shown &shown)
@@ -116,42 +161,46 @@ void E2eSessionTest::typicalSession()
     QVERIFY(stamped);
     QCOMPARE(stamped->lastImportDate, site.scripted.clock.today());
     QCOMPARE(stamped->importElapsedTime, QStringLiteral("00:01:05"));
-    // WELCOME.TXT, above the first heading, is stored with a blank path that no
-    // category has, so the browser lists twelve of the thirteen files.
-    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/13"}));
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 6/27/27"}));
 
     // Browsing shows the new files in blue; `log` puts the current file on the list.
     browse(site, *menu, cicaDescription, [&](QWidget *browser) {
-        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(true)));
+        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(false)));
         clickCategory(browser, QStringLiteral("Desktop Utilities "));
         click(browser, "log");
     });
-    const QByteArray firstLine = "/ftp/pub/win3/desktop/DESKTOP1.ZIP  A desktop utility\r\n";
+    const QByteArray firstLine = "/ftp/pub/win3/desktop/deskmn22.zip  Desktop menu launcher, version 2.2\r\n";
     QCOMPARE(readAll(site.transferLog()), firstLine);
 
-    // Second import, the modal run (Shift): the files are found again, none is blue.
+    // Second import, the modal run (Shift), of the archive's later listing put
+    // in the index file's place, as the README tells: the files are found
+    // again, and only those it adds are blue.
+    const QString index = site.config.aliases.filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx.txt"));
+    const QString later = site.config.aliases.filePath(QStringLiteral(":cica:"), QStringLiteral("cicaindx-jan96.txt"));
+    QVERIFY(QFile::exists(later));
+    QVERIFY(QFile::remove(index) && QFile::copy(later, index));
     site.scripted.clock.setToday(QDate(2026, 12, 23));
     importChosen(site, *menu, cicaDescription, true);
     stamped = site.source(cicaName);
     QVERIFY(stamped);
     QCOMPARE(stamped->lastImportDate, QDate(2026, 12, 23));
     QCOMPARE(stamped->importElapsedTime, QStringLiteral("00:01:05"));
-    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/0"}));
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 6/33/6"}));
     browse(site, *menu, cicaDescription, [&](QWidget *browser) {
-        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(false)));
+        QCOMPARE(describe(browseEveryCategory(browser)), describe(cicaAsShown(true)));
         clickCategory(browser, QStringLiteral("Games "));
         click(browser, "log");
     });
     // The log keeps the earlier visit's line.
     QCOMPARE(readAll(site.transferLog()),
-             firstLine + "/ftp/pub/win3/games/chess4.zip  Chess with a 3D board\r\n");
+             firstLine + "/ftp/pub/win3/games/bridge3.zip  Contract bridge for one player\r\n");
 
     // A second source, so that Clean has rows to leave alone.
     QTest::mouseClick(btn2, Qt::LeftButton);
     importChosen(site, *menu, simtelDescription, false);
     const QStringList bothSources = site.rowCounts();
     QCOMPARE(bothSources.size(), 2);
-    QCOMPARE(bothSources.first(), QStringLiteral("CICA/Windows: 3/13/0"));
+    QCOMPARE(bothSources.first(), QStringLiteral("CICA/Windows: 6/33/6"));
     QVERIFY2(bothSources.last().startsWith(QStringLiteral("SimTel/Win3: ")), qPrintable(bothSources.last()));
 
     // Clean: exactly the chosen source's rows go; SOURCE.DB is not touched.
@@ -163,7 +212,7 @@ void E2eSessionTest::typicalSession()
         cleanQuestion(cicaDescription),
         true);
     click(menu.get(), "Clean_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList({bothSources.last()}));
     QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
     QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
@@ -176,7 +225,7 @@ void E2eSessionTest::typicalSession()
     site.scripted.dialogs.expectInformation(
         reminderTitle, reminder);
     click(menu.get(), "Clean_Button", Qt::ShiftModifier);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList());
     QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
     QVERIFY(menu->isVisible());
@@ -202,7 +251,7 @@ void E2eSessionTest::typicalSession()
     // Exit asks; No keeps the menu.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), false);
     click(menu.get(), "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(menu->isVisible());
 
     // Choose the second source and exit: the menu closes, its settings file
@@ -212,7 +261,7 @@ void E2eSessionTest::typicalSession()
     QSignalSpy closed(menu.get(), &MenuForm::closed);
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(menu.get(), "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!menu->isVisible());
     QVERIFY(!QFile::exists(site.settingsFile()));
@@ -230,7 +279,7 @@ void E2eSessionTest::typicalSession()
     QVERIFY(nextBtn2->isChecked());
     QVERIFY(!nextBtn1->isChecked());
     QCOMPARE(nextBtn2->text(), simtelDescription);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(site.scripted.dialogs.mismatches().isEmpty());
 }
 
@@ -263,13 +312,13 @@ void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain()
     site.scripted.dialogs.expectStop(QStringLiteral("Error!"),
                                      QStringLiteral("Unable to open form ") + form + QStringLiteral("\n\n") + why);
     click(&menu, command.toLatin1().constData());
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QCOMPARE(visibility.events, QStringList({"hide", "show"}));
     QVERIFY(menu.isVisible());
     // Still usable: the next command works.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(&menu, "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(!menu.isVisible());
 }
 
@@ -297,10 +346,10 @@ void E2eSessionTest::settingsThatCannotBeWritten()
     site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
     site.scripted.dialogs.expectStop(title, text);
     click(&menu, "Data_Import_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     site.scripted.dialogs.expectStop(title, text);
     click(&menu, "ViewResources_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     // Neither command hid the menu or opened a form; nothing was stored.
     QVERIFY(visibility.events.isEmpty());
     QVERIFY(menu.isVisible());
@@ -311,7 +360,7 @@ void E2eSessionTest::settingsThatCannotBeWritten()
     QVERIFY(QFile::remove(priv));
     QVERIFY(QDir().mkpath(priv));
     importChosen(site, menu, cicaDescription, false);
-    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 3/13/13"}));
+    QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 6/27/27"}));
 }
 
 void E2eSessionTest::cleanOverBrokenTables_data()
@@ -323,9 +372,9 @@ void E2eSessionTest::cleanOverBrokenTables_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("left"); // rows per source of the other table afterwards
     QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryDeleteFailed
-                                             << QStringList({"SimTel/Win3: 6"});
+                                             << QStringList({"SimTel/Win3: 12"});
     QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << "Error" << filesDeleteFailed << QStringList({"SimTel/Win3: 3"});
+        << false << "files" << "garbage" << "Error" << filesDeleteFailed << QStringList({"SimTel/Win3: 5"});
     QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
                                              << "Unable to open file :cica:ctgry.db" << QStringList();
     QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
@@ -374,7 +423,7 @@ void E2eSessionTest::cleanOverBrokenTables()
         site.scripted.dialogs.expectInformation(
             reminderTitle, reminder);
     click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(menu.isVisible());
     QVERIFY(!site.scripted.waitCursor.active());
 
@@ -401,7 +450,7 @@ void E2eSessionTest::cleanOverBrokenTables()
     // The menu works on: Exit asks and closes.
     site.scripted.dialogs.expectQuestion(QStringLiteral("Exit"), QStringLiteral("Do you want to quit?"), true);
     click(&menu, "Exit_Button");
-    site.verifyBoxes();
+    site.scripted.dialogs.verifyDone();
     QVERIFY(!menu.isVisible());
 }
 

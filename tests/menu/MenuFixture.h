@@ -90,6 +90,8 @@ struct Fixture {
         QDir().mkpath(config.aliases.priv());
         forms.settingsFile = settingsFile();
     }
+    // Every scripted box came, and no modal window is left open.
+    ~Fixture() { scripted.dialogs.verifyDone(); }
 
     const Aliases &aliases() const { return config.aliases; }
     QString settingsFile() const { return config.aliases.settingsFile(); }
@@ -193,12 +195,6 @@ struct Fixture {
         return out;
     }
 
-    // Fails the test when an expected box never came.
-    void verifyBoxes()
-    {
-        const QStringList unmet = scripted.dialogs.unmet();
-        QVERIFY2(unmet.isEmpty(), qPrintable(unmet.join(QLatin1String("; "))));
-    }
 };
 
 } // namespace menutest

@@ -1,4 +1,4 @@
-#include "MenuFixture.h"
+#include "MenuScreen.h"
 
 #include "menu/MenuForm.h"
 #include "runtime/QtRuntime.h"
@@ -20,60 +20,6 @@
 using namespace menutest;
 
 namespace {
-// The fixture with the real menu window on it, shown on the offscreen screen.
-struct Screen : Fixture {
-    MenuForm form{rt, config, forms};
-    bool visibleWhileFormOpen = true;
-
-    Screen() { forms.whileOpen = [this] { visibleWhileFormOpen = form.isVisible(); }; }
-    bool show(const QList<Source> &sources)
-    {
-        if (!createTables(sources))
-            return false;
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return false;
-        form.openMenu();
-        return true;
-    }
-    template <typename T = QWidget> T *find(const QString &name)
-    {
-        return form.findChild<T *>(name);
-    }
-    QPushButton *button(const QString &name) { return find<QPushButton>(name); }
-    QRadioButton *source(int n) { return find<QRadioButton>(QStringLiteral("btn%1").arg(n)); }
-    QString help() { return find<QPlainTextEdit>("Description")->toPlainText(); }
-    void enter(QWidget *w)
-    {
-        const QPointF inside(2, 2);
-        QEnterEvent event(inside, w->mapTo(&form, inside), w->mapToGlobal(inside));
-        QApplication::sendEvent(w, &event);
-    }
-    void rightClick(QWidget *w)
-    {
-        const QPoint centre = w->rect().center();
-        QTest::mousePress(w, Qt::RightButton, {}, centre);
-        QTest::mouseRelease(w, Qt::RightButton, {}, centre);
-    }
-    QStringList visibleLabels()
-    {
-        QStringList out;
-        for (int n = 1; n <= 6; ++n) {
-            if (source(n)->isVisible())
-                out << source(n)->text();
-        }
-        return out;
-    }
-    int checked()
-    {
-        for (int n = 1; n <= 6; ++n) {
-            if (source(n)->isChecked())
-                return n;
-        }
-        return 0;
-    }
-};
-
 const QString importQuestion =
     QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
 } // namespace
@@ -81,8 +27,6 @@ const QString importQuestion =
 class MenuFormTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
-
     void screenHasItsControls();
     void geometryFollowsTheInches_data();
     void geometryFollowsTheInches();
@@ -107,14 +51,6 @@ private slots:
     void viewResourcesHidesTheMenuWhileTheBrowserRuns();
     void exitClosesAndStores();
 };
-
-void MenuFormTest::cleanup()
-{
-    if (QWidget *stray = QApplication::activeModalWidget()) {
-        stray->close();
-        QFAIL("a modal window was left open");
-    }
-}
 
 void MenuFormTest::screenHasItsControls()
 {
@@ -218,7 +154,6 @@ void MenuFormTest::sourceButtonsShowTheTable()
         expected << QStringLiteral("Archive %1").arg(i);
     QCOMPARE(s.visibleLabels(), expected);
     QCOMPARE(s.checked(), checked);
-    s.verifyBoxes();
 }
 
 void MenuFormTest::labelsShowAmpersandsAsTheyAre()
@@ -229,7 +164,7 @@ void MenuFormTest::labelsShowAmpersandsAsTheyAre()
     s.scripted.dialogs.expectInformation("Tools & Games",
                                          "Source Name = T&G\nDate last Imported = \nTime spent importing = ");
     s.rightClick(s.source(1));
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.form.commands().choice().getInfoSourceText(), QString("Tools & Games"));
 }
 
@@ -285,13 +220,13 @@ void MenuFormTest::damagedSourceTableStillOpensTheMenu()
     s.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:source\n\n" + s.sourcePath()
                                                 + ": the file is not a database.");
     s.form.openMenu();
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QVERIFY(s.form.isVisible());
     QCOMPARE(s.visibleLabels(), QStringList());
     s.scripted.dialogs.expectStop("No Source Selected",
                                   "You must select an information source to display first.");
     QTest::mouseClick(s.button("ViewResources_Button"), Qt::LeftButton);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     s.form.close();
     QCOMPARE(readAll(s.sourcePath()), garbage);
 }
@@ -323,7 +258,7 @@ void MenuFormTest::rightClickShowsImportFacts()
             + QLocale::system().toString(QDate(1995, 7, 14), QLocale::ShortFormat)
             + "\nTime spent importing = 00:03:25");
     s.rightClick(s.source(3));
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.checked(), 2); // a right-click chooses nothing
     QTest::mouseClick(s.source(1), Qt::LeftButton); // a left click shows no box
     QCOMPARE(s.scripted.dialogs.shown().size(), 1);
@@ -400,7 +335,7 @@ void MenuFormTest::shiftClickOnDataImportRunsModal()
         s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
         QTest::mouseClick(s.button("Data_Import_Button"), Qt::LeftButton, Qt::KeyboardModifiers(m));
     }
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.forms.calls.size(), modifiers.size());
     QVERIFY(!s.visibleWhileFormOpen);
     QVERIFY(s.form.isVisible());
@@ -436,7 +371,7 @@ void MenuFormTest::keyboardReachesTheShiftVariants()
     import->setFocus();
     s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
     QTest::keyClick(import, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(readIniKey(s.settingsFile(), "Import", "YieldStatus"), yield);
 
     // The same keys on Clean Previous Ver.
@@ -452,7 +387,6 @@ void MenuFormTest::keyboardReachesTheShiftVariants()
             "This cleans out only SimTel Windows Archive source data.  Are you sure you want to do this?",
             false);
     QTest::keyClick(clean, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
-    s.verifyBoxes();
 }
 
 void MenuFormTest::shiftClickOnCleanAsksForEverything()
@@ -465,7 +399,7 @@ void MenuFormTest::shiftClickOnCleanAsksForEverything()
     s.scripted.dialogs.expectInformation(
         "Reminder!", "Remember that the database is empty.  You MUST use the import feature to reload data.");
     QTest::mouseClick(s.button("Clean_Button"), Qt::LeftButton, Qt::ShiftModifier);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.rowCounts(), QStringList());
     QVERIFY(s.form.isVisible());
 }
@@ -497,7 +431,7 @@ void MenuFormTest::viewResourcesHidesTheMenuWhileTheBrowserRuns()
     QVERIFY(s.show(Fixture::three()));
     QTest::mouseClick(s.source(3), Qt::LeftButton);
     QTest::mouseClick(s.button("ViewResources_Button"), Qt::LeftButton, Qt::ShiftModifier);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(s.forms.calls, QStringList({"browser Garbo Windows Collection"}));
     QVERIFY(!s.visibleWhileFormOpen);
     QVERIFY(s.form.isVisible());
@@ -517,7 +451,7 @@ void MenuFormTest::exitClosesAndStores()
     QCOMPARE(closed.count(), 0);
     s.scripted.dialogs.expectQuestion("Exit", "Do you want to quit?", true);
     QTest::mouseClick(s.button("Exit_Button"), Qt::LeftButton);
-    s.verifyBoxes();
+    s.scripted.dialogs.verifyDone();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!s.form.isVisible());
     QCOMPARE(s.selectedValues(), QStringList({"No", "No", "Yes"}));

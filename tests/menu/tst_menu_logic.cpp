@@ -136,7 +136,8 @@ private slots:
 
     void transferLogStartsTheViewer_data();
     void transferLogStartsTheViewer();
-    void transferLogViewerThatFailsBeeps();
+    void transferLogViewerThatFailsIsNamed_data();
+    void transferLogViewerThatFailsIsNamed();
     void shiftTransferLogDeletesSilently();
     void lineBreakInTheSourceIsNamed_data();
     void lineBreakInTheSourceIsNamed();
@@ -184,7 +185,6 @@ void MenuLogicTest::openListsSourcesInTableOrder()
     for (int i = 1; i <= records; ++i) // sources beyond the buttons are still known by name
         QCOMPARE(m.choice().sourceNames().value(QStringLiteral("Source number %1").arg(i)),
                  QStringLiteral("Src%1").arg(i));
-    m.verifyBoxes();
 }
 
 void MenuLogicTest::duplicateDescriptions()
@@ -203,7 +203,6 @@ void MenuLogicTest::duplicateDescriptions()
                     + QLocale::system().toString(QDate(1996, 5, 4), QLocale::ShortFormat)
                     + "\nTime spent importing = 00:01:00");
     m.commands.showImportInfo("Same");
-    m.verifyBoxes();
 }
 
 void MenuLogicTest::valueOutsideTheButtonsChoosesNothing()
@@ -268,7 +267,6 @@ void MenuLogicTest::closeDeletesTheSettingsFile()
     QVERIFY(QFile::exists(m.settingsFile()));
     m.commands.close();
     QVERIFY(!QFile::exists(m.settingsFile()));
-    m.verifyBoxes();
 }
 
 void MenuLogicTest::importInfoBox_data()
@@ -297,7 +295,6 @@ void MenuLogicTest::importInfoBox()
     m.scripted.dialogs.expectInformation("SimTel Windows Archive", text);
     m.commands.showImportInfo("SimTel Windows Archive");
     QCOMPARE(m.choice().value(), QString("2")); // nothing else changes
-    m.verifyBoxes();
 }
 
 void MenuLogicTest::importInfoOfUnknownDescriptionShowsNothing()
@@ -335,7 +332,7 @@ void MenuLogicTest::openReportsAnUnreadableSourceTable()
     m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:source\n\n" + m.sourcePath()
                                                 + ": " + problem);
     m.commands.open();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.choice().labels().isEmpty());
     QVERIFY(m.choice().getInfoSourceText().isEmpty());
 
@@ -343,7 +340,7 @@ void MenuLogicTest::openReportsAnUnreadableSourceTable()
     m.scripted.dialogs.expectStop(noSource, noSourceToImport);
     m.commands.dataImport();
     m.commands.close();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     if (content == "<dir>")
         QVERIFY(QFileInfo(m.sourcePath()).isDir());
     else if (content == "<no cica>")
@@ -366,7 +363,7 @@ void MenuLogicTest::openReportsALockedSourceTable()
                                                 + ": the table is locked by another program.");
     m.commands.open();
     QVERIFY(m.choice().labels().isEmpty());
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(other.exec("ROLLBACK"));
     QCOMPARE(readAll(m.sourcePath()), before);
 }
@@ -381,7 +378,6 @@ void MenuLogicTest::startupProblemsAreShown()
     m.scripted.dialogs.expectStop("Error!", "It is broken.");
     m.commands.open("It is broken.");
     QCOMPARE(m.choice().labels().size(), 3);
-    m.verifyBoxes();
 }
 
 void MenuLogicTest::helpTexts()
@@ -451,7 +447,7 @@ void MenuLogicTest::commandsWithoutSourceStop()
         m.commands.viewResources();
     else
         m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.window.events.isEmpty());
     QVERIFY(!QFile::exists(m.settingsFile()));
     QCOMPARE(m.rowCounts(), QStringList({"Src1: 2/4"}));
@@ -476,7 +472,7 @@ void MenuLogicTest::dataImportWritesTheImportSection()
     m.commands.dataImportReleased(shift);
     m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
     m.commands.dataImport();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.window.events, QStringList({"hide", "import", "show"}));
     QCOMPARE(m.forms.settingsWhenOpened,
              ("[View]\nsourceName=Kept\nsourceDescription=Kept too\n\n[Import]\nYieldStatus=" + yield
@@ -490,7 +486,7 @@ void MenuLogicTest::dataImportAnsweredNoChangesNothing()
     QVERIFY(m.open(Fixture::three()));
     m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, false);
     m.commands.dataImport();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.window.events.isEmpty());
     QVERIFY(m.forms.calls.isEmpty());
     QVERIFY(!QFile::exists(m.settingsFile()));
@@ -516,7 +512,7 @@ void MenuLogicTest::writeErrorStopsBeforeHiding()
         m.commands.dataImport();
     else
         m.commands.viewResources();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.window.events.isEmpty());
     QVERIFY(m.forms.calls.isEmpty());
     QVERIFY(!QFileInfo::exists(m.aliases().priv()));
@@ -528,7 +524,7 @@ void MenuLogicTest::viewResourcesWritesTheViewSection()
     QVERIFY(m.open(Fixture::three()));
     m.choice().setValue("3");
     m.commands.viewResources();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.window.events, QStringList({"hide", "browser Garbo Windows Collection", "show"}));
     QCOMPARE(m.forms.settingsWhenOpened,
              QByteArray("[View]\nsourceName=Garbo/Windows\nsourceDescription=Garbo Windows Collection\n"));
@@ -556,7 +552,7 @@ void MenuLogicTest::formThatCannotOpenShowsTheMenuAgain()
         m.commands.dataImport();
     else
         m.commands.viewResources();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.window.events.constFirst(), QString("hide"));
     QCOMPARE(m.window.events.constLast(), QString("show"));
 }
@@ -584,7 +580,7 @@ void MenuLogicTest::cleanRemovesExactlyOneSource()
     const QByteArray sourceBefore = readAll(m.sourcePath());
     m.scripted.dialogs.expectQuestion(cleanTitle("The chosen one"), cleanText("The chosen one"), true);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QStringList expected;
     QStringList sorted = others;
     std::sort(sorted.begin(), sorted.end());
@@ -617,7 +613,7 @@ void MenuLogicTest::cleanAnsweredNoDeletesNothing()
         m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
                                           cleanText("SimTel Windows Archive"), false);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4", "SimTel/Win3: 2/4"}));
     QVERIFY(m.scripted.statusHistory.isEmpty());
     QVERIFY(m.window.events.isEmpty());
@@ -631,7 +627,7 @@ void MenuLogicTest::cleanOfSourceWithoutRowsIsSilent()
     m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
                                       cleanText("SimTel Windows Archive"), true);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.scripted.dialogs.shown().size(), 1);
     QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4"}));
 }
@@ -647,7 +643,7 @@ void MenuLogicTest::shiftCleanEmptiesBothTablesAndKeepsSources()
     m.scripted.dialogs.expectQuestion("Empty Source Database?", allQuestion, true);
     m.scripted.dialogs.expectInformation("Reminder!", reminder);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.rowCounts(), QStringList());
     QCOMPARE(readAll(m.sourcePath()), sourceBefore);
     QCOMPARE(m.selectedValues(), QStringList({"No", "Yes", "No"}));
@@ -703,7 +699,7 @@ void MenuLogicTest::cleanReportsTablesThatFail()
     if (shift)
         m.scripted.dialogs.expectInformation("Reminder!", reminder);
     commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     // Every box, the failure's too, comes with the arrow pointer and no status text.
     QCOMPARE(watched.states, QStringList(shift ? 3 : 2, "arrow|"));
 
@@ -740,7 +736,7 @@ void MenuLogicTest::cleanReportsALockedTable()
                                       cleanText("SimTel Windows Archive"), true);
     m.scripted.dialogs.expectStop("Error", filesFailed);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(other.exec("ROLLBACK"));
     other.close();
     QCOMPARE(m.rowCounts(), QStringList({"SimTel/Win3: 0/4"}));
@@ -748,7 +744,7 @@ void MenuLogicTest::cleanReportsALockedTable()
     m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
                                       cleanText("SimTel Windows Archive"), true);
     m.commands.cleanPreviousVersion();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.rowCounts(), QStringList());
 }
 
@@ -784,15 +780,34 @@ void MenuLogicTest::transferLogStartsTheViewer()
     QVERIFY(m.window.events.isEmpty());
 }
 
-void MenuLogicTest::transferLogViewerThatFailsBeeps()
+void MenuLogicTest::transferLogViewerThatFailsIsNamed_data()
 {
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("configured viewer")
+        << "no-such-viewer" << "the viewer \"no-such-viewer\" could not be started.\n\nCheck %1.";
+    QTest::newRow("no desktop launcher")
+        << "" << "the desktop has no program for text files.\n\nName a plain-text viewer as %1, "
+                 "for example viewer=mousepad.";
+}
+
+void MenuLogicTest::transferLogViewerThatFailsIsNamed()
+{
+    QFETCH(QString, viewer);
+    QFETCH(QString, why);
     Menu m;
-    m.config.textViewer = "no-such-viewer";
+    m.config.textViewer = viewer;
     MenuCommands commands(m.rt, m.config, m.forms, m.window);
     m.scripted.launcher.setResult(false);
+    const QString log = m.aliases().transferLogFile();
+    m.scripted.dialogs.expectStop(
+        "Viewer Failed",
+        QStringLiteral("Unable to show the transfer log %1: ").arg(log)
+            + why.arg(QStringLiteral("[Programs] viewer in ") + m.config.configFile));
     commands.viewTransferLog();
-    QCOMPARE(m.scripted.sound.events(), QStringList({"beep"}));
-    QVERIFY(m.scripted.dialogs.shown().isEmpty());
+    m.scripted.dialogs.verifyDone();
+    QVERIFY(!QFile::exists(log)); // nothing is made
+    QVERIFY(m.window.events.isEmpty());
 }
 
 void MenuLogicTest::shiftTransferLogDeletesSilently()
@@ -831,7 +846,7 @@ void MenuLogicTest::lineBreakInTheSourceIsNamed()
     m.commands.dataImport();
     m.scripted.dialogs.expectStop("Write Error", text);
     m.commands.viewResources();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.forms.calls.isEmpty());
 }
 
@@ -853,7 +868,7 @@ void MenuLogicTest::oddSettingsFileIsNamed()
     m.commands.dataImport();
     m.scripted.dialogs.expectStop("Write Error", text);
     m.commands.viewResources();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.forms.calls.isEmpty());
     // Closing leaves what is not our settings file alone.
     m.commands.close();
@@ -877,7 +892,7 @@ void MenuLogicTest::oddTransferLogIsNamed()
     m.commands.transferLogReleased(true);
     m.scripted.dialogs.expectStop("Error", "Unable to delete the transfer log.\n" + what);
     m.commands.viewTransferLog();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.scripted.launcher.launches().isEmpty());
     QVERIFY(m.scripted.launcher.opened().isEmpty());
     QVERIFY(oddfiles::unchanged(kind, log));
@@ -897,7 +912,7 @@ void MenuLogicTest::exitAsksFirst()
     QVERIFY(m.open(Fixture::three()));
     m.scripted.dialogs.expectQuestion("Exit", "Do you want to quit?", answer);
     m.commands.exit();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.window.events, answer ? QStringList({"close"}) : QStringList());
 }
 

@@ -94,7 +94,7 @@ void MenuStorageTest::readOnlyCatalogueRefusesChanges()
         m.commands.cleanReleased(shift);
         m.commands.cleanPreviousVersion();
     }
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.scripted.dialogs.shown().size(), 1);
     QVERIFY(m.forms.calls.isEmpty());
     QVERIFY(m.window.events.isEmpty());
@@ -128,7 +128,7 @@ void MenuStorageTest::closeOnReadOnlyCatalogue()
                                       "The chosen source cannot be kept for the next start.\n\n"
                                           + m.aliases().cica() + ": the folder is on a read-only file system.");
     m.commands.close();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.scripted.dialogs.shown().size(), box ? 1 : 0);
     setFolderAccessProbe({});
     QCOMPARE(readAll(m.sourcePath()), before);
@@ -176,7 +176,7 @@ void MenuStorageTest::dataImportNamesATableThatIsNotOne()
     m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:" + table + ".db\n\n"
                                                 + m.aliases().cica() + problem);
     m.commands.dataImport();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QVERIFY(m.forms.calls.isEmpty());
     QCOMPARE(readAll(path), before);
     QVERIFY(!QFile::exists(path + "-wal"));
@@ -185,7 +185,7 @@ void MenuStorageTest::dataImportNamesATableThatIsNotOne()
     QVERIFY(QFile::remove(path));
     m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
     m.commands.dataImport();
-    m.verifyBoxes();
+    m.scripted.dialogs.verifyDone();
     QCOMPARE(m.forms.calls, QStringList({"import"}));
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/PlainText.h"
 #include "runtime/QtRuntime.h"
+#include "runtime/testing/ScriptedRuntime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,10 +60,8 @@ private slots:
 
 void PlainTextTest::cleanup()
 {
-    if (QWidget *stray = QApplication::activeModalWidget()) {
-        stray->close();
-        QFAIL("a box was left open");
-    }
+    // The boxes here are real ones: no box is scripted, and none may stay open.
+    testing::ScriptedDialogs().verifyDone();
 }
 
 void PlainTextTest::boxesShowTheirTextLiterally_data()

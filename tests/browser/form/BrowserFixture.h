@@ -5,6 +5,7 @@
 #include "catalogue/Configuration.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
 
@@ -55,7 +56,8 @@ public:
     {
         Catalogue catalogue(config.aliases);
         QVERIFY(catalogue.open(Table::Category) && catalogue.open(Table::Files));
-        QVERIFY(catalogue.begin());
+        Transaction transaction(catalogue);
+        QVERIFY(transaction);
         QVERIFY(CategoryTable(catalogue).put({source, name, path, modified}));
         FileTable table(catalogue);
         for (const FileRow &f : files) {
@@ -69,7 +71,7 @@ public:
             if (!f.isNew)
                 QCOMPARE(table.markOrAdd(r), FileTable::Mark::Marked);
         }
-        QVERIFY(catalogue.commit());
+        QVERIFY(transaction.commit());
     }
 
     bool writeView(const QString &name, const QString &description)

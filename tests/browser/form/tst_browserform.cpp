@@ -74,7 +74,7 @@ private slots:
     void noSourceInTheSettings_data();
     void noSourceInTheSettings();
     void unknownDescriptionShowsTheSourceTheCursorStandsOn();
-    void switchingSourcesRefillsTheListAndKeepsTheTitle();
+    void switchingSourcesRefillsTheListAndRetitles();
     void sourceWithoutCategories_data();
     void sourceWithoutCategories();
     void sourceWithOneCategory();
@@ -152,11 +152,7 @@ void BrowserFormTest::init()
 
 void BrowserFormTest::cleanup()
 {
-    QVERIFY2(fx_->scripted.dialogs.unmet().isEmpty(), qPrintable(fx_->scripted.dialogs.unmet().join('\n')));
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal)
-        modal->close();
-    QVERIFY(!modal);
+    fx_->scripted.dialogs.verifyDone();
     fx_.reset();
 }
 
@@ -282,7 +278,7 @@ void BrowserFormTest::unknownDescriptionShowsTheSourceTheCursorStandsOn()
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
 }
 
-void BrowserFormTest::switchingSourcesRefillsTheListAndKeepsTheTitle()
+void BrowserFormTest::switchingSourcesRefillsTheListAndRetitles()
 {
     standardCatalogue();
     auto form = openForm();
@@ -295,13 +291,19 @@ void BrowserFormTest::switchingSourcesRefillsTheListAndKeepsTheTitle()
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/pub/simtel/win3"));
     QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 2);
     QCOMPARE(currentRow(*form), 1);
-    QCOMPARE(form->windowTitle(), cicaDescription);
+    // The title names the source shown, so the window says what it shows.
+    QCOMPARE(form->windowTitle(), simtelDescription);
     QCOMPARE(fx_->scripted.status.text(), simtelDescription);
 
     source->setCurrentIndex(0);
     QCOMPARE(list->count(), 4);
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
     QCOMPARE(form->windowTitle(), cicaDescription);
+
+    // A source without categories is shown too, so its title comes with it.
+    fx_->scripted.dialogs.expectStop("Error", noItems);
+    source->setCurrentIndex(2);
+    QCOMPARE(form->windowTitle(), garboDescription);
 }
 
 void BrowserFormTest::sourceWithoutCategories_data()
@@ -430,9 +432,10 @@ void BrowserFormTest::screenLayout()
     QVERIFY(qAbs(form->height() / double(form->logicalDpiY()) - 4.0) < 0.3);
     auto *files = child<QTableView>(*form, "FILES");
     QCOMPARE(files->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File Name"));
-    QVERIFY(qAbs(inches(files->columnWidth(0)) - 1.11) < 0.02);
-    QVERIFY(qAbs(inches(files->columnWidth(1)) - 0.71) < 0.02);
-    QVERIFY(qAbs(inches(files->columnWidth(3)) - 1.22) < 0.02);
+    // At least as wide as given; wider where the texts need it.
+    QVERIFY(inches(files->columnWidth(0)) > 1.11 - 0.02);
+    QVERIFY(inches(files->columnWidth(1)) > 0.71 - 0.02);
+    QVERIFY(inches(files->columnWidth(3)) > 1.22 - 0.02);
     // The last column begins at the right edge of the visible frame.
     QCOMPARE(files->columnViewportPosition(3), files->viewport()->width());
     QVERIFY(qAbs(inches(child<QComboBox>(*form, "theSourceDescription")->width()) - 3.5) < 0.05);
@@ -1074,10 +1077,10 @@ void BrowserFormTest::damagedTables()
         QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
         QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 0);
     } else {
-        // The box names the file and what is wrong with it, as the catalogue says.
-        Catalogue probe(fx_->config.aliases);
-        QVERIFY(!probe.open(Table::Files));
-        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + probe.lastError());
+        // The box names the file and what is wrong with it.
+        fx_->scripted.dialogs.expectStop("Error", "Unable to read the files of this category.  " + path
+                                                      + (missing ? ": the file does not exist."
+                                                                 : ": the file is not a database."));
         QVERIFY(form->openBrowser());
         QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 0);
         QTest::mouseClick(child<QToolButton>(*form, "previousNew"), Qt::LeftButton);

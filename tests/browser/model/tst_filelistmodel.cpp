@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileBlocks.h"
 #include "catalogue/FileTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -111,7 +112,8 @@ void FileListModelTest::initTestCase()
     catalogue_->fileBlocks().setMaxFiles(blockFiles);
     QVERIFY(catalogue_->create(Table::Files));
     QVERIFY(catalogue_->open(Table::Files));
-    QVERIFY(catalogue_->begin());
+    Transaction transaction(*catalogue_);
+    QVERIFY(transaction);
     FileTable files(*catalogue_);
     // Dates repeat and some are blank, so the key order is date, then name.
     const QDate start(1993, 1, 1);
@@ -169,7 +171,7 @@ void FileListModelTest::initTestCase()
     }
     copyWithoutBlocks(bigPath, unblockedPath);
     copyWithoutBlocks(sparsePath, sparseUnblockedPath);
-    QVERIFY(catalogue_->commit());
+    QVERIFY(transaction.commit());
     QVERIFY(fileblocks::load(catalogue_->database(), bigSource, bigPath)->size() > 50);
     QVERIFY(fileblocks::load(catalogue_->database(), bigSource, unblockedPath)->empty());
 }
@@ -277,7 +279,7 @@ void FileListModelTest::rowsFoundBySearchAnchorTheirPages()
     FileListModel model(*catalogue_);
     QVERIFY(model.setCategory(bigSource, bigPath));
     const int middle = bigRows / 2 + 17;
-    const std::optional<FileLocation> found = model.query().findNext(
+    const Lookup<FileLocation> found = model.query().findNext(
         FileColumn::FileName, expected[size_t(middle)].fileName, std::nullopt, -1);
     QVERIFY(found);
     QCOMPARE(found->row, middle);
@@ -406,7 +408,8 @@ void FileListModelTest::previousNewWalksBack()
     QList<qint64> visited;
     int row = model.rowCount() - 1;
     while (true) {
-        const std::optional<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
+        const Lookup<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
+        QVERIFY(!found.isFailed());
         if (!found)
             break;
         QCOMPARE(found->key, model.rowAt(int(found->row))->key);
@@ -419,7 +422,7 @@ void FileListModelTest::previousNewWalksBack()
     QVERIFY(model.setCategory(bigSource, bigPath));
     row = bigRows - 1;
     for (int step = 0; step < 20; ++step) {
-        const std::optional<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
+        const Lookup<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
         QVERIFY(found);
         QVERIFY(found->row < row);
         QCOMPARE(model.rowAt(int(found->row))->seenInLastUpload, 0);
@@ -447,7 +450,7 @@ void FileListModelTest::previousNewFromEveryRow()
         for (int n : sparseNew)
             if (n < row)
                 expected = n;
-        const std::optional<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
+        const Lookup<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
         QVERIFY2((found ? int(found->row) : -1) == expected,
                  qPrintable(QStringLiteral("from row %1: %2").arg(row).arg(found ? found->row : -1)));
         if (found)
@@ -494,8 +497,9 @@ void FileListModelTest::findNext()
     std::optional<FileKey> afterKey;
     if (after >= 0)
         afterKey = model.rowAt(after)->key;
-    const std::optional<FileLocation> found =
+    const Lookup<FileLocation> found =
         model.query().findNext(static_cast<FileColumn>(column), value, afterKey, after);
+    QVERIFY2(!found.isFailed(), qPrintable(model.query().lastError()));
     QCOMPARE(found ? int(found->row) : -1, expected);
     if (found)
         QCOMPARE(found->key, model.rowAt(expected)->key);

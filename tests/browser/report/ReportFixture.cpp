@@ -3,6 +3,7 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
+#include "catalogue/Transaction.h"
 
 #include <QDir>
 
@@ -53,7 +54,8 @@ bool ReportFixture::addFile(const QString &source, const QString &path, const QD
 
 bool ReportFixture::addManyFiles(const QString &source, const QString &path, int count)
 {
-    if (!catalogue_->begin())
+    Transaction transaction(*catalogue_);
+    if (!transaction)
         return false;
     FileTable files(*catalogue_);
     for (int i = 0; i < count; ++i) {
@@ -66,7 +68,7 @@ bool ReportFixture::addManyFiles(const QString &source, const QString &path, int
         if (i % 3 != 0 && files.markOrAdd(record) != FileTable::Mark::Marked)
             return false;
     }
-    return catalogue_->commit();
+    return transaction.commit();
 }
 
 QStringList answerRows(AnswerTable &answer)

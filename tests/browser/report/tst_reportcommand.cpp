@@ -95,7 +95,7 @@ void ReportCommandTest::init()
 
 void ReportCommandTest::cleanup()
 {
-    QVERIFY2(scripted->dialogs.unmet().isEmpty(), qPrintable(scripted->dialogs.unmet().join("; ")));
+    scripted->dialogs.verifyDone();
     QVERIFY(!scripted->waitCursor.active());
 }
 

@@ -90,7 +90,8 @@ private slots:
     void versionsOfOneFileShowTheNameOnce();
     void newRowsAreBlue();
     void hugeDescriptionStaysOnOnePage();
-    void unwritablePdfFails();
+    void pdfFailuresSayWhatFailed_data();
+    void pdfFailuresSayWhatFailed();
     void previewShowsAndTurnsPages();
 
 private:
@@ -367,13 +368,42 @@ void ReportRendererTest::hugeDescriptionStaysOnOnePage()
     QVERIFY(text.contains("after.zip"));
 }
 
-void ReportRendererTest::unwritablePdfFails()
+void ReportRendererTest::pdfFailuresSayWhatFailed_data()
 {
+    using Failure = ReportRenderer::Failure;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qreal>("pageSize");
+    QTest::addColumn<bool>("answerGone");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("error"); // "<pdf>" and "<priv>" stand for those folders
+    QTest::newRow("no such folder") << "no-such-folder/report.pdf" << 0.0 << false
+                                    << int(Failure::Output) << "<pdf> cannot be written.";
+    QTest::newRow("page too small") << "report.pdf" << 100.0 << false << int(Failure::PageTooSmall)
+                                    << "The page is too small for the report.";
+    QTest::newRow("answer table gone") << "report.pdf" << 0.0 << true << int(Failure::AnswerTable)
+                                       << "<priv>/TARNSET.DB: no such table: answer.TARNSET";
+}
+
+void ReportRendererTest::pdfFailuresSayWhatFailed()
+{
+    QFETCH(QString, file);
+    QFETCH(qreal, pageSize);
+    QFETCH(bool, answerGone);
+    QFETCH(int, failure);
+    QFETCH(QString, error);
     AnswerTable &table = answerOf(5, ReportSelection::AllFiles);
+    if (answerGone)
+        QVERIFY(table.remove());
     ReportRenderer renderer(table, ReportSelection::AllFiles, runDate);
-    const QString pdf = f->path("no-such-folder/report.pdf");
-    QVERIFY(!renderer.writePdf(pdf, a4()));
-    QVERIFY2(renderer.errorText().contains(pdf), qPrintable(renderer.errorText()));
+    const QString pdf = f->path(file);
+    const QPageLayout layout = pageSize > 0
+        ? QPageLayout(QPageSize(QSizeF(pageSize, pageSize), QPageSize::Point), QPageLayout::Portrait,
+                      QMarginsF(10, 10, 10, 10), QPageLayout::Point)
+        : a4();
+    QVERIFY(!renderer.writePdf(pdf, layout));
+    QCOMPARE(int(renderer.failure()), failure);
+    QCOMPARE(renderer.errorText(),
+             QString(error).replace("<pdf>", pdf).replace("<priv>", f->priv()));
 }
 
 void ReportRendererTest::previewShowsAndTurnsPages()
@@ -419,7 +449,7 @@ void ReportRendererTest::previewShowsAndTurnsPages()
     scripted.dialogs.expectStop("Report Error", "Unable to save the report as " + f->priv()
                                     + "/none/x.pdf: " + f->priv() + "/none/x.pdf cannot be written.");
     QVERIFY(!preview.saveAsPdf(f->priv() + "/none/x.pdf"));
-    QVERIFY(scripted.dialogs.unmet().isEmpty());
+    scripted.dialogs.verifyDone();
 }
 
 QTEST_MAIN(ReportRendererTest)

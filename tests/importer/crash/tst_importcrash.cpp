@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -54,17 +55,26 @@ QString key(const QString &path, const QString &date, const QString &name)
 struct Stored {
     QHash<QString, int> files;
     QString problem; // empty when the tables open and hold only rows of the index
+    bool unmade = false; // CTGRY.DB or FILES.DB does not exist (yet)
 };
 
 Stored inspect(const Aliases &aliases, const QSet<QString> &paths, const QSet<QString> &keys)
 {
     Stored stored;
     Catalogue cat(aliases);
-    for (Table t : {Table::Source, Table::Category, Table::Files})
+    for (Table t : {Table::Source, Table::Category, Table::Files}) {
+        if (t != Table::Source && !QFileInfo::exists(cat.path(t))) {
+            stored.unmade = true;
+            stored.problem = cat.path(t) + ": the file does not exist";
+            continue; // the tables that exist must still open
+        }
         if (!cat.open(t)) {
             stored.problem = cat.lastError();
             return stored;
         }
+    }
+    if (stored.unmade)
+        return stored;
     const auto records = CategoryTable(cat).ofSource(source);
     if (!records) {
         stored.problem = cat.lastError();
@@ -152,10 +162,16 @@ void TestImportCrash::killedImportsLeaveWholeTables()
         delete process;
     }
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u, a whole import takes %lld ms", seed, runMs);
+    // TARNWICK_CRASH_SEED replays a run's kill moments.
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("TARNWICK_CRASH_SEED").toUInt(&given);
+    if (!given)
+        seed = QRandomGenerator::global()->generate();
+    qInfo("TARNWICK_CRASH_SEED=%u, a whole import takes %lld ms", seed, runMs);
     QRandomGenerator random(seed);
     int killed = 0;
+    bool tablesMade = false;
+    int unmadeKills = 0;
     for (int attempt = 0; killed < kills && attempt < 10 * kills; ++attempt) {
         QElapsedTimer clock;
         clock.start();
@@ -167,7 +183,8 @@ void TestImportCrash::killedImportsLeaveWholeTables()
             process->kill(); // SIGKILL
             QVERIFY(process->waitForFinished(30000));
         }
-        if (process->exitStatus() == QProcess::CrashExit) {
+        const bool crashed = process->exitStatus() == QProcess::CrashExit;
+        if (crashed) {
             ++killed;
         } else {
             QCOMPARE(process->exitCode(), 0);
@@ -176,9 +193,18 @@ void TestImportCrash::killedImportsLeaveWholeTables()
         }
         delete process;
         const Stored stored = inspect(aliases, paths, keys);
+        // Killed before it had made CTGRY.DB and FILES.DB (each is built
+        // aside and moved in whole): no catalogue yet, which the next run
+        // makes. Once there, a table never goes away.
+        if (crashed && stored.unmade && !tablesMade) {
+            ++unmadeKills;
+            continue;
+        }
         QVERIFY2(stored.problem.isEmpty(), qPrintable(stored.problem));
+        tablesMade = true;
     }
     QCOMPARE(killed, kills);
+    qInfo("killed before the tables were made: %d", unmadeKills);
 
     // A whole import after the kills: every file is there, the ones stored
     // before it marked seen, the others new.

@@ -45,6 +45,12 @@ const QString abortTitle = QStringLiteral("Import Aborted");
 const QString abortText = QStringLiteral("Warning: You have aborted the file import procedure.");
 const QString importErrorTitle = QStringLiteral("Import Error");
 const QString importErrorText = QStringLiteral("File import failed.");
+const QString runtimeErrorTitle = QStringLiteral("Run-time Error");
+// The error handler's box around the error text.
+QString runtimeErrorText(const QString &error)
+{
+    return QStringLiteral("top\n\n") + error + QStringLiteral("\n\nbottom");
+}
 const QString updateErrorTitle = QStringLiteral("Update Error");
 const QString updateErrorText =
     QStringLiteral("Unable to update the source database with the date and time of import.");
@@ -74,14 +80,6 @@ QByteArray generatedIndex(int fileLines)
     return out;
 }
 
-QList<QString> linesOf(const QByteArray &bytes)
-{
-    QList<QString> lines;
-    for (const QByteArray &line : bytes.split('\n'))
-        lines << QString::fromLatin1(line);
-    return lines;
-}
-
 struct Fixture {
     QTemporaryDir dir;
     Configuration config;
@@ -98,6 +96,8 @@ struct Fixture {
         rt.clock.setStepSeconds(5);
         rt.clock.setToday(today);
     }
+    // Every scripted box came as scripted, and no modal window is left open.
+    ~Fixture() { rt.dialogs.verifyDone(); }
 
     // SOURCE.DB with the one source, and the two tables the import writes.
     bool setUp(const QString &routine = QStringLiteral("1"), int interleave = 100,
@@ -143,14 +143,18 @@ struct Fixture {
     }
 
     QString indexPath() const { return config.aliases.filePath(":cica:", indexName); }
-    QString tablePath(Table table) const { return Catalogue(config.aliases).path(table); }
+    QString tablePath(Table table) const
+    {
+        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+        return config.aliases.cica() + u'/' + names[int(table)];
+    }
 
     std::optional<SourceRecord> source(const QString &name = sourceName) const
     {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name);
+        return SourceTable(cat).findByName(name).record();
     }
 
     qint64 fileCount() const
@@ -216,20 +220,6 @@ struct Fixture {
         const auto rows = CategoryTable(cat).ofSource(sourceName);
         return rows ? qint64(rows->size()) : -1;
     }
-
-    // The text the parser's session gives for the first failing line.
-    QString replayedStepError(const QByteArray &index, const QString &routine) const
-    {
-        Catalogue cat(config.aliases);
-        cat.open(Table::Category);
-        cat.open(Table::Files);
-        IndexParser parser(cat, sourceName, routine, config.archiveHost);
-        ImportSession session(cat, parser);
-        for (const QString &line : linesOf(index))
-            if (!session.handleLine(line))
-                return session.errorText();
-        return {};
-    }
 };
 
 void waitForFinish(QSignalSpy &finished)
@@ -248,12 +238,6 @@ void verifyStamped(const Fixture &f)
     QVERIFY(other);
     QCOMPARE(other->importElapsedTime, QString());
     QVERIFY(!other->lastImportDate.isValid());
-}
-
-void verifyAllBoxesShown(const Fixture &f)
-{
-    QVERIFY2(f.rt.dialogs.unmet().isEmpty(), qPrintable(f.rt.dialogs.unmet().join("; ")));
-    QVERIFY2(f.rt.dialogs.mismatches().isEmpty(), qPrintable(f.rt.dialogs.mismatches().join("; ")));
 }
 
 template <typename T> T *control(ImportForm &form, const char *name)
@@ -495,14 +479,6 @@ private slots:
     void modalRunYieldsEveryNthLine_data();
     void modalRunYieldsEveryNthLine();
     void zeroByteIndexEndsAtOneHundredPercent();
-
-    void cleanup()
-    {
-        if (QWidget *stray = QApplication::activeModalWidget()) {
-            stray->close();
-            QFAIL("a modal window was left open");
-        }
-    }
 };
 
 void ImportFormTest::screenHasItsControls()
@@ -566,7 +542,7 @@ void ImportFormTest::driverStepsByHand()
     driver.abort();
     f.rt.dialogs.expectStop(abortTitle, abortText);
     driver.tick();
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QVERIFY(driver.isClosed());
     QVERIFY(!screen.timerRunning);
     QVERIFY(screen.hidden);
@@ -596,7 +572,7 @@ void ImportFormTest::successfulImportStoresRowsAndStampsTheSource()
     waitForFinish(finished);
     QVERIFY(form.isFinished());
     QVERIFY(form.isHidden());
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
 
     QCOMPARE(f.fileCount(), 5);
     QCOMPARE(f.categoryCount(), 2);
@@ -648,7 +624,7 @@ void ImportFormTest::routinesThreeToSixReadToTheEnd()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().state().RECORDSREAD, 9);
     QCOMPARE(form.driver().percent(), 1.0);
     QCOMPARE(f.fileCount(), 0);
@@ -679,7 +655,7 @@ void ImportFormTest::undefinedRoutineStopsAtTheFirstLine()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().state().RECORDSREAD, 1);
     QCOMPARE(form.driver().ticks(), 2); // the step, then the close
     QCOMPARE(f.fileCount(), 0);
@@ -700,7 +676,7 @@ void ImportFormTest::blankRoutineClosesDuringOpening()
     QVERIFY(form.driver().isClosed()); // already during start()
     QCOMPARE(finished.count(), 0);     // handed back through the event loop
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().ticks(), 0);
     QCOMPARE(form.driver().state().RECORDSREAD, 0);
     QCOMPARE(f.fileCount(), 0);
@@ -730,7 +706,7 @@ void ImportFormTest::missingIndexFileNamesTheFullPath()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().ticks(), 0);
     verifyStamped(f);
 }
@@ -748,7 +724,7 @@ void ImportFormTest::categoryTableMissingShowsNotFoundOnTheStatusLine()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.rt.statusHistory, QStringList{QStringLiteral("Not Found")});
     verifyStamped(f);
 }
@@ -760,10 +736,7 @@ void ImportFormTest::categoryTableMissingFailsAtTheFirstCategory()
     const QByteArray index = "BEFORE.ZIP   951201 Listed before any heading\n" + smallIndex();
     QVERIFY(f.writeIndex(index));
     QVERIFY(f.writeSettings());
-    const QString error = f.replayedStepError(index, QStringLiteral("1"));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(f.fileCount(), 1); // the replay stored the line before the heading
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(), ImportDriver::errorReportText(error));
+    f.rt.dialogs.expectStop(runtimeErrorTitle, runtimeErrorText("no such table: ctgry.CTGRY"));
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
@@ -771,7 +744,7 @@ void ImportFormTest::categoryTableMissingFailsAtTheFirstCategory()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.rt.statusHistory, QStringList{QStringLiteral("Not Found")});
     QCOMPARE(form.driver().state().RECORDSREAD, 4); // fails at the first file line of a heading
     QCOMPARE(f.fileCount(), 1);
@@ -785,9 +758,8 @@ void ImportFormTest::filesTableMissingEndsInTheErrorHandler()
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
     f.rt.dialogs.expectStop(QStringLiteral("Not Found"), QStringLiteral(":cica:files.db"));
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(),
-                            ImportDriver::errorReportText(f.tablePath(Table::Files)
-                                                          + QStringLiteral(": the table is not open.")));
+    f.rt.dialogs.expectStop(runtimeErrorTitle,
+                            runtimeErrorText(f.tablePath(Table::Files) + ": the table is not open."));
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
@@ -795,7 +767,7 @@ void ImportFormTest::filesTableMissingEndsInTheErrorHandler()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().ticks(), 0);
     QCOMPARE(f.categoryCount(), 0);
     verifyStamped(f);
@@ -823,7 +795,7 @@ void ImportFormTest::sourceTableLostDuringOpening()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.rt.statusHistory, QStringList{QStringLiteral("Not Found")});
     QCOMPARE(form.driver().ticks(), 0);
     QVERIFY(QFile::rename(aside, sourceFile));
@@ -855,7 +827,7 @@ void ImportFormTest::interleaveBelowOneUsesTheDefault()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.rt.statusHistory, QStringList{status});
     QCOMPARE(form.driver().state().IMPORTINTERLEAVE, 100);
     QCOMPARE(form.driver().state().RECORDSREAD, 9);
@@ -880,7 +852,6 @@ void ImportFormTest::sourceTableLostBeforeTheStampGivesUpdateError()
     f.rt.dialogs.expectInformation(updateErrorTitle, updateErrorText);
     QTest::mouseClick(control<QPushButton>(form, "AbortButton"), Qt::LeftButton);
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
 }
 
 void ImportFormTest::abortKeepsTheRowsAlreadyStored()
@@ -897,7 +868,7 @@ void ImportFormTest::abortKeepsTheRowsAlreadyStored()
     f.rt.dialogs.expectStop(abortTitle, abortText);
     QTest::mouseClick(control<QPushButton>(form, "AbortButton"), Qt::LeftButton);
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     const qint64 read = form.driver().state().RECORDSREAD;
     QVERIFY(read < 5002);
     QCOMPARE(f.fileCount(), read - 2); // every file line read, after the two heading lines
@@ -919,7 +890,7 @@ void ImportFormTest::closingTheWindowIsAnAbort()
     f.rt.dialogs.expectStop(abortTitle, abortText);
     QVERIFY(!form.close()); // refused: the next tick runs the closing sequence
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     verifyStamped(f);
 }
 
@@ -975,7 +946,7 @@ void ImportFormTest::oddIndexFileEndsWithItsProblem()
     waitForFinish(finished);
     if (socketFd >= 0)
         ::close(socketFd);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().ticks(), 0);
     QCOMPARE(f.fileCount(), 0);
     verifyStamped(f);
@@ -1052,7 +1023,7 @@ void ImportFormTest::indexContents()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.categories(), categories);
     QStringList paths{QString()};
     for (const QString &row : categories)
@@ -1108,7 +1079,7 @@ void ImportFormTest::indexChangedWhileRead()
     form.start();
     waitForFinish(finished);
     QVERIFY(changed);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     // Every file row is a whole line read before the change, and only those.
     const qint64 read = form.driver().state().RECORDSREAD;
     QVERIFY(read > 1000);
@@ -1168,7 +1139,7 @@ void ImportFormTest::secondImportOfTheCatalogue()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     verifyStamped(f);
     if (!refused) {
         QCOMPARE(f.fileCount(), 5);
@@ -1186,7 +1157,7 @@ void ImportFormTest::secondImportOfTheCatalogue()
     QSignalSpy finishedAgain(&again, &ImportForm::finished);
     again.start();
     waitForFinish(finishedAgain);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(f.fileCount(), 5);
 }
 
@@ -1224,7 +1195,7 @@ void ImportFormTest::fullDiskStopsAndTheNextImportCompletes()
         QSignalSpy finished(&form, &ImportForm::finished);
         form.start();
         waitForFinish(finished);
-        verifyAllBoxesShown(f);
+        f.rt.dialogs.verifyDone();
         QVERIFY(form.driver().state().RECORDSREAD < 20 * 1002);
     }
     QVERIFY(disk.refusedWrites() > 0);
@@ -1243,7 +1214,7 @@ void ImportFormTest::fullDiskStopsAndTheNextImportCompletes()
         QSignalSpy finished(&form, &ImportForm::finished);
         form.start();
         waitForFinish(finished);
-        verifyAllBoxesShown(f);
+        f.rt.dialogs.verifyDone();
     }
     QCOMPARE(f.fileCount(), 20000);
     QCOMPARE(f.categoryCount(), 20);
@@ -1265,13 +1236,9 @@ void ImportFormTest::readErrorPartWayKeepsTheRowsRead()
     qint64 good = 0;
     for (int i = 0; i < 7; ++i)
         good = index.indexOf('\n', good) + 1;
-    FailingLines probe(index, good);
-    QVERIFY(probe.open(f.indexPath()));
-    QString line;
-    while (probe.readLine(line)) {
-    }
-    QVERIFY(probe.errorText().contains(f.indexPath()));
-    f.rt.dialogs.expectStop(QStringLiteral("ERROR"), probe.errorText());
+    f.rt.dialogs.expectStop(QStringLiteral("ERROR"), "The index file '" + f.indexPath()
+                                + "' cannot be read after byte " + QString::number(good)
+                                + ": Input/output error.");
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
     ImportForm form(f.runtime, f.config);
@@ -1279,7 +1246,7 @@ void ImportFormTest::readErrorPartWayKeepsTheRowsRead()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().state().RECORDSREAD, 7);
     QCOMPARE(f.fileCount(), 3); // the file lines among the seven
     QCOMPARE(f.categoryCount(), 2);
@@ -1292,8 +1259,7 @@ void ImportFormTest::exceptionDuringAStepTakesTheErrorHandler()
     QVERIFY(f.setUp(QStringLiteral("1"), 1));
     QVERIFY(f.writeIndex(smallIndex()));
     QVERIFY(f.writeSettings());
-    f.rt.dialogs.expectStop(ImportDriver::errorReportTitle(),
-                            ImportDriver::errorReportText(QStringLiteral("the disk is on fire")));
+    f.rt.dialogs.expectStop(runtimeErrorTitle, runtimeErrorText("the disk is on fire"));
     f.rt.dialogs.expectStop(importErrorTitle, importErrorText);
     f.rt.dialogs.expectStop(abortTitle, abortText);
 
@@ -1302,7 +1268,7 @@ void ImportFormTest::exceptionDuringAStepTakesTheErrorHandler()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().state().RECORDSREAD, 2);
     QCOMPARE(f.fileCount(), 0); // two heading lines: no file row yet
     verifyStamped(f);
@@ -1331,7 +1297,7 @@ void ImportFormTest::sleepEveryNthWithoutANumberNeverYields()
     form.start();
     QCOMPARE(form.windowModality(), Qt::ApplicationModal);
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().sleepEvery(), 0);
     QVERIFY(form.driver().yieldsAt().isEmpty());
     QCOMPARE(control<QLabel>(form, "SleepEvery")->text(), sleepEveryNth);
@@ -1370,8 +1336,20 @@ void ImportFormTest::modalRunYieldsEveryNthLine()
     QCOMPARE(form.windowModality(), modal ? Qt::ApplicationModal : Qt::NonModal);
     QCOMPARE(control<QWidget>(form, "NoYieldBMP")->isHidden(), !modal);
     QCOMPARE(control<QWidget>(form, "YieldBMP")->isHidden(), modal);
+    // The picture shown says in words what it tells.
+    const QStringList pictures = modal ? QStringList{"NoYieldBMP"} : QStringList{"YieldBMP", "SleepEvery"};
+    for (const QString &name : pictures) {
+        const QWidget *picture = control<QWidget>(form, qPrintable(name));
+        QVERIFY2(!picture->accessibleName().isEmpty(), qPrintable(name));
+        QVERIFY2(picture->toolTip().contains(QStringLiteral("every 250 lines")), qPrintable(picture->toolTip()));
+        QVERIFY2(picture->toolTip().contains(modal ? QStringLiteral("Modal run") : QStringLiteral("Normal run")),
+                 qPrintable(name));
+    }
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
+    // The closing box stood over the import window.
+    QCOMPARE(f.rt.dialogs.shown().last().owner.data(), &form);
+    QVERIFY(f.rt.dialogs.shown().last().ownerVisible);
     QCOMPARE(form.driver().state().RECORDSREAD, lines);
     QCOMPARE(form.driver().ticks(), (lines + interleave - 1) / interleave + 1);
     QCOMPARE(form.driver().yieldsAt(), yieldsAt);
@@ -1390,7 +1368,7 @@ void ImportFormTest::zeroByteIndexEndsAtOneHundredPercent()
     QSignalSpy finished(&form, &ImportForm::finished);
     form.start();
     waitForFinish(finished);
-    verifyAllBoxesShown(f);
+    f.rt.dialogs.verifyDone();
     QCOMPARE(form.driver().state().FILESIZE, 0);
     QCOMPARE(form.driver().state().RECORDSREAD, 1);
     QCOMPARE(control<QLabel>(form, "Percent")->text(), QStringLiteral("100.0%"));

@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/Configuration.h"
+#include "catalogue/Transaction.h"
 #include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IndexFileReader reader;
     reader.open(&buffer, QStringLiteral("fuzz input"));
     IndexParser parser(cat, QStringLiteral("CICA/Windows"), routine, host);
-    if (!cat.begin())
+    Transaction transaction(cat);
+    if (!transaction)
         fail("begin", cat.lastError());
     QString line;
     do {
@@ -70,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("position", QString::number(reader.position()));
     if (!CategoryTable(cat).ofSource(QStringLiteral("CICA/Windows")))
         fail("categories", cat.lastError());
-    cat.rollback();
+    transaction.rollback();
     return 0;
 }

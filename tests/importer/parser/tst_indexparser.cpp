@@ -129,8 +129,11 @@ private slots:
     void longTextsStoredWhole();
     void headingGroupBound_data();
     void headingGroupBound();
-    void deliveredSamples_data();
-    void deliveredSamples();
+    void edgeCaseListings_data();
+    void edgeCaseListings();
+    void deliveredSamplesReadAsARealListing_data();
+    void deliveredSamplesReadAsARealListing();
+    void deliveredLaterListingAddsItsNewFiles();
     void lookupOutcomesInAnyOrder();
     void sessionCommitsAtStepEnds();
     void failedLineKeepsEarlierRows();
@@ -533,15 +536,17 @@ void TestIndexParser::headingGroupBound()
     QCOMPARE(f.categories(), categories);
 }
 
-void TestIndexParser::deliveredSamples_data()
+void TestIndexParser::edgeCaseListings_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("routine");
     QTest::addColumn<QStringList>("categories");
     QTest::addColumn<QStringList>("files");
 
-    QTest::newRow("cicaindx.txt")
-        << "cicaindx.txt" << "1"
+    // Both line forms with their odd cases: a file above the first heading,
+    // a tab, names of twelve characters, short and broken dates, blank lines.
+    QTest::newRow("routine 1")
+        << "edgecases1.txt" << "1"
         << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|12/18/95 10:00",
                        "Games |/ftp/pub/win3/games|11/30/95 08:15",
                        "Utilities |/ftp/pub/win3/util|12/01/95 21:40"}
@@ -559,8 +564,8 @@ void TestIndexParser::deliveredSamples_data()
                "/ftp/pub/win3/games|1995-11-30|chess4.zip|0|Chess with a 3D board",
                "/ftp/pub/win3/util|1993-02-01|pkz204g.exe|0|The well known archiver",
                "/ftp/pub/win3/util|1995-04-15|unzip51.zip|0|Free unzipper"};
-    QTest::newRow("simtelix.txt")
-        << "simtelix.txt" << "2"
+    QTest::newRow("routine 2")
+        << "edgecases2.txt" << "2"
         << QStringList{"Font files |/pub/win3/fonts|12/10/95 12:00",
                        "Printing |/pub/win3/print|11/11/95 11:11",
                        "Sound Tools |/pub/win3/sound|12/12/95 16:30"}
@@ -572,14 +577,14 @@ void TestIndexParser::deliveredSamples_data()
                        "/pub/win3/sound|1995-12-12|wavedit.zip|0|Wave file editor"};
 }
 
-void TestIndexParser::deliveredSamples()
+void TestIndexParser::edgeCaseListings()
 {
     QFETCH(QString, file);
     QFETCH(QString, routine);
     QFETCH(QStringList, categories);
     QFETCH(QStringList, files);
 
-    const QString path = QFINDTESTDATA("../../../data/" + file);
+    const QString path = QFINDTESTDATA(file);
     QVERIFY(!path.isEmpty());
     Fixture f;
     QVERIFY2(f.importFile(path, routine), qPrintable(f.cat->lastError()));
@@ -596,6 +601,99 @@ void TestIndexParser::deliveredSamples()
         seen << row.section(u'|', 0, 2) + "|1|" + row.section(u'|', 4);
     QCOMPARE(f.files(pathsOf(files, categories), &complete), seen);
     QVERIFY(complete);
+}
+
+void TestIndexParser::deliveredSamplesReadAsARealListing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<int>("files");
+    QTest::newRow("cicaindx.txt")
+        << "cicaindx.txt" << "1"
+        << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|12/18/95 10:00",
+                       "Fonts |/ftp/pub/win3/fonts|11/28/95 16:45",
+                       "Games |/ftp/pub/win3/games|12/14/95 09:20",
+                       "Internet Tools |/ftp/pub/win3/winsock|12/18/95 08:05",
+                       "Programmer's Tools |/ftp/pub/win3/programr|12/05/95 11:30",
+                       "Utilities |/ftp/pub/win3/util|12/16/95 21:40"}
+        << 27;
+    QTest::newRow("cicaindx-jan96.txt")
+        << "cicaindx-jan96.txt" << "1"
+        << QStringList{"Desktop Utilities |/ftp/pub/win3/desktop|01/12/96 17:20",
+                       "Fonts |/ftp/pub/win3/fonts|11/28/95 16:45",
+                       "Games |/ftp/pub/win3/games|01/05/96 12:00",
+                       "Internet Tools |/ftp/pub/win3/winsock|01/09/96 19:45",
+                       "Programmer's Tools |/ftp/pub/win3/programr|12/05/95 11:30",
+                       "Utilities |/ftp/pub/win3/util|01/11/96 08:30"}
+        << 33;
+    QTest::newRow("simtelix.txt")
+        << "simtelix.txt" << "2"
+        << QStringList{"Desktop files |/pub/win3/desktop|12/12/95 14:10",
+                       "Font files |/pub/win3/font|12/10/95 12:00",
+                       "Graphics files |/pub/win3/graphics|12/14/95 10:25",
+                       "Printer files |/pub/win3/printer|11/11/95 11:11",
+                       "Sound files |/pub/win3/sound|12/12/95 16:30"}
+        << 12;
+}
+
+void TestIndexParser::deliveredSamplesReadAsARealListing()
+{
+    // What a new user imports first: every line a category's or a file's,
+    // every file in a category, with a date and a description.
+    QFETCH(QString, file);
+    QFETCH(QString, routine);
+    QFETCH(QStringList, categories);
+    QFETCH(int, files);
+
+    const QString path = QFINDTESTDATA("../../../data/" + file);
+    QVERIFY(!path.isEmpty());
+    Fixture f;
+    QVERIFY2(f.importFile(path, routine), qPrintable(f.cat->lastError()));
+    QCOMPARE(f.categories(), categories);
+    bool complete = false;
+    const QStringList rows = f.files(pathsOf({}, categories), &complete);
+    QVERIFY2(complete, "a file outside every category");
+    QCOMPARE(rows.size(), files);
+    QStringList names;
+    for (const QString &row : rows) {
+        const QStringList field = row.split(u'|');
+        QVERIFY2(QDate::fromString(field[1], Qt::ISODate).isValid(), qPrintable(row));
+        QVERIFY2(field[1].startsWith(QStringLiteral("199")), qPrintable(row));
+        QVERIFY2(!field[4].isEmpty(), qPrintable(row));
+        QCOMPARE(field[3], QStringLiteral("0"));
+        names << field[2];
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), files);
+}
+
+void TestIndexParser::deliveredLaterListingAddsItsNewFiles()
+{
+    // The same archive a month on: a second import marks the files it finds
+    // again and adds only the new versions and new files, which show as new.
+    Fixture f;
+    QVERIFY(f.importFile(QFINDTESTDATA("../../../data/cicaindx.txt"), "1"));
+    bool complete = false;
+    const QStringList first = f.files(pathsOf({}, f.categories()), &complete);
+    QVERIFY(f.importFile(QFINDTESTDATA("../../../data/cicaindx-jan96.txt"), "1"));
+    QCOMPARE(f.categories().size(), 6);
+    QStringList fresh;
+    int seen = 0;
+    for (const QString &row : f.files(pathsOf({}, f.categories()), &complete)) {
+        if (row.section(u'|', 3, 3) == QStringLiteral("0"))
+            fresh << row.section(u'|', 0, 2);
+        else
+            ++seen;
+    }
+    QVERIFY(complete);
+    QCOMPARE(seen, first.size());
+    QCOMPARE(fresh, (QStringList{"/ftp/pub/win3/desktop|1996-01-08|deskmn23.zip",
+                                 "/ftp/pub/win3/desktop|1996-01-12|calndr10.zip",
+                                 "/ftp/pub/win3/games|1996-01-05|bridge3.zip",
+                                 "/ftp/pub/win3/util|1996-01-02|unzip52.zip",
+                                 "/ftp/pub/win3/util|1996-01-11|wzip60.zip",
+                                 "/ftp/pub/win3/winsock|1996-01-09|ftpwin33.zip"}));
 }
 
 void TestIndexParser::lookupOutcomesInAnyOrder()

@@ -4,6 +4,7 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Schema.h"
+#include "catalogue/Transaction.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexParser.h"
 
@@ -55,7 +56,11 @@ struct Fixture {
         QDir().mkpath(aliases.cica());
         QDir().mkpath(aliases.priv());
     }
-    QString path(Table table) const { return aliases.cica() + u'/' + tableFileName(table); }
+    QString path(Table table) const
+    {
+        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+        return aliases.cica() + u'/' + names[int(table)];
+    }
     bool deliver()
     {
         QString error;
@@ -166,7 +171,7 @@ void TestImportStorage::tableOfAnotherProgramIsSwitchedToWal()
     Catalogue cat(fx.aliases);
     QVERIFY2(cat.open(Table::Files), qPrintable(cat.lastError()));
     QCOMPARE(journalVersion(path), 2);
-    QVERIFY(FileTable(cat).find(source, "/p", QDate(1995, 12, 18), "a.zip").has_value());
+    QVERIFY(FileTable(cat).find(source, "/p", QDate(1995, 12, 18), "a.zip").isFound());
 }
 
 void TestImportStorage::validFileWithoutTheTableIsNotChanged()
@@ -245,10 +250,11 @@ void TestImportStorage::walStartsAgainOnceCopiedBack()
     const QString wal = fx.path(Table::Files) + "-wal";
     FileTable files(cat);
     auto addFiles = [&](const QString &path, int count) {
-        QVERIFY(cat.begin());
+        Transaction transaction(cat);
+        QVERIFY(transaction);
         for (int i = 0; i < count; ++i)
             QCOMPARE(files.markOrAdd(file(path, i)), FileTable::Mark::Added);
-        QVERIFY(cat.commit());
+        QVERIFY(transaction.commit());
     };
 
     addFiles("/ftp/one", 4000);

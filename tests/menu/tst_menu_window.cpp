@@ -1,0 +1,171 @@
+// The menu from the keyboard, its help area following the focus, and its
+// boxes standing over it.
+#include "MenuScreen.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace menutest;
+
+namespace {
+QList<Source> noneChosen()
+{
+    QList<Source> sources = Fixture::three();
+    for (Source &s : sources)
+        s.selected = QStringLiteral("No");
+    return sources;
+}
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("<none>");
+}
+} // namespace
+
+class MenuWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keyboardStartsOnTheChosenSource_data();
+    void keyboardStartsOnTheChosenSource();
+    void tabWalksTheControls_data();
+    void tabWalksTheControls();
+    void arrowsMoveBetweenTheSources();
+    void helpAreaFollowsTheFocus_data();
+    void helpAreaFollowsTheFocus();
+    void viewerThatCannotStartIsNamedOverTheMenu();
+};
+
+void MenuWindowTest::keyboardStartsOnTheChosenSource_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a source is chosen") << true << "btn2";
+    QTest::newRow("none is chosen") << false << "ViewResources_Button";
+}
+
+void MenuWindowTest::keyboardStartsOnTheChosenSource()
+{
+    QFETCH(bool, chosen);
+    QFETCH(QString, focus);
+    Screen s;
+    QVERIFY(s.show(chosen ? Fixture::three() : noneChosen()));
+    s.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.form));
+    QCOMPARE(focusName(), focus);
+}
+
+void MenuWindowTest::tabWalksTheControls_data()
+{
+    QTest::addColumn<bool>("backwards");
+    // From the chosen source: only the chosen one of the sources takes Tab.
+    const QStringList forwards{"ViewResources_Button", "Data_Import_Button", "TransferLog_Button",
+                               "Clean_Button", "Exit_Button", "btn2", "ViewResources_Button"};
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("Tab") << false << forwards;
+    QStringList back{"Exit_Button", "Clean_Button", "TransferLog_Button", "Data_Import_Button",
+                     "ViewResources_Button", "btn2", "Exit_Button"};
+    QTest::newRow("Shift+Tab") << true << back;
+}
+
+void MenuWindowTest::tabWalksTheControls()
+{
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, order);
+    Screen s;
+    QVERIFY(s.show(Fixture::three()));
+    s.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.form));
+    QCOMPARE(focusName(), QStringLiteral("btn2"));
+    QStringList walked;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        walked << focusName();
+    }
+    QCOMPARE(walked, order);
+    // Walking the focus chooses nothing and runs nothing.
+    QCOMPARE(s.checked(), 2);
+    QVERIFY(s.forms.calls.isEmpty());
+    QVERIFY(s.scripted.dialogs.shown().isEmpty());
+}
+
+void MenuWindowTest::arrowsMoveBetweenTheSources()
+{
+    Screen s;
+    QVERIFY(s.show(Fixture::three()));
+    s.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focusName(), QStringLiteral("btn3"));
+    QCOMPARE(s.checked(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focusName(), QStringLiteral("btn1"));
+    QCOMPARE(s.checked(), 1);
+    // Tab leaves the sources from the one now chosen.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("ViewResources_Button"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("btn1"));
+}
+
+void MenuWindowTest::helpAreaFollowsTheFocus_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a source") << "btn2" << MenuCommands::sourceBoxHelp();
+    QTest::newRow("View Resources") << "ViewResources_Button" << MenuCommands::viewResourcesHelp();
+    QTest::newRow("Data Import") << "Data_Import_Button" << QString();
+    QTest::newRow("View Transfer Log") << "TransferLog_Button" << MenuCommands::transferLogHelp();
+    QTest::newRow("Clean") << "Clean_Button" << MenuCommands::cleanHelp();
+    QTest::newRow("Exit") << "Exit_Button" << MenuCommands::exitHelp();
+}
+
+void MenuWindowTest::helpAreaFollowsTheFocus()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    Screen s;
+    QVERIFY(s.show(Fixture::three()));
+    if (text.isEmpty())
+        text = s.form.commands().dataImportHelp(); // names the chosen source's index file
+    s.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.form));
+    // Tab round to the control, as a user without a mouse would.
+    for (int i = 0; i < 10 && focusName() != control; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusName(), control);
+    QCOMPARE(s.help(), text);
+    // The pointer entering another control still takes the help area over.
+    s.enter(s.button(control == "Exit_Button" ? "Clean_Button" : "Exit_Button"));
+    QVERIFY(s.help() != text);
+}
+
+void MenuWindowTest::viewerThatCannotStartIsNamedOverTheMenu()
+{
+    Fixture s;
+    s.config.textViewer = QStringLiteral("no-such-viewer");
+    MenuForm form(s.rt, s.config, s.forms);
+    QVERIFY(s.createTables(Fixture::three()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.openMenu();
+    s.scripted.launcher.setResult(false);
+    const QString log = s.aliases().transferLogFile();
+    s.scripted.dialogs.expectStop(
+        QStringLiteral("Viewer Failed"),
+        QStringLiteral("Unable to show the transfer log %1: the viewer \"no-such-viewer\" could not be "
+                       "started.\n\nCheck [Programs] viewer in %2.")
+            .arg(log, s.config.configFile));
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("TransferLog_Button")), Qt::LeftButton);
+    s.scripted.dialogs.verifyDone();
+    QCOMPARE(s.scripted.dialogs.shown().size(), 1);
+    QCOMPARE(s.scripted.dialogs.shown().first().owner.data(), &form);
+    QVERIFY(form.isVisible());
+}
+
+QTEST_MAIN(MenuWindowTest)
+#include "tst_menu_window.moc"
