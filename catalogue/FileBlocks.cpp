@@ -200,6 +200,15 @@ void FileBlockKeeper::added(const QByteArray &date, const QByteArray &name)
         split(index);
 }
 
+qint64 FileBlockKeeper::filesInUse() const
+{
+    qint64 files = 0;
+    if (current_)
+        for (const Kept &kept : *current_)
+            files += kept.block.files;
+    return files;
+}
+
 void FileBlockKeeper::markedSeen(const QByteArray &date, const QByteArray &name)
 {
     if (!current_)

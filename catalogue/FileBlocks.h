@@ -64,6 +64,8 @@ public:
     void added(const QByteArray &date, const QByteArray &name);
     // A row of the category in use went from new (0) to seen.
     void markedSeen(const QByteArray &date, const QByteArray &name);
+    // The rows of the category in use.
+    qint64 filesInUse() const;
 
     bool flush();
     void forget();

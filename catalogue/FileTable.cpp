@@ -5,7 +5,6 @@
 
 namespace tarnwick {
 
-namespace {
 // "yyyy-MM-dd" or "", formatted by hand: QDate::toString went through a
 // printf per call, a seventh of the import's time.
 QByteArray dateKeyUtf8(const QDate &date)
@@ -21,7 +20,6 @@ QByteArray dateKeyUtf8(const QDate &date)
                            char('0' + d / 10), char('0' + d % 10)};
     return QByteArray(text, 10);
 }
-} // namespace
 
 QString dateKey(const QDate &date)
 {
@@ -72,13 +70,35 @@ FileRecord readFile(const Statement &row)
 
 FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
 {
+    // A category's files share source and path: converted once for all of them.
+    if (r.sourceName != source_.text)
+        source_ = {r.sourceName, r.sourceName.toUtf8()};
+    if (r.pathName != path_.text)
+        path_ = {r.pathName, r.pathName.toUtf8()};
+    // The description is converted only for a file that is added.
+    return markOrAddWith(source_.utf8, path_.utf8, dateKeyUtf8(r.date), r.fileName.toUtf8(),
+                         [&] { return r.description.toUtf8(); });
+}
+
+FileTable::Mark FileTable::markOrAdd(const QByteArray &source, const QByteArray &path,
+                                     const QByteArray &date, const QByteArray &name,
+                                     const QByteArray &description)
+{
+    return markOrAddWith(source, path, date, name, [&] { return description; });
+}
+
+template <class Description>
+FileTable::Mark FileTable::markOrAddWith(const QByteArray &source, const QByteArray &path,
+                                         const QByteArray &date, const QByteArray &name,
+                                         const Description &descriptionOf)
+{
     // A call outside a transaction is one of its own, so that the row and
     // its block are stored together.
     if (!cat_.inTransaction()) {
         Transaction transaction(cat_);
         if (!transaction)
             return Mark::Failed;
-        const Mark mark = markOrAdd(r);
+        const Mark mark = markOrAddWith(source, path, date, name, descriptionOf);
         if (mark == Mark::Failed)
             return mark;
         return transaction.commit() ? mark : Mark::Failed;
@@ -111,15 +131,6 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
             return Mark::Failed;
         }
     }
-    // A category's files share source and path: converted once for all of them.
-    if (r.sourceName != source_.text)
-        source_ = {r.sourceName, r.sourceName.toUtf8()};
-    if (r.pathName != path_.text)
-        path_ = {r.pathName, r.pathName.toUtf8()};
-    const QByteArray &source = source_.utf8;
-    const QByteArray &path = path_.utf8;
-    const QByteArray date = dateKeyUtf8(r.date);
-    const QByteArray name = r.fileName.toUtf8();
     Database &db = cat_.database();
     FileBlockKeeper &blocks = cat_.fileBlocks();
     if (!blocks.use(source, path)) {
@@ -131,7 +142,7 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
     // error), false to go on with the next.
     Mark mark = Mark::Failed;
     auto tryInsert = [&] {
-        const QByteArray description = r.description.toUtf8();
+        const QByteArray description = descriptionOf();
         bindKey(insert_, source, path, date, name);
         bindKept(insert_, 5, description);
         if (!insert_.run())

@@ -2,6 +2,7 @@
 
 #include "IndexParser.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileLookupQueue.h"
 #include "catalogue/Transaction.h"
 
 #include <QElapsedTimer>
@@ -63,17 +64,47 @@ bool ImportSession::handleLine(const QString &line)
     return false;
 }
 
+bool ImportSession::lookUp()
+{
+    if (d->parser.lookups().work(lookupBudget))
+        return true;
+    d->tableFailed();
+    return false;
+}
+
 bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
+    // The kept lookups of large categories are made a part a step, and the
+    // commit waits for the end of their batch: a crash loses no more than
+    // the lines of that batch and of the half second before it.
+    FileLookupQueue &lookups = d->parser.lookups();
+    bool lookedUp = false;
+    if (lookups.busy()) {
+        if (!lookUp())
+            return false;
+        if (lookups.busy())
+            return true;
+        lookedUp = true;
+    }
     // A grown -wal file starts again when a transaction begins after all of
     // it is copied back. Once that is due, each step that finds the copy
     // done commits, so the transactions, and the copies of them, get short;
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
     const bool restart = d->catalogue.walRestartDue();
-    if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
+    const bool due = restart || d->sinceBegin.elapsed() >= d->commitIntervalMs;
+    if (!lookedUp && (due || lookups.full())) {
+        lookups.close();
+        if (lookups.busy()) {
+            if (!lookUp())
+                return false;
+            if (lookups.busy())
+                return true;
+        }
+    }
+    if (!due)
         return true;
     const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
     if (!commit())
@@ -85,7 +116,13 @@ bool ImportSession::endStep()
 
 bool ImportSession::finish()
 {
-    return commit();
+    bool ok = true;
+    if (!d->parser.lookups().workAll()) {
+        d->tableFailed();
+        ok = false;
+    }
+    // The rows stored before a failure stay.
+    return commit() && ok;
 }
 
 bool ImportSession::commit()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace tarnwick {
@@ -20,6 +21,8 @@ public:
     // A transaction of at most this much work is copied back from the -wal
     // file quickly; a step waits at most this long for that copy.
     static constexpr int walRestartWaitMs = 50;
+    // A step makes the parser's kept lookups for about this long.
+    static constexpr std::chrono::milliseconds lookupBudget{15};
 
     ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
@@ -43,6 +46,7 @@ public:
 
 private:
     bool commit();
+    bool lookUp();
 
     struct State;
     std::unique_ptr<State> d;

@@ -1,7 +1,7 @@
 #include "IndexParser.h"
 
 #include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/FileLookupQueue.h"
 
 #include <QDate>
 #include <QStringMatcher>
@@ -142,7 +142,8 @@ struct IndexParser::State {
     }
 
     CategoryTable categories;
-    FileTable files;
+    // Files of large categories are looked up later, in date order.
+    FileLookupQueue files;
     const QString sourceName;
     const QString IMPORTROUTINE;
     const QString archiveHost;
@@ -247,7 +248,7 @@ bool IndexParser::State::importLine(QStringView L, bool routine2)
     file.fileName = FileNameRead;
     // HOSTDESCRIPTION; only stored when the file is added.
     file.description = R.size() > 6 ? trimLeading(partFrom(R, 6)).toString() : QString();
-    return files.markOrAdd(file) != FileTable::Mark::Failed;
+    return files.markOrAdd(file);
 }
 
 bool IndexParser::State::finishHeading()
@@ -335,6 +336,7 @@ bool IndexParser::handleLine(const QString &line)
     return d->import3to6(line);
 }
 
+FileLookupQueue &IndexParser::lookups() { return d->files; }
 QString IndexParser::categoryShown() const { return d->DescriptionDisplay; }
 QString IndexParser::fileNameRead() const { return d->FileNameRead; }
 QString IndexParser::refusal() const { return d->refused; }

@@ -7,6 +7,7 @@
 namespace tarnwick {
 
 class Catalogue;
+class FileLookupQueue;
 
 // The line and heading routines: turns the lines of an index file, one at a
 // time, into CTGRY.DB and FILES.DB rows through the catalogue. Knows nothing
@@ -31,6 +32,9 @@ public:
     bool handleLine(const QString &line);
     // Why the last line was refused; empty when it was not.
     QString refusal() const;
+    // The lookups of the files of large categories, which the lines leave
+    // for later: the session makes them before it commits.
+    FileLookupQueue &lookups();
 
     // What the form shows: the category being read and the file read last.
     QString categoryShown() const;
