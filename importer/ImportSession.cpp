@@ -76,42 +76,27 @@ bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
-    // The kept lookups of large categories are made a part a step, and the
-    // commit waits for the end of their batch: a crash loses no more than
-    // the lines of that batch and of the half second before it.
     FileLookupQueue &lookups = d->parser.lookups();
-    bool lookedUp = false;
-    if (lookups.busy()) {
-        if (!lookUp())
-            return false;
-        if (lookups.busy())
-            return true;
-        lookedUp = true;
-    }
     // A grown -wal file starts again when a transaction begins after all of
     // it is copied back. Once that is due, each step that finds the copy
     // done commits, so the transactions, and the copies of them, get short;
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
     const bool restart = d->catalogue.walRestartDue();
-    const bool due = restart || d->sinceBegin.elapsed() >= d->commitIntervalMs;
-    if (!lookedUp && (due || lookups.full())) {
+    if (restart || d->sinceBegin.elapsed() >= d->commitIntervalMs) {
+        const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
+        if (!commit())
+            return false;
+        if (restart && shortOne)
+            d->catalogue.awaitWalRestart(walRestartWaitMs);
+        // The files kept since the last batch make the next one; its lookups
+        // come in the steps that do not commit, so the two never add up.
         lookups.close();
-        if (lookups.busy()) {
-            if (!lookUp())
-                return false;
-            if (lookups.busy())
-                return true;
-        }
-    }
-    if (!due)
         return true;
-    const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
-    if (!commit())
-        return false;
-    if (restart && shortOne)
-        d->catalogue.awaitWalRestart(walRestartWaitMs);
-    return true;
+    }
+    if (lookups.full())
+        lookups.close();
+    return !lookups.busy() || lookUp();
 }
 
 bool ImportSession::finish()

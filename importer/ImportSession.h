@@ -12,8 +12,11 @@ class IndexParser;
 
 // Feeds lines to the parser inside transactions that end with a work step:
 // endStep() commits when half a second of import work has passed since the
-// last commit, finish() always commits. Used by the import form and the
-// benchmark alike, so both store rows the same way.
+// last commit, finish() always commits. The parser's kept lookups of large
+// categories (see FileLookupQueue) are made a part in each step that does
+// not commit; a crash loses the lines of at most the last half second and of
+// the batch still being looked up. Used by the import form and the benchmark
+// alike, so both store rows the same way.
 class ImportSession {
 public:
     // Work older than this is committed at the end of the step.

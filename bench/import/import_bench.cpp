@@ -49,6 +49,7 @@ struct Run {
     double seconds = 0;
     double cpuSeconds = 0;
     double longestStepMs = 0;
+    double finishMs = 0; // the last lookups and commit, after the last step
     qint64 lines = 0;
     int commits = 0;
 };
@@ -109,7 +110,7 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
             *error = session.errorText();
             return std::nullopt;
         }
-        run.longestStepMs = std::max(run.longestStepMs, last.nsecsElapsed() / 1e6);
+        run.finishMs = last.nsecsElapsed() / 1e6;
         run.commits = session.commits();
     }
     run.seconds = total.nsecsElapsed() / 1e9;
@@ -231,7 +232,7 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
             close.start();
             cat.close(Table::Category);
             cat.close(Table::Files);
-            closeMs = close.nsecsElapsed() / 1e6;
+            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
         }
         run.seconds = total.nsecsElapsed() / 1e9;
         std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
@@ -272,7 +273,7 @@ void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
         printSummaryLine(f, names[i] + QStringLiteral("_step_ms"),
                          titles[i] + QStringLiteral(", longest step"), QStringLiteral("ms"), 1);
         printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
-                         titles[i] + QStringLiteral(", close"), QStringLiteral("ms"), 1);
+                         titles[i] + QStringLiteral(", finish and close"), QStringLiteral("ms"), 1);
     }
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
@@ -304,8 +305,10 @@ int main(int argc, char **argv)
         const auto run = importFile(cat, args[2], &error, interval);
         if (!run)
             return fail(error);
-        std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms\n",
-                    run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs);
+        std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms,"
+                    " finish %.1f ms\n",
+                    run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs,
+                    run->finishMs);
         return 0;
     }
 
