@@ -72,22 +72,23 @@ bool placeSample(const Aliases &aliases, const QString &fileName, QString *error
     return true;
 }
 
-// The sample index file under the source's Import Name, and later listings
-// of the same archive beside it ("cicaindx-jan96.txt" for "cicaindx.txt"),
-// for a second import that finds new files.
+// The sample index files of a source: the one under its Import Name, and
+// later listings of the same archive beside it ("cicaindx-jan96.txt" for
+// "cicaindx.txt"), for a second import that finds new files.
+QStringList sampleFiles(const QString &importName)
+{
+    QStringList files{importName};
+    const QString stem = QFileInfo(importName).completeBaseName();
+    if (!stem.isEmpty())
+        files += QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    return files;
+}
+
 bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
 {
-    if (!placeSample(aliases, importName, error))
-        return false;
-    const QString stem = QFileInfo(importName).completeBaseName();
-    if (stem.isEmpty())
-        return true;
-    const QStringList later =
-        QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);
-    for (const QString &fileName : later) {
+    for (const QString &fileName : sampleFiles(importName))
         if (!placeSample(aliases, fileName, error))
             return false;
-    }
     return true;
 }
 
@@ -133,7 +134,7 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
         built << tableFileName(t);
     for (const SourceRecord &r : sources)
         if (!r.importName.isEmpty())
-            built << r.importName;
+            built << sampleFiles(r.importName);
     removeUnfinishedFiles(aliases.cica(), built);
     removeOldStaging(aliases.cica());
 

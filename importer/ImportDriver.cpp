@@ -1,19 +1,15 @@
 #include "ImportDriver.h"
 
 #include "ImportLock.h"
-#include "ImportSession.h"
-#include "IndexFileReader.h"
-#include "IndexParser.h"
+#include "IndexImport.h"
 
 #include "catalogue/SourceTable.h"
 #include "shared/IniFile.h"
 #include "shared/Settings.h"
 #include "time/TimeLib.h"
 
-#include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -28,19 +24,11 @@ constexpr int timerInterval = 1;
 // column's default is 0): the delivered sources' value.
 constexpr int defaultInterleave = 100;
 
-class FileLines final : public IndexLines {
-public:
-    bool open(const QString &path) override { return reader_.open(path); }
-    void close() override { reader_.close(); }
-    bool readLine(QString &line) override { return reader_.readLine(line); }
-    bool atEnd() const override { return reader_.atEnd(); }
-    qint64 position() const override { return reader_.position(); }
-    qint64 size() const override { return reader_.size(); }
-    QString errorText() const override { return reader_.errorText(); }
-
-private:
-    IndexFileReader reader_;
-};
+// "YieldStatus" is "False" for a modal run, "True" for a normal one.
+bool isModalRun(const QString &yieldStatus)
+{
+    return yieldStatus == QLatin1String("False");
+}
 
 // N of "sleepEveryNth"; 0 (never yield) for blank, 0, negative or not a number.
 qint64 yieldInterval(const QString &text)
@@ -51,44 +39,22 @@ qint64 yieldInterval(const QString &text)
 }
 } // namespace
 
-std::unique_ptr<IndexLines> openIndexFileReader()
-{
-    return std::make_unique<FileLines>();
-}
-
 ImportDriver::ImportDriver(Runtime &runtime, const Configuration &config, ImportScreen &screen)
-    : runtime_(runtime), config_(config), screen_(screen), catalogue_(config.aliases),
-      linesFactory_(&openIndexFileReader)
+    : runtime_(runtime), config_(config), screen_(screen), catalogue_(config.aliases)
 {
 }
 
 ImportDriver::~ImportDriver()
 {
-    // The session commits what was handled; nothing is shown from here.
-    session_.reset();
-    parser_.reset();
-}
-
-void ImportDriver::setIndexLinesFactory(std::function<std::unique_ptr<IndexLines>()> factory)
-{
-    linesFactory_ = std::move(factory);
-}
-
-QString ImportDriver::errorReportTitle()
-{
-    return QStringLiteral("Run-time Error");
-}
-
-QString ImportDriver::errorReportText(const QString &error)
-{
-    return QStringLiteral("top\n\n") + error + QStringLiteral("\n\nbottom");
+    // The import commits what was handled; nothing is shown from here.
+    import_.reset();
 }
 
 void ImportDriver::openForm()
 {
-    const QString yield = readIniKey(config_.aliases.settingsFile(), importSection,
-                                     QStringLiteral("YieldStatus"));
-    screen_.setModal(yield == QLatin1String("False"));
+    state_.modal = isModalRun(readIniKey(config_.aliases.settingsFile(), importSection,
+                                         QStringLiteral("YieldStatus")));
+    screen_.setModal(state_.modal);
 }
 
 void ImportDriver::openPage()
@@ -96,14 +62,13 @@ void ImportDriver::openPage()
     opened_ = true;
     screen_.resetBox();
     setPercent(0);
-    const QSize track = screen_.backgroundSize();
-    state_.WIDTH = track.width();
-    state_.HEIGHT = track.height();
     state_.USERABORT = false;
     state_.STARTTIME = runtime_.clock.timeOfDay();
 
-    readImportINI(config_.aliases.settingsFile(), importSection, state_.YIELDSTATUS,
-                  state_.THESOURCENAME, state_.SLEEPEVERYNTH, state_.DIALOGTITLE);
+    QString yieldStatus;
+    readImportINI(config_.aliases.settingsFile(), importSection, yieldStatus, state_.THESOURCENAME,
+                  state_.SLEEPEVERYNTH, state_.DIALOGTITLE);
+    state_.modal = isModalRun(yieldStatus);
     sleepEvery_ = yieldInterval(state_.SLEEPEVERYNTH);
     screen_.setTitle(state_.DIALOGTITLE);
 
@@ -117,24 +82,31 @@ void ImportDriver::openPage()
         close();
         return;
     }
-    knownRoutine_ = IndexParser::isKnownRoutine(state_.IMPORTROUTINE);
     // A step of no lines would never read the file; the run goes on with the
     // default and says so.
     if (state_.IMPORTINTERLEAVE < 1) {
         runtime_.status.show(QStringLiteral("Import Interleave of %1 is %2: %3 lines are read per work step.")
-                                 .arg(state_.THESOURCENAME)
-                                 .arg(state_.IMPORTINTERLEAVE)
-                                 .arg(defaultInterleave));
+                                 .arg(state_.THESOURCENAME, QString::number(state_.IMPORTINTERLEAVE),
+                                      QString::number(defaultInterleave)));
         state_.IMPORTINTERLEAVE = defaultInterleave;
     }
-    screen_.showYieldPicture(state_.YIELDSTATUS == QLatin1String("False"));
+    screen_.showYieldPicture(state_.modal);
 }
 
 void ImportDriver::completeOpen()
 {
     const QString cica = config_.aliases.directory(cicaAlias);
-    const QString importName = getSourceFileName(config_.aliases, cicaAlias,
-                                                 QStringLiteral("source"), state_.THESOURCENAME);
+    // The source's record, read once for the whole run: the index file's
+    // name, the routine, the interleave, and the record the close stamps.
+    {
+        Catalogue sources(config_.aliases);
+        Lookup<SourceRecord> record = Lookup<SourceRecord>::failed();
+        if (sources.open(Table::Source))
+            record = SourceTable(sources).findByName(state_.THESOURCENAME);
+        sourceUnread_ = record.isFailed();
+        source_ = std::move(record).record();
+    }
+    const QString importName = source_ ? source_->importName : QString();
     state_.PATHNAME = importName.isEmpty() ? cica + QLatin1Char('/')
                                            : config_.aliases.filePath(cicaAlias, importName);
     state_.ASCII_PATHNAME = catalogue_.path(Table::Category);
@@ -148,8 +120,7 @@ void ImportDriver::completeOpen()
     lock_ = std::make_unique<ImportLock>(cica);
     if (lock_->tryLock() == ImportLock::Result::HeldElsewhere) {
         runtime_.dialogs.stop(QStringLiteral("ERROR"),
-                              QStringLiteral("Another import into the catalogue in '%1' is running. "
-                                             "Wait until it has ended, then import again.")
+                              QStringLiteral("Another import into the catalogue in '%1' is running. Wait until it has ended, then import again.")
                                   .arg(cica));
         state_.USERABORT = true;
         close();
@@ -163,23 +134,22 @@ void ImportDriver::completeOpen()
 
     // A blank "Import Name" leaves only the directory, where no index file is.
     if (importName.isEmpty() || !QFileInfo::exists(state_.PATHNAME)) {
-        runtime_.dialogs.stop(QStringLiteral("ERROR"), QStringLiteral("Import")
-                                  + QStringLiteral(" file '") + state_.PATHNAME
-                                  + QStringLiteral("' not found."));
+        runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                              QStringLiteral("Import file '%1' not found.").arg(state_.PATHNAME));
         state_.USERABORT = true;
         close();
         return;
     }
 
-    input_ = linesFactory_();
-    if (!input_->open(state_.PATHNAME)) {
-        readFailed();
+    import_ = std::make_unique<IndexImport>(catalogue_, state_.THESOURCENAME, source_->importRoutine,
+                                            config_.archiveHost);
+    if (!(indexDevice_ ? import_->open(indexDevice_, state_.PATHNAME) : import_->open(state_.PATHNAME))) {
+        readFailed(import_->openError());
         close();
         return;
     }
-    state_.FILESIZE = input_->size();
-    screen_.setDescription(QStringLiteral("Importing to Reference Database. ")
-                           + QStringLiteral("\n From ") + state_.PATHNAME);
+    state_.FILESIZE = import_->size();
+    screen_.setDescription(QStringLiteral("Importing to Reference Database. \n From %1").arg(state_.PATHNAME));
     screen_.setBoxColour(boxColour);
     setPercent(0);
     screen_.bringToTop();
@@ -194,20 +164,12 @@ void ImportDriver::completeOpen()
 
 QString ImportDriver::getImportNumber()
 {
-    Catalogue sources(config_.aliases);
-    if (!sources.open(Table::Source)) {
-        runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
-                              QStringLiteral("Unable to locate the import routine identifier."));
-        return {};
-    }
     // A name that no record has gives a blank routine, so no other source's
     // format is used for it.
-    const Lookup<SourceRecord> record = SourceTable(sources).findByName(state_.THESOURCENAME);
-    sources.close(Table::Source);
-    if (!record)
+    if (!source_)
         return {};
-    state_.IMPORTINTERLEAVE = record->importInterleave;
-    return record->importRoutine;
+    state_.IMPORTINTERLEAVE = source_->importInterleave;
+    return source_->importRoutine;
 }
 
 void ImportDriver::tick()
@@ -224,8 +186,7 @@ void ImportDriver::tick()
     }
     // Stopped before the yield, so the yield cannot start another tick.
     screen_.stopTimer();
-    if (state_.YIELDSTATUS == QLatin1String("False") && sleepEvery_ > 0
-        && state_.RECORDSREAD % sleepEvery_ == 0) {
+    if (state_.modal && sleepEvery_ > 0 && state_.RECORDSREAD % sleepEvery_ == 0) {
         yieldsAt_ << state_.RECORDSREAD;
         screen_.yieldOnce();
     }
@@ -238,37 +199,34 @@ void ImportDriver::doWork()
 {
     screen_.stopTimer();
     try {
-        if (knownRoutine_)
-            ensureSession();
-        const int bound = state_.IMPORTINTERLEAVE;
-        for (state_.INTERLEAVECOUNT = 1; state_.INTERLEAVECOUNT <= bound; ++state_.INTERLEAVECOUNT) {
-            if (!input_->readLine(state_.INPUTBUFFER)) {
-                readFailed();
-            } else {
-                ++state_.RECORDSREAD;
-                if (knownRoutine_) {
-                    if (!session_->handleLine(state_.INPUTBUFFER)) {
-                        showParserFields();
-                        if (!session_->lineRefused()) {
-                            runtimeError(stepError());
-                            return;
-                        }
-                        lineRefused();
-                    }
-                } else {
-                    state_.USERABORT = true;
-                    runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
-                                          QStringLiteral("The Import Routine number is undefined or illegal."));
-                }
-            }
-            if (state_.USERABORT)
-                state_.WEAREDONE = true;
-            updatePercent();
-            if (input_->atEnd())
-                state_.WEAREDONE = true;
-            if (state_.WEAREDONE)
-                break;
+        const IndexImport::StepResult step = import_->step(state_.IMPORTINTERLEAVE);
+        state_.RECORDSREAD = import_->linesRead();
+        updatePercent();
+        switch (step.stop) {
+        case IndexImport::Stop::None:
+            break;
+        case IndexImport::Stop::End:
+            state_.WEAREDONE = true;
+            break;
+        case IndexImport::Stop::ReadFailed:
+            readFailed(step.problem);
+            break;
+        case IndexImport::Stop::UnknownRoutine:
+            state_.USERABORT = true;
+            runtime_.dialogs.stop(QStringLiteral("Fatal Error"),
+                                  QStringLiteral("The Import Routine number is undefined or illegal."));
+            break;
+        case IndexImport::Stop::LineRefused:
+            showParserFields();
+            lineRefused(step.problem);
+            break;
+        case IndexImport::Stop::TableFailed:
+            showParserFields();
+            runtimeError(stepError());
+            return;
         }
+        if (state_.USERABORT)
+            state_.WEAREDONE = true;
         // Nothing repaints during a step, so the parser's two fields are shown at
         // its end; a few times a second is all the eye can follow, and every
         // repaint of them costs the next step time.
@@ -276,38 +234,35 @@ void ImportDriver::doWork()
             showParserFields();
             fieldsShown_.start();
         }
-        if (session_ && !session_->endStep()) {
+        if (!step.stored) {
             runtimeError(stepError());
             return;
         }
     } catch (const std::exception &e) {
-        runtimeError(QString::fromLocal8Bit(e.what()));
+        stepThrew(QString::fromLocal8Bit(e.what()));
         return;
     } catch (...) {
-        runtimeError(QStringLiteral("An unexpected error stopped the work step."));
+        stepThrew(QStringLiteral("An unexpected error stopped the work step."));
         return;
     }
     if (!closing_)
         screen_.startTimer(timerInterval);
 }
 
-void ImportDriver::ensureSession()
+void ImportDriver::stepThrew(const QString &error)
 {
-    if (session_)
-        return;
-    parser_ = std::make_unique<IndexParser>(catalogue_, state_.THESOURCENAME, state_.IMPORTROUTINE,
-                                            config_.archiveHost);
-    session_ = std::make_unique<ImportSession>(catalogue_, *parser_);
+    // The lines read before the throw count as read.
+    state_.RECORDSREAD = import_->linesRead();
+    updatePercent();
+    runtimeError(error);
 }
 
 QString ImportDriver::stepError() const
 {
-    if (session_ && (session_->errorCode() & 0xff) == SQLITE_FULL)
-        return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows "
-                              "stored before are kept; free some space there, then import again to "
-                              "complete the catalogue.")
+    if ((import_->errorCode() & 0xff) == SQLITE_FULL)
+        return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows stored before are kept; free some space there, then import again to complete the catalogue.")
             .arg(config_.aliases.directory(cicaAlias));
-    QString error = session_ ? session_->errorText() : QString();
+    QString error = import_->errorText();
     if (error.isEmpty())
         error = catalogue_.lastError();
     if (error.isEmpty())
@@ -315,35 +270,28 @@ QString ImportDriver::stepError() const
     return error;
 }
 
-void ImportDriver::lineRefused()
+void ImportDriver::lineRefused(const QString &problem)
 {
     // The line is named by its number: it may be far too long to show.
     runtime_.dialogs.stop(QStringLiteral("ERROR"),
                           QStringLiteral("The index file '%1' cannot be imported at line %2: %3.")
-                              .arg(state_.PATHNAME)
-                              .arg(state_.RECORDSREAD)
-                              .arg(session_->errorText()));
+                              .arg(state_.PATHNAME, QString::number(state_.RECORDSREAD), problem));
     state_.USERABORT = true;
 }
 
-void ImportDriver::readFailed()
+void ImportDriver::readFailed(const QString &problem)
 {
     // The reader's text names the file and the problem.
-    QString problem = input_->errorText();
-    if (problem.isEmpty())
-        problem = QStringLiteral("The index file '%1' cannot be read.").arg(state_.PATHNAME);
-    runtime_.dialogs.stop(QStringLiteral("ERROR"), problem);
+    runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                          problem.isEmpty()
+                              ? QStringLiteral("The index file '%1' cannot be read.").arg(state_.PATHNAME)
+                              : problem);
     state_.USERABORT = true;
 }
 
 void ImportDriver::updatePercent()
 {
-    double read;
-    if (state_.FILESIZE <= 0)
-        read = input_->atEnd() ? 1.0 : 0.0; // an empty file is wholly read at its end
-    else
-        read = double(input_->position()) / double(state_.FILESIZE);
-    state_.LPERCENT = std::clamp(read, 0.0, 1.0);
+    state_.LPERCENT = import_->progress();
     setPercent(std::round(state_.LPERCENT * 100.0) / 100.0);
 }
 
@@ -354,24 +302,27 @@ void ImportDriver::setPercent(double value)
         return;
     percent_ = value;
     screen_.setPercent(value);
-    screen_.showBox(int(std::lround(state_.WIDTH * value)), state_.HEIGHT);
 }
 
 void ImportDriver::showParserFields()
 {
-    if (!parser_)
+    if (!import_)
         return;
-    screen_.setCategoryShown(parser_->categoryShown());
-    screen_.setFileNameRead(parser_->fileNameRead());
+    screen_.setCategoryShown(import_->parser().categoryShown());
+    screen_.setFileNameRead(import_->parser().fileNameRead());
 }
 
 void ImportDriver::runtimeError(const QString &error)
 {
-    runtime_.dialogs.stop(errorReportTitle(), errorReportText(error));
-    runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Error"),
-                          QStringLiteral("File import failed."));
-    state_.USERABORT = true;
+    showErrorReport(error);
     close();
+}
+
+void ImportDriver::showErrorReport(const QString &error)
+{
+    runtime_.dialogs.stop(QStringLiteral("Run-time Error"), QStringLiteral("top\n\n%1\n\nbottom").arg(error));
+    runtime_.dialogs.stop(QStringLiteral("Import Error"), QStringLiteral("File import failed."));
+    state_.USERABORT = true;
 }
 
 void ImportDriver::close()
@@ -382,11 +333,11 @@ void ImportDriver::close()
     screen_.stopTimer();
 
     // Ending FILES.DB's edit mode stores what the steps handled.
-    if (session_) {
+    if (import_) {
         bool stored = false;
         QString error;
         try {
-            stored = session_->finish();
+            stored = import_->finish();
             if (!stored)
                 error = stepError();
         } catch (const std::exception &e) {
@@ -394,32 +345,25 @@ void ImportDriver::close()
         } catch (...) {
             error = QStringLiteral("An unexpected error stopped the last commit.");
         }
-        if (!stored) {
-            // Already closing: the handler's boxes, without a second close.
-            runtime_.dialogs.stop(errorReportTitle(), errorReportText(error));
-            runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Error"),
-                                  QStringLiteral("File import failed."));
-            state_.USERABORT = true;
-        }
+        // Already closing: the handler's boxes, without a second close.
+        if (!stored)
+            showErrorReport(error);
         showParserFields();
     }
-    session_.reset();
-    parser_.reset();
+    import_.reset();
     catalogue_.close(Table::Category);
     catalogue_.close(Table::Files);
-    if (input_)
-        input_->close();
 
     state_.ENDTIME = runtime_.clock.timeOfDay();
     state_.TIMEUSED = elapsedTime(state_.STARTTIME, state_.ENDTIME);
 
     if (state_.USERABORT)
-        runtime_.dialogs.stop(QStringLiteral("Import") + QStringLiteral(" Aborted"),
+        runtime_.dialogs.stop(QStringLiteral("Import Aborted"),
                               QStringLiteral("Warning: You have aborted the file import procedure."));
     else
         runtime_.dialogs.information(QStringLiteral("Import"),
-                                     QStringLiteral("Refernce Data were imported successfully")
-                                         + QStringLiteral("\n\nImport Time = ") + state_.TIMEUSED);
+                                     QStringLiteral("Refernce Data were imported successfully\n\nImport Time = %1")
+                                         .arg(state_.TIMEUSED));
 
     updateTimeUsed(state_.TIMEUSED);
     lock_.reset();
@@ -433,13 +377,12 @@ void ImportDriver::updateTimeUsed(const QString &timeUsed)
     Catalogue sources(config_.aliases);
     bool stamped = sources.open(Table::Source);
     if (stamped) {
-        SourceTable table(sources);
-        // A name that no record has changes no other source's record.
-        const Lookup<SourceRecord> record = table.findByName(state_.THESOURCENAME);
-        if (record)
-            stamped = table.stampImport(record->id, timeUsed, runtime_.clock.today());
+        // A name that no record has changes no other source's record; a
+        // record that could not be read is not stamped either, and says so.
+        if (source_)
+            stamped = SourceTable(sources).stampImport(source_->id, timeUsed, runtime_.clock.today());
         else
-            stamped = !record.isFailed();
+            stamped = !sourceUnread_;
         sources.close(Table::Source);
     }
     if (!stamped)

@@ -2,22 +2,22 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
+#include "catalogue/Records.h"
 #include "runtime/Runtime.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QList>
-#include <QSize>
 #include <QString>
 #include <QTime>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
 class ImportLock;
-class ImportSession;
-class IndexParser;
+class IndexImport;
 
 // What the driver does to the import window. The form implements it; a test
 // may record it instead and step the driver by hand.
@@ -27,12 +27,11 @@ public:
     virtual void setModal(bool modal) = 0;
     virtual void setTitle(const QString &title) = 0;
     virtual void setDescription(const QString &text) = 0;
-    virtual QSize backgroundSize() const = 0;
-    // Box hidden, at the track's corner, of zero size.
+    // Box hidden, at the track's corner, of zero size; the track measured
+    // for the bar.
     virtual void resetBox() = 0;
     virtual void setBoxColour(int colour) = 0;
-    // Box visible at the track's corner with this size.
-    virtual void showBox(int width, int height) = 0;
+    // Percent's new value, 0 to 1; the bar follows it across the track.
     virtual void setPercent(double fraction) = 0;
     virtual void setCategoryShown(const QString &text) = 0;
     virtual void setFileNameRead(const QString &text) = 0;
@@ -47,24 +46,9 @@ public:
     virtual void handBack() = 0;
 };
 
-// The index file as the driver reads it. The real one is IndexFileReader; a
-// test can put in a reader that fails part way.
-class IndexLines {
-public:
-    virtual ~IndexLines() = default;
-    virtual bool open(const QString &path) = 0;
-    virtual void close() = 0;
-    virtual bool readLine(QString &line) = 0;
-    virtual bool atEnd() const = 0;
-    virtual qint64 position() const = 0;
-    virtual qint64 size() const = 0;
-    virtual QString errorText() const = 0;
-};
-std::unique_ptr<IndexLines> openIndexFileReader();
-
 // The form-wide state, named as the form declares it.
 struct ImportState {
-    QString YIELDSTATUS;
+    bool modal = false; // "YieldStatus" is "False": a modal run
     QString THESOURCENAME;
     QString SLEEPEVERYNTH;
     QString DIALOGTITLE;
@@ -72,15 +56,11 @@ struct ImportState {
     bool WEAREDONE = false;
     QString IMPORTROUTINE;
     int IMPORTINTERLEAVE = 0;
-    int INTERLEAVECOUNT = 0;
     qint64 RECORDSREAD = 0;
-    QString INPUTBUFFER;
     QString PATHNAME;
     QString ASCII_PATHNAME;
     qint64 FILESIZE = 0;
     double LPERCENT = 0;
-    int WIDTH = 0;
-    int HEIGHT = 0;
     QTime STARTTIME;
     QTime ENDTIME;
     QString TIMEUSED;
@@ -100,17 +80,9 @@ public:
     void openForm();
     // The page's open; ends with the timer running, or with the form closed.
     void openPage();
-    void completeOpen();
-    QString getImportNumber();
-
+    // The timer's tick: a work step, or the close once the run is over.
     void tick();
-    void doWork();
     void abort() { state_.USERABORT = true; }
-    // The closing sequence; runs once, whatever the cause.
-    void close();
-    void updateTimeUsed(const QString &timeUsed);
-    // The error handler: a run-time error while the form is open.
-    void runtimeError(const QString &error);
 
     const ImportState &state() const { return state_; }
     bool isRunning() const { return opened_ && !closed_; }
@@ -122,34 +94,42 @@ public:
     // N of "sleepEveryNth" as used; 0 when the run never yields explicitly.
     qint64 sleepEvery() const { return sleepEvery_; }
 
-    void setIndexLinesFactory(std::function<std::unique_ptr<IndexLines>()> factory);
-
-    // The stop box of the error handler's error report.
-    static QString errorReportTitle();
-    static QString errorReportText(const QString &error);
+    // Reads the index through this device, which the caller keeps open and
+    // alive, instead of the file at its path (tests make reads fail with it).
+    void setIndexDevice(QIODevice *device) { indexDevice_ = device; }
 
 private:
+    void completeOpen();
+    QString getImportNumber();
+    void doWork();
+    // The closing sequence; runs once, whatever the cause.
+    void close();
+    void updateTimeUsed(const QString &timeUsed);
+
+    // The error handler: a run-time error while the form is open.
+    void runtimeError(const QString &error);
+    void showErrorReport(const QString &error);
+    QString stepError() const;
+    void stepThrew(const QString &error);
+    void readFailed(const QString &problem);
+    void lineRefused(const QString &problem);
+
     void setPercent(double value);
     void updatePercent();
     void showParserFields();
-    static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
-    QElapsedTimer fieldsShown_;
-    void ensureSession();
-    void readFailed();
-    void lineRefused();
-    QString stepError() const;
 
     Runtime runtime_;
     Configuration config_;
     ImportScreen &screen_;
     ImportState state_;
     Catalogue catalogue_;
-    std::function<std::unique_ptr<IndexLines>()> linesFactory_;
-    std::unique_ptr<IndexLines> input_;
-    std::unique_ptr<IndexParser> parser_;
-    std::unique_ptr<ImportSession> session_;
+    std::optional<SourceRecord> source_;
+    bool sourceUnread_ = false; // SOURCE.DB did not open, or the search failed
+    QIODevice *indexDevice_ = nullptr;
+    std::unique_ptr<IndexImport> import_;
     std::unique_ptr<ImportLock> lock_;
-    bool knownRoutine_ = false;
+    static constexpr int fieldsInterval = 100; // ms between two showings of the parser's fields
+    QElapsedTimer fieldsShown_;
     bool opened_ = false;
     bool closing_ = false;
     bool closed_ = false;

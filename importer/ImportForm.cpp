@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 
 namespace tarnwick {
@@ -44,6 +45,7 @@ public:
     QLabel *yield = nullptr;
     QLabel *sleepEvery = nullptr;
     bool finished = false;
+    QSize track; // Background as measured when the page opened; empty before
 
     void setModal(bool modal) override
     {
@@ -51,11 +53,11 @@ public:
     }
     void setTitle(const QString &title) override { form->setWindowTitle(plainWindowTitle(title)); }
     void setDescription(const QString &text) override { description->setText(text); }
-    QSize backgroundSize() const override { return background->size(); }
     void resetBox() override
     {
         box->setGeometry(0, 0, 0, 0);
         box->hide();
+        track = background->size();
     }
     void setBoxColour(int colour) override
     {
@@ -64,16 +66,14 @@ public:
         palette.setColor(QPalette::Window, fromBgr(colour));
         box->setPalette(palette);
     }
-    void showBox(int width, int height) override
-    {
-        box->setGeometry(0, 0, width, height);
-        box->show();
-        percent->raise();
-    }
     void setPercent(double fraction) override
     {
         percent->setProperty("value", fraction);
         percent->setText(percentText(fraction));
+        // The bar spans the track's width times Percent, at its top left corner.
+        box->setGeometry(0, 0, int(std::lround(track.width() * fraction)), track.height());
+        box->show();
+        percent->raise();
     }
     void setCategoryShown(const QString &text) override { descriptionDisplay->setText(text); }
     void setFileNameRead(const QString &text) override { fileNameRead->setText(text); }
@@ -83,8 +83,7 @@ public:
         // The pictures say in words what kind of run this is and what the number means.
         const QString lines = text.isEmpty() ? QStringLiteral("?") : text;
         const QString normal = QStringLiteral(
-            "Normal run: other programs run between the import's work steps. A modal run "
-            "(Shift+Data Import) would let them run once every %1 lines.").arg(lines);
+            "Normal run: other programs run between the import's work steps. A modal run (Shift+Data Import) would let them run once every %1 lines.").arg(lines);
         yield->setAccessibleName(QStringLiteral("Normal run"));
         yield->setToolTip(plainToolTip(normal));
         sleepEvery->setAccessibleName(QStringLiteral("Lines between yields in a modal run: %1").arg(lines));

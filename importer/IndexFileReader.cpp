@@ -128,21 +128,16 @@ bool IndexFileReader::unchangedSinceOpen()
     struct stat now;
     if (::fstat(file_.handle(), &now) != 0)
         return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
-                        .arg(name_)
-                        .arg(readTotal_)
-                        .arg(systemError(errno)));
+                        .arg(name_, QString::number(readTotal_),
+                             systemError(errno)));
     if (now.st_size < size_)
-        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 "
-                                   "bytes when the import began and has %3 now.")
-                        .arg(name_)
-                        .arg(size_)
-                        .arg(qint64(now.st_size)));
+        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and has %3 now.")
+                        .arg(name_, QString::number(size_),
+                             QString::number(qint64(now.st_size))));
     if (now.st_size != size_ || mtimeNs(now) != fileMtimeNs_)
-        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 "
-                                   "bytes when the import began and has %3 now.")
-                        .arg(name_)
-                        .arg(size_)
-                        .arg(qint64(now.st_size)));
+        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 bytes when the import began and has %3 now.")
+                        .arg(name_, QString::number(size_),
+                             QString::number(qint64(now.st_size))));
     struct stat there;
     if (::stat(QFile::encodeName(name_).constData(), &there) != 0 || there.st_dev != fileDevice_
         || there.st_ino != fileInode_)
@@ -166,18 +161,15 @@ bool IndexFileReader::fill()
     buffer_.resize(had + qMax<qint64>(got, 0));
     if (got < 0)
         return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
-                        .arg(name_)
-                        .arg(position_ + had)
-                        .arg(device_->errorString()));
+                        .arg(name_, QString::number(position_ + had),
+                             device_->errorString()));
     if (got == 0) {
         // Ended before the size it had: cut short after the last look.
         if (watched_ && readTotal_ < size_) {
             if (unchangedSinceOpen())
-                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had "
-                                    "%2 bytes when the import began and ended after %3.")
-                         .arg(name_)
-                         .arg(size_)
-                         .arg(readTotal_));
+                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and ended after %3.")
+                         .arg(name_, QString::number(size_),
+                              QString::number(readTotal_)));
             return false;
         }
         eof_ = true;
@@ -257,11 +249,9 @@ bool IndexFileReader::readLine(QString &line)
         }
     }
     if (length > maxLineBytes || searched > maxLineBytes)
-        return fail(QStringLiteral("The index file '%1' cannot be read: line %2 is longer than %3 "
-                                   "bytes, the most an index line may hold.")
-                        .arg(name_)
-                        .arg(lineNumber_ + 1)
-                        .arg(maxLineBytes));
+        return fail(QStringLiteral("The index file '%1' cannot be read: line %2 is longer than %3 bytes, the most an index line may hold.")
+                        .arg(name_, QString::number(lineNumber_ + 1),
+                             QString::number(maxLineBytes)));
     decode(buffer_.constData() + start_, length, line);
     start_ += taken;
     position_ += taken;

@@ -200,8 +200,7 @@ bool IndexParser::State::importLine(QStringView L, bool routine2)
         if (L.size() > 2) {
             const QStringView text = trimBoth(partFrom(L, 2));
             if (HEADINGSTRING.size() + 1 + text.size() > maxHeadingChars) {
-                refused = QStringLiteral("its heading group is longer than %1 characters, the most "
-                                         "a heading may hold")
+                refused = QStringLiteral("its heading group is longer than %1 characters, the most a heading may hold")
                               .arg(maxHeadingChars);
                 return false;
             }

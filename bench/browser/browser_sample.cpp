@@ -11,9 +11,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DeliveredCatalogue.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 
@@ -53,15 +51,11 @@ int main(int argc, char **argv)
         cat.open(Table::Category);
         cat.open(Table::Files);
         for (const char *listing : {"cicaindx.txt", "cicaindx-jan96.txt"}) {
-            IndexFileReader reader;
-            if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QString::fromLatin1(listing))))
+            IndexImport import(cat, source, QStringLiteral("1"), defaultArchiveHost());
+            if (!import.open(cat.aliases().filePath(QStringLiteral(":cica:"), QString::fromLatin1(listing))))
                 return 1;
-            IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-            ImportSession session(cat, parser);
-            QString line;
-            while (!reader.atEnd() && reader.readLine(line))
-                session.handleLine(line);
-            session.finish();
+            import.run(1000);
+            import.finish();
         }
     }
 

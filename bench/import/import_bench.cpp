@@ -10,9 +10,7 @@
 #include "catalogue/Configuration.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Schema.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,50 +67,35 @@ bool openCatalogue(Catalogue &cat, QString *error)
 std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString *error,
                               qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs)
 {
-    IndexFileReader reader;
-    if (!reader.open(indexPath)) {
-        *error = reader.errorText();
+    IndexImport import(cat, sourceName, QStringLiteral("1"), defaultArchiveHost(), commitIntervalMs);
+    if (!import.open(indexPath)) {
+        *error = import.openError();
         return std::nullopt;
     }
-    IndexParser parser(cat, sourceName, QStringLiteral("1"), defaultArchiveHost());
     Run run;
     QElapsedTimer total;
     total.start();
     const double cpuAtStart = threadCpuSeconds();
-    {
-        ImportSession session(cat, parser, commitIntervalMs);
-        QString line;
-        bool done = false;
-        while (!done) {
-            QElapsedTimer step;
-            step.start();
-            for (int i = 0; i < linesPerStep && !done; ++i) {
-                if (!reader.readLine(line)) {
-                    *error = reader.errorText();
-                    return std::nullopt;
-                }
-                ++run.lines;
-                if (!session.handleLine(line)) {
-                    *error = session.errorText();
-                    return std::nullopt;
-                }
-                done = reader.atEnd();
-            }
-            if (!session.endStep()) {
-                *error = session.errorText();
-                return std::nullopt;
-            }
-            run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
-        }
-        QElapsedTimer last;
-        last.start();
-        if (!session.finish()) {
-            *error = session.errorText();
+    for (bool done = false; !done;) {
+        QElapsedTimer step;
+        step.start();
+        const IndexImport::StepResult result = import.step(linesPerStep);
+        if (!result.ok()) {
+            *error = result.errorText();
             return std::nullopt;
         }
-        run.finishMs = last.nsecsElapsed() / 1e6;
-        run.commits = session.commits();
+        done = result.stop == IndexImport::Stop::End;
+        run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
     }
+    QElapsedTimer last;
+    last.start();
+    if (!import.finish()) {
+        *error = import.errorText();
+        return std::nullopt;
+    }
+    run.finishMs = last.nsecsElapsed() / 1e6;
+    run.lines = import.linesRead();
+    run.commits = import.commits();
     run.seconds = total.nsecsElapsed() / 1e9;
     run.cpuSeconds = threadCpuSeconds() - cpuAtStart;
     return run;

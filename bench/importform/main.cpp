@@ -12,9 +12,7 @@
 
 #include "importer/ImportDriver.h"
 #include "importer/ImportForm.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileTable.h"
@@ -93,21 +91,13 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
         Catalogue cat(aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
-        IndexParser parser(cat, sourceName, QStringLiteral("1"), host);
-        ImportSession session(cat, parser);
-        IndexFileReader reader;
-        reader.open(index);
-        QString line;
-        lines = 0;
-        while (!reader.atEnd() && reader.readLine(line)) {
-            if (!session.handleLine(line)) {
-                std::printf("direct import failed: %s\n", qPrintable(session.errorText()));
-                break;
-            }
-            if (++lines % std::max(1, interleave) == 0)
-                session.endStep();
-        }
-        session.finish();
+        IndexImport import(cat, sourceName, QStringLiteral("1"), host);
+        if (!import.open(index))
+            std::printf("direct import failed: %s\n", qPrintable(import.openError()));
+        else if (const IndexImport::StepResult last = import.run(interleave); !last.ok())
+            std::printf("direct import failed: %s\n", qPrintable(last.errorText()));
+        import.finish();
+        lines = import.linesRead();
     }
     return clock.nsecsElapsed() / 1e9;
 }

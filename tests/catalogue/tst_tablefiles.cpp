@@ -442,7 +442,8 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
     QVERIFY(writeFile(fx.path(".tarnwick-new/SOURCE.DB-journal"), "half"));
     const QStringList leftovers{"SOURCE.DB.new-" + gone, "SOURCE.DB.new-" + gone + "-journal",
                                 "CTGRY.DB.new-" + gone, "CTGRY.DB.new-" + gone + "-wal",
-                                "FILES.DB.new-" + self + "-shm", "cicaindx.txt.new-" + gone};
+                                "FILES.DB.new-" + self + "-shm", "cicaindx.txt.new-" + gone,
+                                "cicaindx-jan96.txt.new-" + gone};
     // Being built by a program that still runs, or not ours at all.
     const QStringList others{"FILES.DB.new-" + live, "FILES.DB.new-" + live + "-wal",
                              "notes.txt.new-" + gone, "SOURCE.DB.new-" + gone + "x",

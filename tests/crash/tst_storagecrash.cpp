@@ -9,8 +9,7 @@
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,25 +127,22 @@ QMap<QString, Counts> countRows(const Aliases &aliases, QString *problem)
 bool import(const Aliases &aliases, const QString &source, const QString &index, QString *problem)
 {
     Catalogue cat(aliases);
-    QFile file(index);
-    if (!cat.open(Table::Category) || !cat.open(Table::Files) || !file.open(QIODevice::ReadOnly)) {
-        *problem = cat.lastError() + file.errorString();
+    if (!cat.open(Table::Category) || !cat.open(Table::Files)) {
+        *problem = cat.lastError();
         return false;
     }
-    IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser);
-    for (int n = 1; !file.atEnd(); ++n) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (!session.handleLine(QString::fromLatin1(line)) || (n % 250 == 0 && !session.endStep())) {
-            *problem = session.errorText();
-            return false;
-        }
+    IndexImport run(cat, source, QStringLiteral("1"), defaultArchiveHost());
+    if (!run.open(index)) {
+        *problem = run.openError();
+        return false;
     }
-    if (session.finish())
+    if (const IndexImport::StepResult last = run.run(250); !last.ok()) {
+        *problem = last.errorText();
+        return false;
+    }
+    if (run.finish())
         return true;
-    *problem = session.errorText();
+    *problem = run.errorText();
     return false;
 }
 

@@ -10,9 +10,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/Transaction.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -83,26 +81,18 @@ int import(const QString &cica, const QString &index, int rounds, const QStringL
         return fail(error);
     for (int round = 0; round < rounds && !stop; ++round) {
         const QString name = names[round % names.size()];
-        IndexFileReader reader;
-        if (!reader.open(index))
-            return fail(reader.errorText());
-        IndexParser parser(cat, name, QStringLiteral("1"), defaultArchiveHost());
-        ImportSession session(cat, parser);
-        QString line;
+        IndexImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
+        if (!import.open(index))
+            return fail(import.openError());
         bool done = false;
         while (!done && !stop) {
-            for (int i = 0; i < linesPerStep && !done; ++i) {
-                if (!reader.readLine(line))
-                    return fail(reader.errorText());
-                if (!session.handleLine(line))
-                    return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
-                done = reader.atEnd();
-            }
-            if (!session.endStep())
-                return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
+            const IndexImport::StepResult step = import.step(linesPerStep);
+            if (!step.ok())
+                return fail(QStringLiteral("round %1: %2").arg(round).arg(step.errorText()));
+            done = step.stop == IndexImport::Stop::End;
         }
-        if (!session.finish())
-            return fail(QStringLiteral("round %1: %2").arg(round).arg(session.errorText()));
+        if (!import.finish())
+            return fail(QStringLiteral("round %1: %2").arg(round).arg(import.errorText()));
         if (done)
             say(QStringLiteral("round %1 %2 done").arg(round).arg(name));
     }

@@ -162,7 +162,8 @@ void TestIndexFileReader::lines()
     QFETCH(QString, error);
 
     QTemporaryDir dir;
-    const QString path = writeFile(dir, bytes);
+    // Markers in the name must reach the message as they are.
+    const QString path = writeFile(dir, bytes, QStringLiteral("index %2 %3.txt"));
     IndexFileReader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
     QCOMPARE(reader.size(), bytes.size());
@@ -313,7 +314,7 @@ void TestIndexFileReader::changedWhileRead()
     }
     QCOMPARE(bytes.size(), 1000000);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, bytes);
+    const QString path = writeFile(dir, bytes, QStringLiteral("index %2 %3.txt"));
     IndexFileReader reader;
     QVERIFY(reader.open(path));
     QString line;

@@ -6,9 +6,8 @@
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileLookupQueue.h"
 #include "catalogue/FileTable.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexFileReader.h"
-#include "importer/IndexParser.h"
+#include "importer/IndexImport.h"
+#include "../LinesImport.h"
 
 #include "FullDiskVfs.h"
 
@@ -21,6 +20,7 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::LinesImport;
 
 namespace {
 
@@ -46,32 +46,22 @@ struct Fixture {
             qFatal("%s", qPrintable(cat->lastError()));
     }
 
-    // One import run, as the form makes it: every line through a session.
+    // One import run of the lines, as the form makes it.
     bool import(const QStringList &lines, const QString &routine,
                 const QString &host = defaultArchiveHost())
     {
-        IndexParser parser(*cat, source, routine, host);
-        ImportSession session(*cat, parser);
-        bool ok = true;
-        for (const QString &line : lines)
-            ok = session.handleLine(line) && ok;
-        return session.finish() && ok;
+        LinesImport run(*cat, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
+        const bool read = run.import.run(100).ok();
+        return run.import.finish() && read;
     }
 
     bool importFile(const QString &path, const QString &routine)
     {
-        IndexFileReader reader;
-        if (!reader.open(path))
+        IndexImport import(*cat, source, routine, defaultArchiveHost());
+        if (!import.open(path))
             return false;
-        IndexParser parser(*cat, source, routine, defaultArchiveHost());
-        ImportSession session(*cat, parser);
-        QString line;
-        do {
-            if (!reader.readLine(line) || !session.handleLine(line))
-                return false;
-            session.endStep();
-        } while (!reader.atEnd());
-        return session.finish();
+        const bool read = import.run(100).ok();
+        return import.finish() && read;
     }
 
     // "Category Name|Path Name|Date Time Modified", in key order.
@@ -398,10 +388,16 @@ void TestIndexParser::otherRoutines()
     const QStringList lines{"** Index of A in ~/p/a", "a.zip 951218 x", "b.zip 951218 y"};
     for (const QString routine : {"3", "4", "5", "6", "7", ""}) {
         Fixture f;
-        QVERIFY(f.import(lines, routine));
+        LinesImport run(*f.cat, source, routine, lines);
+        const bool known = routine >= "3" && routine <= "6";
+        // Routines 3 to 6 read every line; any other stops at the first.
+        QCOMPARE(run.import.run(100).stop,
+                 known ? IndexImport::Stop::End : IndexImport::Stop::UnknownRoutine);
+        QCOMPARE(run.import.linesRead(), known ? 3 : 1);
+        QVERIFY(run.import.finish());
         QCOMPARE(f.categories(), QStringList());
         QCOMPARE(FileTable(*f.cat).count(), std::optional<qint64>(0));
-        QCOMPARE(IndexParser::isKnownRoutine(routine), routine >= "3" && routine <= "6");
+        QCOMPARE(IndexParser::isKnownRoutine(routine), known);
     }
     QVERIFY(IndexParser::isKnownRoutine("1"));
     QVERIFY(IndexParser::isKnownRoutine("2"));
@@ -503,10 +499,11 @@ void TestIndexParser::longTextsStoredWhole_data()
         << QStringList{"** Index of A in ~/p/a", "** Last Updated: Mon 12/18/1995 10:00:00 local time and more",
                        "f.zip 951218 d"}
         << QStringList{"A |/p/a|Mon 12/18/1995 10:00:00 local "} << QStringList{"/p/a|1995-12-18|f.zip|0|d"};
-    // The most a heading group holds, in one line: no separator, no path.
-    const QString most(IndexParser::maxHeadingChars - 1, 'h');
+    // The most a heading group holds, with a blank before each of its two
+    // lines' texts (a line holds at most 1 MiB): no separator, no path.
+    const QString most((IndexParser::maxHeadingChars - 2) / 2, 'h');
     QTest::newRow("heading group of the most characters")
-        << QStringList{"** " + most, "g.zip 951218 d"}
+        << QStringList{"** " + most, "** " + most, "g.zip 951218 d"}
         << QStringList{"Unknown Category|/ftp/pub/win3/?|" + most.left(30)}
         << QStringList{"/ftp/pub/win3/?|1995-12-18|g.zip|0|d"};
 }
@@ -554,22 +551,18 @@ void TestIndexParser::headingGroupBound()
     QFETCH(int, refusedAt);
     QFETCH(QStringList, categories);
     Fixture f;
-    IndexParser parser(*f.cat, source, routine, defaultArchiveHost());
-    ImportSession session(*f.cat, parser);
-    int refused = -1;
-    for (int i = 0; i < lines.size() && refused < 0; ++i)
-        if (!session.handleLine(lines[i]))
-            refused = i;
-    QCOMPARE(refused, refusedAt);
-    if (refused >= 0) {
-        QVERIFY(session.lineRefused());
-        QCOMPARE(session.errorCode(), 0);
-        QCOMPARE(session.errorText(), QStringLiteral("its heading group is longer than 1048576 "
-                                                     "characters, the most a heading may hold"));
-        QCOMPARE(parser.refusal(), session.errorText());
-        QVERIFY(parser.headingString().size() <= IndexParser::maxHeadingChars);
+    LinesImport run(*f.cat, source, routine, lines);
+    const IndexImport::StepResult step = run.import.step(int(lines.size()));
+    QCOMPARE(step.stop, refusedAt < 0 ? IndexImport::Stop::End : IndexImport::Stop::LineRefused);
+    QCOMPARE(run.import.linesRead(), refusedAt < 0 ? lines.size() : refusedAt + 1);
+    if (refusedAt >= 0) {
+        QCOMPARE(run.import.errorCode(), 0);
+        QCOMPARE(step.problem, QStringLiteral("its heading group is longer than 1048576 "
+                                              "characters, the most a heading may hold"));
+        QCOMPARE(run.import.parser().refusal(), step.problem);
+        QVERIFY(run.import.parser().headingString().size() <= IndexParser::maxHeadingChars);
     }
-    QVERIFY(session.finish());
+    QVERIFY(run.import.finish());
     QCOMPARE(f.categories(), categories);
 }
 
@@ -815,13 +808,12 @@ void TestIndexParser::failedLineKeepsEarlierRows()
 {
     // CTGRY.DB is not attached, so the category record cannot be written.
     Fixture f(false);
-    IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-    ImportSession session(*f.cat, parser);
-    QVERIFY(session.handleLine("a.zip 951218 x"));
-    QVERIFY(session.handleLine("** Index of A in ~/p/a"));
-    QVERIFY(!session.handleLine("b.zip 951218 y"));
-    QVERIFY(session.errorText().contains("ctgry"));
-    QVERIFY(session.finish());
+    LinesImport run(*f.cat, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
+    const IndexImport::StepResult step = run.import.step(3);
+    QCOMPARE(step.stop, IndexImport::Stop::TableFailed);
+    QCOMPARE(step.problem, QStringLiteral("no such table: ctgry.CTGRY"));
+    QCOMPARE(run.import.linesRead(), 3);
+    QVERIFY(run.import.finish());
     Catalogue reader(f.aliases);
     QVERIFY(reader.open(Table::Files));
     QCOMPARE(FileTable(reader).ofCategory(source, "")->size(), size_t(1));

@@ -5,8 +5,7 @@
 #include "catalogue/FileTable.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Transaction.h"
-#include "importer/ImportSession.h"
-#include "importer/IndexParser.h"
+#include "../LinesImport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,7 @@
 #include <QTest>
 
 using namespace tarnwick;
+using tarnwick::testing::LinesImport;
 
 namespace {
 
@@ -89,15 +89,9 @@ bool openImportTables(Catalogue &cat)
 // The lines in work steps of `perStep`, the way the form hands them over.
 bool import(Catalogue &cat, const QStringList &lines, int perStep, qint64 commitIntervalMs)
 {
-    IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser, commitIntervalMs);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!session.handleLine(lines[i]))
-            return false;
-        if ((i + 1) % perStep == 0 && !session.endStep())
-            return false;
-    }
-    return session.finish();
+    LinesImport run(cat, source, QStringLiteral("1"), lines, commitIntervalMs);
+    const bool read = run.import.run(perStep).ok();
+    return run.import.finish() && read;
 }
 
 } // namespace
@@ -226,17 +220,15 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
     QVERIFY(openImportTables(importing));
     QVERIFY(import(importing, indexLines(2, 100), 1000, 0));
 
-    IndexParser parser(importing, source, QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(importing, parser, 3600 * 1000);
-    for (const QString &line : indexLines(40, 1000, 2))
-        QVERIFY(session.handleLine(line));
-    QVERIFY(session.endStep());
+    const QStringList lines = indexLines(40, 1000, 2);
+    LinesImport run(importing, source, QStringLiteral("1"), lines, 3600 * 1000);
+    QCOMPARE(run.import.step(int(lines.size())).stop, IndexImport::Stop::End);
     QVERIFY(importing.inTransaction());
 
     Catalogue browsing(fx.aliases);
     QVERIFY2(browsing.open(Table::Files), qPrintable(browsing.lastError()));
     QCOMPARE(FileTable(browsing).count(), 200);
-    QVERIFY(session.finish());
+    QVERIFY(run.import.finish());
     QCOMPARE(FileTable(browsing).count(), 40200);
 }
 
@@ -277,26 +269,22 @@ void TestImportStorage::importCommitsEarlyForANewStart()
     cat.setWalRestartFrames(64);
     QVERIFY(openImportTables(cat));
     const QStringList lines = indexLines(20, 200);
-    IndexParser parser(cat, source, QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser, 3600 * 1000);
-    for (qsizetype i = 0; i < lines.size() / 2; ++i)
-        QVERIFY(session.handleLine(lines[i]));
-    QVERIFY(session.finish());
-    QCOMPARE(session.commits(), 1);
+    const int half = int(lines.size() / 2);
+    LinesImport run(cat, source, QStringLiteral("1"), lines, 3600 * 1000);
+    QVERIFY(run.import.step(half).ok());
+    QVERIFY(run.import.finish());
+    QCOMPARE(run.import.commits(), 1);
 
     // Not a commit by time: the -wal file has grown past 64 frames and is
     // copied back, so the next step commits, however young its transaction.
     QTRY_VERIFY(cat.walRestartDue());
-    QVERIFY(session.handleLine(lines[lines.size() / 2]));
-    QVERIFY(session.endStep());
-    QCOMPARE(session.commits(), 2);
+    QVERIFY(run.import.step(1).ok());
+    QCOMPARE(run.import.commits(), 2);
     QVERIFY(!cat.inTransaction());
     QVERIFY(!cat.walRestartDue());
-    for (qsizetype i = lines.size() / 2 + 1; i < lines.size(); ++i)
-        QVERIFY(session.handleLine(lines[i]));
-    QVERIFY(session.endStep());
-    QCOMPARE(session.commits(), 2);
-    QVERIFY(session.finish());
+    QCOMPARE(run.import.step(int(lines.size()) - half - 1).stop, IndexImport::Stop::End);
+    QCOMPARE(run.import.commits(), 2);
+    QVERIFY(run.import.finish());
     QCOMPARE(FileTable(cat).count(), 4000);
 }
 

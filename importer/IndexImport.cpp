@@ -1,0 +1,87 @@
+#include "IndexImport.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+IndexImport::IndexImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
+                         const QString &archiveHost, qint64 commitIntervalMs)
+    : parser_(catalogue, sourceName, routine, archiveHost),
+      session_(catalogue, parser_, commitIntervalMs),
+      knownRoutine_(IndexParser::isKnownRoutine(routine))
+{
+}
+
+IndexImport::~IndexImport() = default;
+
+bool IndexImport::open(const QString &path)
+{
+    return reader_.open(path);
+}
+
+bool IndexImport::open(QIODevice *device, const QString &name)
+{
+    return reader_.open(device, name);
+}
+
+void IndexImport::taken()
+{
+    const qint64 size = reader_.size();
+    const double read = size > 0 ? double(reader_.position()) / double(size)
+                                 : (reader_.atEnd() ? 1.0 : 0.0);
+    progress_ = std::clamp(read, 0.0, 1.0);
+}
+
+IndexImport::StepResult IndexImport::step(int lines)
+{
+    StepResult result;
+    for (int i = 0; i < lines; ++i) {
+        if (!reader_.readLine(line_)) {
+            result.stop = Stop::ReadFailed;
+            result.problem = reader_.errorText();
+            break;
+        }
+        ++linesRead_;
+        if (!knownRoutine_) {
+            taken();
+            result.stop = Stop::UnknownRoutine;
+            break;
+        }
+        if (!session_.handleLine(line_)) {
+            result.problem = session_.errorText();
+            if (!session_.lineRefused()) {
+                // The rows before it are whole; they wait for finish().
+                result.stop = Stop::TableFailed;
+                return result;
+            }
+            taken();
+            result.stop = Stop::LineRefused;
+            break;
+        }
+        taken();
+        if (reader_.atEnd()) {
+            result.stop = Stop::End;
+            break;
+        }
+    }
+    result.stored = session_.endStep();
+    if (!result.stored)
+        result.storeError = session_.errorText();
+    return result;
+}
+
+IndexImport::StepResult IndexImport::run(int linesPerStep)
+{
+    StepResult result;
+    do
+        result = step(std::max(1, linesPerStep));
+    while (result.ok() && result.stop != Stop::End);
+    return result;
+}
+
+bool IndexImport::finish()
+{
+    return session_.finish();
+}
+
+} // namespace tarnwick
