@@ -19,6 +19,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace tarnwick;
 using namespace tarnwick::bench;
@@ -61,9 +64,10 @@ int measure(const QString &cica, const QString &mode)
     out << "rows " << answer.count().value_or(-1) << ", answer table query: " << query << " s\n";
     printFigure(QStringLiteral("query_s"), query);
     if (mode == QLatin1String("preview")) {
+        // As the report command opens the preview: its first page laid out.
         QElapsedTimer pages;
         pages.start();
-        if (!renderer.paginate(layout)) {
+        if (!renderer.startPagination(layout)) {
             out << renderer.errorText() << "\n";
             return 1;
         }
@@ -78,6 +82,26 @@ int measure(const QString &cica, const QString &mode)
         printFigure(QStringLiteral("layout_s"), paginate);
         printFigure(QStringLiteral("shown_s"), shown);
         printFigure(QStringLiteral("shown_after_query_s"), shown - query);
+        // The rest are laid out between events; the longest gap between two
+        // events is how long the window was kept from answering.
+        QElapsedTimer sinceEvent;
+        qint64 longestGap = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (sinceEvent.isValid())
+                longestGap = std::max(longestGap, sinceEvent.nsecsElapsed());
+            sinceEvent.start();
+        });
+        probe.start(1);
+        while (!renderer.isComplete() && renderer.isPaginated())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double counted = timer.nsecsElapsed() / 1e9;
+        out << "pages " << renderer.pageCount() << ", all laid out " << counted
+            << " s from the query, longest gap between events " << longestGap / 1e6 << " ms\n";
+        printFigure(QStringLiteral("counted_s"), counted);
+        printFigure(QStringLiteral("gap_ms"), longestGap / 1e6);
+        printFigure(QStringLiteral("pages"), renderer.pageCount());
     } else {
         const QString pdf = priv.filePath(QStringLiteral("report.pdf"));
         if (!renderer.writePdf(pdf, layout)) {
@@ -141,6 +165,9 @@ int main(int argc, char **argv)
         printSummaryLine(*figures, QStringLiteral("layout_s"), QStringLiteral("pages laid out before the window"), s, 2);
         printSummaryLine(*figures, QStringLiteral("shown_s"), QStringLiteral("first page on screen, from the query"), s, 2);
         printSummaryLine(*figures, QStringLiteral("shown_after_query_s"), QStringLiteral("  of which after the query"), s, 2);
+        printSummaryLine(*figures, QStringLiteral("counted_s"), QStringLiteral("every page laid out, from the query"), s, 2);
+        printSummaryLine(*figures, QStringLiteral("gap_ms"), QStringLiteral("  longest gap between events meanwhile"), QStringLiteral("ms"), 1);
+        printSummaryLine(*figures, QStringLiteral("pages"), QStringLiteral("pages"), QString(), 0);
     } else {
         printSummaryLine(*figures, QStringLiteral("pdf_s"), QStringLiteral("PDF written, from the query"), s, 1);
         printSummaryLine(*figures, QStringLiteral("pages"), QStringLiteral("pages"), QString(), 0);
