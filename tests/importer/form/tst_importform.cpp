@@ -119,6 +119,7 @@ private slots:
     void screenHasItsControls();
     void driverStepsByHand();
     void tickRunsStepsForItsBudget();
+    void closingSequenceWaitsForItsWorkAside();
     void runs_data();
     void runs();
     void windowAfterASuccessfulRun();
@@ -221,6 +222,39 @@ void ImportFormTest::tickRunsStepsForItsBudget()
     QVERIFY(driver.isClosed());
     QCOMPARE(driver.steps(), 3);
     QCOMPARE(f.fileCount(), 5);
+}
+
+void ImportFormTest::closingSequenceWaitsForItsWorkAside()
+{
+    // The last commit, the tables' close and the stamp run aside; the window
+    // answers meanwhile, and an Abort then no longer changes the outcome.
+    Fixture f;
+    QVERIFY(f.setUp(QStringLiteral("1"), 100));
+    QVERIFY(f.writeIndex(smallIndex()));
+    QVERIFY(f.writeSettings());
+    RecordingScreen screen;
+    screen.deferAside = true;
+    ImportDriver driver(f.runtime, f.config, screen);
+    driver.openForm();
+    driver.openPage();
+    driver.tick();
+    QVERIFY(driver.state().WEAREDONE);
+    driver.tick(); // the closing sequence: tables stored and closed aside
+    QCOMPARE(f.fileCount(), 5);
+    QVERIFY(!driver.isClosed());
+    driver.abort();
+    driver.tick(); // a tick while closing does nothing
+    f.expect({success});
+    QVERIFY(screen.runLater()); // the boxes, then the stamp aside
+    f.rt.dialogs.verifyDone();
+    QVERIFY(!driver.isClosed());
+    QCOMPARE(screen.handedBack, 0);
+    QVERIFY(screen.runLater()); // handed back
+    QVERIFY(!screen.runLater());
+    QVERIFY(driver.isClosed());
+    QVERIFY(!driver.state().USERABORT);
+    QCOMPARE(screen.handedBack, 1);
+    f.verifyStamped();
 }
 
 void ImportFormTest::runs_data()
