@@ -186,7 +186,8 @@ void ImportDriver::tick()
     }
     // Steps follow one another for up to the tick's budget, each as a tick
     // of its own would run it: the modal run's yield first, then the step.
-    // A tick of one step would leave the 1 ms of the timer idle after it.
+    // A tick of one step would leave the 1 ms of the timer idle after it. A
+    // step that commits opens a tick, so the commit never adds to a full one.
     QElapsedTimer spent;
     spent.start();
     do {
@@ -198,7 +199,8 @@ void ImportDriver::tick()
         }
         if (!closing_)
             doWork();
-    } while (!closing_ && !state_.WEAREDONE && !state_.USERABORT && spent.elapsed() < tickBudgetMs_);
+    } while (!closing_ && !state_.WEAREDONE && !state_.USERABORT && spent.elapsed() < tickBudgetMs_
+             && !import_->commitDue());
     inTick_ = false;
 }
 

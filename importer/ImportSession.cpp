@@ -146,4 +146,10 @@ int ImportSession::commits() const
     return d->commits;
 }
 
+bool ImportSession::commitDue() const
+{
+    return d->catalogue.inTransaction()
+        && (d->sinceBegin.elapsed() >= d->commitIntervalMs || d->catalogue.walRestartDue());
+}
+
 } // namespace tarnwick

@@ -46,6 +46,8 @@ public:
 
     // Commits so far, for tests and the benchmark.
     int commits() const;
+    // The next endStep() commits.
+    bool commitDue() const;
 
 private:
     bool commit();

@@ -77,6 +77,8 @@ public:
     QString errorText() const { return session_.errorText(); }
     int errorCode() const { return session_.errorCode(); }
     int commits() const { return session_.commits(); }
+    // The next step ends with a commit.
+    bool commitDue() const { return session_.commitDue(); }
     const IndexParser &parser() const { return parser_; }
 
 private:
