@@ -1,7 +1,9 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
+#include "catalogue/Catalogue.h"
 #include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/Schema.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,6 +20,15 @@ struct CatalogueFolder {
         QDir().mkpath(aliases.priv());
     }
 
+    // A file in :cica: by the name the user finds it under.
+    QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
+    QString path(tarnwick::Table table) const { return path(fileName(table)); }
+    static QString fileName(tarnwick::Table table)
+    {
+        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+        return names[int(table)];
+    }
+
     // The delivered SOURCE.DB with empty CTGRY.DB and FILES.DB; a warning says
     // why when they cannot be made.
     bool deliver()
@@ -27,5 +38,24 @@ struct CatalogueFolder {
         if (!ok)
             qWarning() << error;
         return ok;
+    }
+};
+
+// The delivered catalogue with the tables a test names open; a warning says
+// what failed.
+struct OpenCatalogue : CatalogueFolder {
+    tarnwick::Catalogue cat{aliases};
+
+    bool open(std::initializer_list<tarnwick::Table> tables)
+    {
+        if (!deliver())
+            return false;
+        for (tarnwick::Table table : tables) {
+            if (!cat.open(table)) {
+                qWarning() << cat.lastError();
+                return false;
+            }
+        }
+        return true;
     }
 };

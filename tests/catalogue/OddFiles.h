@@ -64,6 +64,12 @@ inline QString kindText(Kind kind)
     return {};
 }
 
+// How the boxes name the thing at `path`.
+inline QString notRegular(Kind kind, const QString &path)
+{
+    return path + QStringLiteral(" is ") + kindText(kind) + QStringLiteral(", not a regular file.");
+}
+
 // True when the thing is still there as it was made.
 inline bool unchanged(Kind kind, const QString &path)
 {

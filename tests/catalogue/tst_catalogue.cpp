@@ -1,9 +1,10 @@
 #include "CatalogueFolder.h"
+#include "tests/support/Records.h"
+#include "tests/support/TestFiles.h"
 
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
-#include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
@@ -15,34 +16,11 @@
 #include <QTest>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 using Fixture = CatalogueFolder;
-
-FileRecord file(const QString &source, const QString &path, QDate date, const QString &name,
-                const QString &description = {})
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = date;
-    r.fileName = name;
-    r.description = description;
-    return r;
-}
+using Mark = FileTable::Mark;
 } // namespace
 
 class CatalogueTest : public QObject {
@@ -51,7 +29,6 @@ private slots:
     void aliasesResolveWithoutRegardToCase_data();
     void aliasesResolveWithoutRegardToCase();
     void aliasesFindExistingFileOfOtherCase();
-    void configurationWritesDefaultsAndReadsThemBack();
 
     void deliveredCatalogueHasItsSourcesAndSamples();
     void deliveryNeverOverwritesAnExistingSourceTable();
@@ -70,8 +47,8 @@ private slots:
     void emptyingLeavesSourceTableUnchanged();
 
     void markOrAddFollowsTheKey();
-    void blankDateIsAnOrdinaryKeyValue();
-    void longTextsAreStoredWhole();
+    void keysAreStoredAsGiven_data();
+    void keysAreStoredAsGiven();
 
     void transferLogLineFormat();
     void transferLogKeepsEarlierVisits();
@@ -102,45 +79,17 @@ void CatalogueTest::aliasesResolveWithoutRegardToCase()
 void CatalogueTest::aliasesFindExistingFileOfOtherCase()
 {
     Fixture fx;
-    writeFile(fx.aliases.cica() + "/Files.db", "x");
+    QVERIFY(writeFile(fx.aliases.cica() + "/Files.db", "x"));
     QCOMPARE(fx.aliases.resolve(":cica:FILES"), fx.aliases.cica() + "/Files.db");
     QCOMPARE(fx.aliases.directory(":CiCa:"), fx.aliases.cica());
     QCOMPARE(fx.aliases.settingsFile(), fx.aliases.priv() + "/tarnset.ini");
 }
 
-void CatalogueTest::configurationWritesDefaultsAndReadsThemBack()
-{
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-    const QString ini = dir.filePath("config/tarnwick/tarnwick.ini");
-    QString error;
-    const Configuration first = loadConfiguration(ini, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(first.aliases.cica(), dir.filePath("data/tarnwick/cica"));
-    QCOMPARE(first.aliases.priv(), dir.filePath("config/tarnwick/priv"));
-    QCOMPARE(first.ftpProgram, QString("ws_ftp"));
-    QVERIFY(QDir(first.aliases.cica()).exists());
-    QVERIFY(QDir(first.aliases.priv()).exists());
-    QVERIFY(readAll(ini).contains("cica="));
-
-    // A changed file is read as it stands.
-    QString text = QString::fromUtf8(readAll(ini));
-    text.replace("ftp=ws_ftp", "ftp=/opt/ftp tool");
-    writeFile(ini, text.toUtf8());
-    const Configuration second = loadConfiguration(ini, &error);
-    QCOMPARE(second.ftpProgram, QString("/opt/ftp tool"));
-    QCOMPARE(second.aliases.cica(), first.aliases.cica());
-}
-
 void CatalogueTest::deliveredCatalogueHasItsSourcesAndSamples()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY2(cat.open(Table::Source), qPrintable(cat.lastError()));
-    QVERIFY(cat.open(Table::Category));
-    QVERIFY(cat.open(Table::Files));
-    const auto sources = SourceTable(cat).all();
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Source, Table::Category, Table::Files}));
+    const auto sources = SourceTable(fx.cat).all();
     QVERIFY(sources);
     QVERIFY(sources->size() >= 3);
     QStringList routines;
@@ -159,14 +108,14 @@ void CatalogueTest::deliveredCatalogueHasItsSourcesAndSamples()
     QVERIFY(routines.contains("2"));
     // A later listing of the first archive waits beside its index file.
     QVERIFY(QFile::exists(fx.aliases.filePath(":cica:", "cicaindx-jan96.txt")));
-    QCOMPARE(FileTable(cat).count().value_or(-1), 0);
+    QCOMPARE(FileTable(fx.cat).count().value_or(-1), 0);
 }
 
 void CatalogueTest::deliveryNeverOverwritesAnExistingSourceTable()
 {
     Fixture fx;
     const QByteArray junk("this is no database, but it is the user's file");
-    writeFile(fx.aliases.cica() + "/SOURCE.DB", junk);
+    QVERIFY(writeFile(fx.aliases.cica() + "/SOURCE.DB", junk));
     QVERIFY(fx.deliver());
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), junk);
     Catalogue cat(fx.aliases);
@@ -193,9 +142,9 @@ void CatalogueTest::openReportsWhatIsWrong()
     if (content == "dir")
         QDir().mkpath(path);
     else if (content == "empty")
-        writeFile(path, {});
+        QVERIFY(writeFile(path, {}));
     else if (!content.isEmpty())
-        writeFile(path, content);
+        QVERIFY(writeFile(path, content));
     Catalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Files));
     QVERIFY2(cat.lastError().startsWith(path), qPrintable(cat.lastError()));
@@ -248,14 +197,8 @@ void CatalogueTest::sourceNamesAreStoredAndFoundExactly()
     QVERIFY(cat.create(Table::Source));
     QVERIFY(cat.open(Table::Source));
     SourceTable table(cat);
-    SourceRecord decoy;
-    decoy.sourceName = "decoy";
-    decoy.sourceDescription = "decoy description";
-    QVERIFY(table.append(decoy));
-    SourceRecord r;
-    r.sourceName = name;
-    r.sourceDescription = description;
-    QVERIFY(table.append(r));
+    QVERIFY(table.append(sourceRecord("decoy", "decoy description")));
+    QVERIFY(table.append(sourceRecord(name, description)));
     const auto byName = table.findByName(name);
     QVERIFY(byName);
     QCOMPARE(byName->sourceName, name);
@@ -268,11 +211,9 @@ void CatalogueTest::sourceNamesAreStoredAndFoundExactly()
 
 void CatalogueTest::sourceSelectionAndStamp()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Source));
-    SourceTable table(cat);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Source}));
+    SourceTable table(fx.cat);
     auto all = table.all();
     QVERIFY(all && all->size() >= 2);
     const SourceRecord second = (*all)[1];
@@ -290,11 +231,9 @@ void CatalogueTest::sourceSelectionAndStamp()
 
 void CatalogueTest::categoriesComeInBinaryKeyOrder()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    CategoryTable table(cat);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Category}));
+    CategoryTable table(fx.cat);
     for (const char *name : {"Microsoft Access Files", "games", "MicroSoft Word for Windows (WfW) Files",
                              "Games"})
         QVERIFY(table.put({"S", name, "/p", ""}));
@@ -310,11 +249,9 @@ void CatalogueTest::categoriesComeInBinaryKeyOrder()
 
 void CatalogueTest::categoryPutReplacesSameName()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    CategoryTable table(cat);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Category}));
+    CategoryTable table(fx.cat);
     QVERIFY(table.put({"S", "Games ", "/old/games", "01/01/95"}));
     QVERIFY(table.put({"S", "Games ", "/new/games", "12/18/95 10:00"}));
     const auto cats = table.ofSource("S");
@@ -325,17 +262,14 @@ void CatalogueTest::categoryPutReplacesSameName()
 
 void CatalogueTest::deletingOneSourceLeavesTheOthers()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    QVERIFY(cat.open(Table::Files));
-    CategoryTable cats(cat);
-    FileTable files(cat);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Category, Table::Files}));
+    CategoryTable cats(fx.cat);
+    FileTable files(fx.cat);
     const QString odd = "a,b..c %*";
     for (const QString &s : {odd, QString("a,b..c"), QString("a%"), QString("other")}) {
         QVERIFY(cats.put({s, "C", "/p", ""}));
-        QCOMPARE(files.markOrAdd(file(s, "/p", QDate(1995, 12, 18), "x.zip")), FileTable::Mark::Added);
+        QCOMPARE(files.markOrAdd(fileRecord(s, "/p", QDate(1995, 12, 18), "x.zip")), Mark::Added);
     }
     QVERIFY(cats.deleteSource(odd));
     QVERIFY(files.deleteSource(odd));
@@ -349,78 +283,82 @@ void CatalogueTest::deletingOneSourceLeavesTheOthers()
 
 void CatalogueTest::emptyingLeavesSourceTableUnchanged()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Category, Table::Files}));
     const QByteArray sourceBefore = readAll(fx.aliases.cica() + "/SOURCE.DB");
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Category));
-    QVERIFY(cat.open(Table::Files));
-    QVERIFY(CategoryTable(cat).put({"S", "C", "/p", ""}));
-    FileTable files(cat);
-    QCOMPARE(files.markOrAdd(file("S", "/p", {}, "a")), FileTable::Mark::Added);
-    QVERIFY(CategoryTable(cat).deleteAll());
+    QVERIFY(CategoryTable(fx.cat).put({"S", "C", "/p", ""}));
+    FileTable files(fx.cat);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", {}, "a")), Mark::Added);
+    QVERIFY(CategoryTable(fx.cat).deleteAll());
     QVERIFY(files.deleteAll());
     QCOMPARE(files.count().value_or(-1), 0);
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), sourceBefore);
     // After emptying, the next import adds the file as new again.
-    QCOMPARE(files.markOrAdd(file("S", "/p", {}, "a")), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", {}, "a")), Mark::Added);
 }
 
 void CatalogueTest::markOrAddFollowsTheKey()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Files}));
+    FileTable files(fx.cat);
     const QDate d1(1995, 12, 18), d2(1995, 12, 19);
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "A tool")), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "A tool")), Mark::Added);
     QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(0));
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip", "changed")), FileTable::Mark::Marked);
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "abc.zip")), FileTable::Mark::Unchanged);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "changed")), Mark::Marked);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip")), Mark::Unchanged);
     const auto seen = files.find("S", "/p", d1, "abc.zip");
     QCOMPARE(seen->seenInLastUpload, std::optional<int>(1));
     QCOMPARE(seen->description, QString("A tool"));
     // A new date is a second, new record; the old one keeps its value.
-    QCOMPARE(files.markOrAdd(file("S", "/p", d2, "abc.zip")), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d2, "abc.zip")), Mark::Added);
     QCOMPARE(files.find("S", "/p", d2, "abc.zip")->seenInLastUpload, std::optional<int>(0));
     QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(1));
     // Case matters in every key field.
-    QCOMPARE(files.markOrAdd(file("S", "/p", d1, "ABC.ZIP")), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "ABC.ZIP")), Mark::Added);
     const auto rows = files.ofCategory("S", "/p");
     QCOMPARE(rows->size(), size_t(3));
     QCOMPARE(rows->at(0).fileName, QString("ABC.ZIP")); // date, then name, binary
     QCOMPARE(rows->at(2).date, d2);
 }
 
-void CatalogueTest::blankDateIsAnOrdinaryKeyValue()
+void CatalogueTest::keysAreStoredAsGiven_data()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
-    QCOMPARE(files.markOrAdd(file("S", "", QDate(), "nodate.zip")), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file("S", "", QDate(), "nodate.zip")), FileTable::Mark::Marked);
-    QCOMPARE(files.count().value_or(-1), 1);
-    const auto found = files.find("S", "", QDate(), "nodate.zip");
-    QVERIFY(found);
-    QVERIFY(!found->date.isValid());
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("names"); // marked or added in this order
+    QTest::addColumn<QList<int>>("marks");  // what each answers
+    const int added = int(Mark::Added), marked = int(Mark::Marked);
+    QTest::newRow("blank date: an ordinary key value") << "" << QDate() << QStringList{"nodate.zip", "nodate.zip"}
+                                                       << QList<int>{added, marked};
+    const QString longName(40, 'n');
+    QTest::newRow("long path and names: stored whole") << "/" + QString(200, 'p') << QDate()
+                                                       << QStringList{longName + "1", longName + "2"}
+                                                       << QList<int>{added, added};
 }
 
-void CatalogueTest::longTextsAreStoredWhole()
+void CatalogueTest::keysAreStoredAsGiven()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    FileTable files(cat);
-    const QString longName = QString(40, 'n');
-    const QString longPath = "/" + QString(200, 'p');
-    QCOMPARE(files.markOrAdd(file("S", longPath, {}, longName + "1")), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file("S", longPath, {}, longName + "2")), FileTable::Mark::Added);
-    QCOMPARE(files.find("S", longPath, {}, longName + "2")->fileName, longName + "2");
-    QCOMPARE(files.count().value_or(-1), 2);
+    QFETCH(QString, path);
+    QFETCH(QDate, date);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, marks);
+    OpenCatalogue fx;
+    QVERIFY(fx.open({Table::Files}));
+    FileTable files(fx.cat);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(files.markOrAdd(fileRecord("S", path, date, names[i])), Mark(marks[i]));
+    QStringList distinct = names;
+    distinct.removeDuplicates();
+    QCOMPARE(files.count().value_or(-1), distinct.size());
+    for (const QString &name : distinct) {
+        const auto found = files.find("S", path, date, name);
+        QVERIFY(found);
+        QCOMPARE(found->pathName, path);
+        QCOMPARE(found->date.isValid(), date.isValid());
+        QCOMPARE(found->date, date);
+        QCOMPARE(found->fileName, name);
+    }
 }
 
 void CatalogueTest::transferLogLineFormat()

@@ -1,5 +1,6 @@
 #include "catalogue/Configuration.h"
 #include "tests/catalogue/OddFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,21 +9,9 @@
 #include <QTest>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // A home folder, data folder and configuration file of the test's own; the
 // current folder is the home folder, so anything made relative to it shows.
 struct Fixture {
@@ -58,6 +47,7 @@ class ConfigurationTest : public QObject {
 private slots:
     void valuesAreReadAsWritten_data();
     void valuesAreReadAsWritten();
+    void firstStartWritesTheDefaults_data();
     void firstStartWritesTheDefaults();
     void missingKeysAreAddedAndOtherLinesKept_data();
     void missingKeysAreAddedAndOtherLinesKept();
@@ -144,23 +134,32 @@ void ConfigurationTest::valuesAreReadAsWritten()
     QCOMPARE(fx.homeEntries(), QStringList{".config"} + (priv == "~/p" ? QStringList{"p"} : QStringList{}));
 }
 
+void ConfigurationTest::firstStartWritesTheDefaults_data()
+{
+    QTest::addColumn<QString>("ini"); // under the test folder
+    QTest::newRow("in the home folder") << "home/.config/tarnwick/tarnwick.ini";
+    QTest::newRow("elsewhere: :priv: beside it") << "config/tarnwick/tarnwick.ini";
+}
+
 void ConfigurationTest::firstStartWritesTheDefaults()
 {
+    QFETCH(QString, ini);
     Fixture fx;
+    fx.ini = fx.path(ini);
+    const QString priv = QFileInfo(fx.ini).absolutePath() + "/priv";
     QString error = "stale";
     const Configuration config = loadConfiguration(fx.ini, &error);
     QCOMPARE(error, QString());
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
-    QCOMPARE(config.aliases.priv(), fx.defaultPriv());
+    QCOMPARE(config.aliases.priv(), priv);
     QCOMPARE(config.archiveHost, QString("ftp.cica.indiana.edu"));
     QCOMPARE(config.ftpProgram, QString("ws_ftp"));
     QCOMPARE(config.textViewer, QString());
-    QCOMPARE(readAll(fx.ini), "[Aliases]\ncica=" + fx.defaultCica().toUtf8() + "\npriv="
-                                  + fx.defaultPriv().toUtf8()
+    QCOMPARE(readAll(fx.ini), "[Aliases]\ncica=" + fx.defaultCica().toUtf8() + "\npriv=" + priv.toUtf8()
                                   + "\n\n[Import]\narchiveHost=ftp.cica.indiana.edu\n\n[Programs]\n"
                                     "ftp=ws_ftp\nviewer=\n");
     QVERIFY(QFileInfo(fx.defaultCica()).isDir());
-    QVERIFY(QFileInfo(fx.defaultPriv()).isDir());
+    QVERIFY(QFileInfo(priv).isDir());
 
     // The second start finds everything and writes nothing.
     const QByteArray written = readAll(fx.ini);
@@ -168,6 +167,13 @@ void ConfigurationTest::firstStartWritesTheDefaults()
     QCOMPARE(error, QString());
     QCOMPARE(again.aliases.cica(), fx.defaultCica());
     QCOMPARE(readAll(fx.ini), written);
+
+    // A line the user changed in the written file is read as it stands.
+    QVERIFY(writeFile(fx.ini, QByteArray(written).replace("ftp=ws_ftp", "ftp=/opt/ftp tool")));
+    const Configuration edited = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(edited.ftpProgram, QString("/opt/ftp tool"));
+    QCOMPARE(edited.aliases.cica(), fx.defaultCica());
 }
 
 void ConfigurationTest::missingKeysAreAddedAndOtherLinesKept_data()
@@ -264,8 +270,8 @@ void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
     QVERIFY(oddfiles::make(kind, fx.ini));
     QString error;
     const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n" + fx.ini + " is "
-                 + oddfiles::kindText(kind) + ", not a regular file.");
+    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n"
+                        + oddfiles::notRegular(kind, fx.ini));
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
     QCOMPARE(config.ftpProgram, QString("ws_ftp"));

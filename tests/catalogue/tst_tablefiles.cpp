@@ -1,14 +1,13 @@
 // The table files themselves: side files left by a table that is gone,
-// files that are not our tables, what a stopped first start left, and
-// catalogue folders this user may read but not write.
-#include "CatalogueFolder.h"
+// files that are not our tables, and what a stopped first start left.
+#include "FilledCatalogue.h"
+#include "tests/support/TableChecks.h"
 
 #include "catalogue/AnswerTable.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/FileTable.h"
-#include "catalogue/FolderAccess.h"
 #include "catalogue/Schema.h"
 #include "catalogue/SourceTable.h"
 #include "catalogue/Transaction.h"
@@ -19,106 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace tarnwick;
+using namespace tarnwick::testing;
+using filled::Fixture;
+using filled::source;
 
 namespace {
-
-const QString source = QStringLiteral("CICA/Windows");
-
-// The table files' names in :cica:, as the user finds them there.
-QString fileName(Table table)
-{
-    static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
-    return names[int(table)];
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every file of a folder with its bytes: what "left as it was" means. A
-// -shm file is the readers' and writers' shared memory, which every reader
-// writes its marks into: only that it is there counts.
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        contents.insert(name, name.endsWith("-shm") ? QByteArray("shared memory") : readAll(dir.filePath(name)));
-    return contents;
-}
-
-// Byte 18 of an SQLite file's header: 1 for the rollback journal, 2 for WAL.
-int journalVersion(const QString &path)
-{
-    const QByteArray header = readAll(path).left(100);
-    return header.size() == 100 ? header[18] : -1;
-}
-
-QString integrity(const QString &path)
-{
-    Database db;
-    if (!db.open(path, SQLITE_OPEN_READONLY))
-        return db.errorText();
-    Statement check = db.prepare("PRAGMA integrity_check");
-    return check.step() == SQLITE_ROW ? check.text(0) : db.errorText();
-}
-
-FileRecord file(const QString &path, int number)
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = QDate(1995, 12, 18);
-    r.fileName = QStringLiteral("f%1.zip").arg(number, 4, 10, QLatin1Char('0'));
-    r.description = QStringLiteral("File number %1").arg(number);
-    return r;
-}
-
-// A process id that no process has any more.
-qint64 deadPid()
-{
-    QProcess done;
-    done.start(QStringLiteral("true"));
-    done.waitForFinished();
-    return done.processId() > 0 ? done.processId() : 999999999;
-}
-
-struct Fixture : CatalogueFolder {
-    ~Fixture() { setFolderAccessProbe({}); }
-    QString path(const QString &name) const { return aliases.cica() + u'/' + name; }
-    QString path(Table table) const { return path(fileName(table)); }
-    // Two categories with 40 files each, as an import leaves them.
-    bool fill()
-    {
-        Catalogue cat(aliases);
-        if (!cat.open(Table::Category) || !cat.open(Table::Files))
-            return false;
-        Transaction transaction(cat);
-        if (!transaction)
-            return false;
-        FileTable files(cat);
-        for (const QString &path : {QStringLiteral("/ftp/pub/a"), QStringLiteral("/ftp/pub/b")}) {
-            if (!CategoryTable(cat).put({source, "Category " + path, path, "12/18/95"}))
-                return false;
-            for (int i = 0; i < 40; ++i)
-                if (files.markOrAdd(file(path, i)) != FileTable::Mark::Added)
-                    return false;
-        }
-        return transaction.commit();
-    }
-};
 
 // Makes what a program killed after committing leaves beside a WAL table:
 // the table file and a -wal holding commits not yet copied back, with its
@@ -154,13 +59,13 @@ std::pair<QByteArray, QByteArray> journalOfAKilledRun(const QString &table, cons
     return left;
 }
 
-FolderAccess readOnly(const QString &reason, bool readOnlyFileSystem = false)
+// A process id that no process has any more.
+qint64 deadPid()
 {
-    FolderAccess access;
-    access.writable = false;
-    access.readOnlyFileSystem = readOnlyFileSystem;
-    access.reason = reason;
-    return access;
+    QProcess done;
+    done.start(QStringLiteral("true"));
+    done.waitForFinished();
+    return done.processId() > 0 ? done.processId() : 999999999;
 }
 
 } // namespace
@@ -168,8 +73,6 @@ FolderAccess readOnly(const QString &reason, bool readOnlyFileSystem = false)
 class TableFilesTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { setFolderAccessProbe({}); }
-
     void sideFilesOfADeletedTableNeverReachTheNewOne_data();
     void sideFilesOfADeletedTableNeverReachTheNewOne();
     void sideFilesOfADeletedAnswerTableAreRemoved();
@@ -181,12 +84,6 @@ private slots:
 
     void stoppedFirstStartIsCleanedUpAndCompleted();
     void deliveryNeverOverwritesAnIndexFile();
-
-    void readOnlyCatalogueIsReadAsItIs_data();
-    void readOnlyCatalogueIsReadAsItIs();
-    void walTableWithoutSideFilesInAFolderOthersWrite();
-    void readOnlyFolderRefusesNewTables();
-    void networkFolderGetsTheRollbackJournal();
 };
 
 void TableFilesTest::sideFilesOfADeletedTableNeverReachTheNewOne_data()
@@ -254,7 +151,7 @@ void TableFilesTest::sideFilesOfADeletedTableNeverReachTheNewOne()
     }
     const QStringList names = QDir(fx.aliases.cica()).entryList(QDir::Files);
     QCOMPARE(names.filter(".orphan-").size(), 1);
-    QVERIFY(!names.contains(fileName(t) + "-shm.orphan-1"));
+    QVERIFY(!names.contains(Fixture::fileName(t) + "-shm.orphan-1"));
 }
 
 void TableFilesTest::sideFilesOfADeletedAnswerTableAreRemoved()
@@ -393,7 +290,7 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged()
         QVERIFY2(other.exec(sql.toUtf8().constData()), qPrintable(other.errorText()));
     }
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
-    QCOMPARE(before.keys(), QStringList{fileName(t)});
+    QCOMPARE(before.keys(), QStringList{Fixture::fileName(t)});
 
     Catalogue cat(fx.aliases);
     QVERIFY(!cat.open(t));
@@ -479,128 +376,6 @@ void TableFilesTest::deliveryNeverOverwritesAnIndexFile()
     QCOMPARE(readAll(fx.path("cicaindx.txt")), QByteArray("the user's own index"));
     QCOMPARE(readAll(fx.path("simtelix.txt")), readAll(QFINDTESTDATA("../../data/simtelix.txt")));
     QVERIFY(QFile::exists(fx.path(Table::Source)));
-}
-
-void TableFilesTest::readOnlyCatalogueIsReadAsItIs_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::newRow("another user's folder") << "folder";
-    QTest::newRow("read-only file system") << "mount";
-    QTest::newRow("real permissions, as a user") << "chmod";
-}
-
-void TableFilesTest::readOnlyCatalogueIsReadAsItIs()
-{
-    QFETCH(QString, how);
-    if (how == "chmod" && geteuid() == 0)
-        QSKIP("root may write whatever the permissions say");
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    QVERIFY(fx.fill());
-    if (how == "folder")
-        setFolderAccessProbe([](const QString &) { return readOnly("this user may not write to the folder"); });
-    else if (how == "mount")
-        setFolderAccessProbe([](const QString &) {
-            return readOnly("the folder is on a read-only file system", true);
-        });
-    else
-        QVERIFY(QFile::setPermissions(fx.aliases.cica(), QFile::ReadOwner | QFile::ExeOwner));
-    const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
-
-    {
-        Catalogue cat(fx.aliases);
-        for (Table t : {Table::Source, Table::Category, Table::Files}) {
-            QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
-            QVERIFY(!cat.isWritable(t));
-        }
-        QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));
-        QCOMPARE(CategoryTable(cat).ofSource(source)->size(), size_t(2));
-        QCOMPARE(FileTable(cat).ofCategory(source, "/ftp/pub/b")->size(), size_t(40));
-        // The report's answer table lives in :priv:.
-        AnswerTable answer(cat);
-        QCOMPARE(answer.build(source, "Category /ftp/pub/a", ReportSelection::NewFiles),
-                 AnswerTable::BuildResult::Built);
-        QCOMPARE(answer.count(), std::optional<qint64>(40));
-        // Nothing is written, whatever asks.
-        QVERIFY(!FileTable(cat).deleteAll());
-        QVERIFY(!CategoryTable(cat).deleteSource(source));
-    }
-    QFile::setPermissions(fx.aliases.cica(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(folderContents(fx.aliases.cica()), before);
-}
-
-void TableFilesTest::walTableWithoutSideFilesInAFolderOthersWrite()
-{
-    // A WAL table whose -wal and -shm are gone can be read only by making
-    // them; where others may write, reading the file alone could meet a
-    // writer half-way, so it is refused with the reason. On a read-only file
-    // system nobody writes, and the file alone is the table.
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    QVERIFY(fx.fill());
-    for (const char *suffix : {"-wal", "-shm"})
-        QVERIFY(QFile::remove(fx.path(Table::Files) + suffix));
-    const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
-
-    setFolderAccessProbe([](const QString &) { return readOnly("this user may not write to the folder"); });
-    {
-        Catalogue cat(fx.aliases);
-        QVERIFY(!cat.open(Table::Files));
-        QCOMPARE(cat.lastError(),
-                 fx.path(Table::Files)
-                     + ": the table is kept in WAL mode, and without its -wal and -shm files it can "
-                       "only be read where they can be made (this user may not write to the folder).");
-        QVERIFY2(cat.open(Table::Category), qPrintable(cat.lastError()));
-    }
-    QCOMPARE(folderContents(fx.aliases.cica()), before);
-
-    setFolderAccessProbe([](const QString &) {
-        return readOnly("the folder is on a read-only file system", true);
-    });
-    {
-        Catalogue cat(fx.aliases);
-        QVERIFY2(cat.open(Table::Files), qPrintable(cat.lastError()));
-        QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));
-    }
-    QCOMPARE(folderContents(fx.aliases.cica()), before);
-}
-
-void TableFilesTest::readOnlyFolderRefusesNewTables()
-{
-    Fixture fx;
-    setFolderAccessProbe([](const QString &) { return readOnly("the folder is on a read-only file system", true); });
-    QString error;
-    QVERIFY(!deliverCatalogue(fx.aliases, &error));
-    QCOMPARE(error, fx.path(Table::Category)
-                        + ": the table cannot be created (the folder is on a read-only file system).");
-    QCOMPARE(QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
-}
-
-void TableFilesTest::networkFolderGetsTheRollbackJournal()
-{
-    Fixture fx;
-    // Tables made while the folder was local are in WAL mode; the folder is
-    // now shared over the network.
-    QVERIFY(fx.deliver());
-    QVERIFY(QFile::remove(fx.path(Table::Files)));
-    QCOMPARE(journalVersion(fx.path(Table::Category)), 2);
-    setFolderAccessProbe([](const QString &) {
-        FolderAccess access;
-        access.network = true;
-        return access;
-    });
-    QVERIFY(fx.deliver());
-    QVERIFY(fx.fill());
-    for (Table t : {Table::Source, Table::Category, Table::Files}) {
-        QCOMPARE(journalVersion(fx.path(t)), 1);
-        for (const char *suffix : {"-wal", "-shm", "-journal"})
-            QVERIFY2(!QFile::exists(fx.path(t) + suffix), suffix);
-    }
-    Catalogue cat(fx.aliases);
-    QVERIFY(cat.open(Table::Files));
-    QVERIFY(cat.isWritable(Table::Files));
-    QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));
 }
 
 QTEST_GUILESS_MAIN(TableFilesTest)

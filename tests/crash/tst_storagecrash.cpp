@@ -10,6 +10,7 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
 #include "importer/IndexImport.h"
+#include "tests/support/TableChecks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
 
@@ -79,48 +81,24 @@ Run runWorker(const QStringList &args, Kill kill = {})
     return run;
 }
 
-QString integrity(const QString &path)
-{
-    Database db;
-    if (!db.open(path, SQLITE_OPEN_READONLY))
-        return db.errorText();
-    Statement check = db.prepare("PRAGMA integrity_check");
-    return check.step() == SQLITE_ROW ? check.text(0) : db.errorText();
-}
-
-struct Counts {
-    int categories = 0;
-    int files = 0;
-    int fresh = 0; // files with "Seen In Last Upload" 0
-    friend bool operator==(const Counts &, const Counts &) = default;
-};
+using Counts = SourceRows;
 
 // Each source's rows; `problem` when a table does not open or is not whole.
 QMap<QString, Counts> countRows(const Aliases &aliases, QString *problem)
 {
-    QMap<QString, Counts> counts;
     Catalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         if (!cat.open(t)) {
             *problem = cat.lastError();
-            return counts;
+            return {};
         }
         const QString whole = integrity(cat.path(t));
         if (whole != u"ok") {
             *problem = cat.path(t) + ": " + whole;
-            return counts;
+            return {};
         }
     }
-    Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
-    while (c.step() == SQLITE_ROW)
-        ++counts[c.text(0)].categories;
-    Statement f = cat.database().prepare("SELECT \"Source Name\", \"Seen In Last Upload\" FROM files.FILES");
-    while (f.step() == SQLITE_ROW) {
-        Counts &n = counts[f.text(0)];
-        ++n.files;
-        n.fresh += f.integer(1) == 0 ? 1 : 0;
-    }
-    return counts;
+    return rowsBySource(cat);
 }
 
 // An import of the index the way the form does it: work steps, commits by time.
@@ -161,12 +139,6 @@ QStringList leftovers(const QString &folder)
         if (name.contains(QStringLiteral(".new")) || name.startsWith(QStringLiteral(".tarnwick")))
             found << name;
     return found;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
+#include "tests/support/TableChecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -29,11 +30,7 @@ namespace e2e {
 
 using namespace tarnwick;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::readAll;
 
 // A site of its own: the delivered catalogue (SOURCE.DB, the sample index
 // files, empty CTGRY.DB and FILES.DB) in a temporary :cica:, an empty :priv:,
@@ -91,23 +88,7 @@ struct Site {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return {QStringLiteral("<no tables: %1>").arg(cat.lastError())};
-        struct Count {
-            int categories = 0;
-            int files = 0;
-            int fresh = 0;
-        };
-        QMap<QString, Count> counts;
-        Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
-        while (c.step() == SQLITE_ROW)
-            ++counts[c.text(0)].categories;
-        Statement f = cat.database().prepare(
-            "SELECT \"Source Name\", \"Seen In Last Upload\" FROM files.FILES");
-        while (f.step() == SQLITE_ROW) {
-            Count &n = counts[f.text(0)];
-            ++n.files;
-            if (!f.isNull(1) && f.integer(1) == 0)
-                ++n.fresh;
-        }
+        const QMap<QString, testing::SourceRows> counts = testing::rowsBySource(cat);
         QStringList out;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out << QStringLiteral("%1: %2/%3/%4")
@@ -119,18 +100,7 @@ struct Site {
     }
 
     // What SQLite's own check says of a table's file; "ok" when it is whole.
-    QString integrity(Table table) const
-    {
-        Database db;
-        if (!db.open(path(table), SQLITE_OPEN_READONLY))
-            return QStringLiteral("<cannot open: %1>").arg(db.errorText());
-        Statement check = db.prepare("PRAGMA integrity_check");
-        QStringList lines;
-        while (check.step() == SQLITE_ROW)
-            lines << check.text(0);
-        return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText())
-                               : lines.join(QLatin1Char('\n'));
-    }
+    QString integrity(Table table) const { return testing::integrity(path(table)); }
 };
 
 // Acts on a window from inside the event loop that waits for it (the import

@@ -3,8 +3,10 @@
 #include "E2eFixture.h"
 
 #include "menu/MenuForm.h"
+#include "menu/QtFormLauncher.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 
 namespace e2e {
@@ -18,6 +20,28 @@ inline const QString simtelDescription = QStringLiteral("SimTel Windows Archive"
 inline const QString importQuestionTitle = QStringLiteral("Are you sure?");
 inline const QString importQuestion =
     QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
+
+// The real menu with the program's own forms behind it, shown and opened;
+// `exposed()` waits until it is on the screen.
+struct ShownMenu {
+    ShownMenu(Runtime &rt, const Configuration &config) : forms(rt, config), menu(rt, config, forms)
+    {
+        menu.show();
+        menu.openMenu();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&menu); }
+
+    QtFormLauncher forms;
+    MenuForm menu;
+};
+
+// Clicks the menu's source button btn<n>, as the user chooses a source.
+inline void chooseSource(MenuForm &menu, int n)
+{
+    auto *button = child<QRadioButton>(&menu, qPrintable(QStringLiteral("btn%1").arg(n)));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 // The import's success box at the site clock's 65 seconds a reading.
 inline QString importSuccess()

@@ -8,9 +8,6 @@
 #include "catalogue/CategoryTable.h"
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
-#include "menu/QtFormLauncher.h"
-
-#include <QRadioButton>
 
 using namespace e2e;
 
@@ -77,17 +74,12 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
                                {testing::BoxKind::Stop, QStringLiteral("Error"), filesDeleteFailed}});
     Runtime rt{dialogs, site.scripted.sound, site.scripted.launcher, site.scripted.clock, site.scripted.status,
                site.scripted.waitCursor};
-    QtFormLauncher forms(rt, site.config);
-    MenuForm menu(rt, site.config, forms);
-    menu.show();
-    menu.openMenu();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    auto *btn1 = child<QRadioButton>(&menu, "btn1");
-    auto *btn2 = child<QRadioButton>(&menu, "btn2");
-    QVERIFY(btn1 && btn2);
+    ShownMenu shown(rt, site.config);
+    MenuForm &menu = shown.menu;
+    QVERIFY(shown.exposed());
 
     // Rows of another source for Clean to take away.
-    QTest::mouseClick(btn2, Qt::LeftButton);
+    chooseSource(menu, 2);
     importChosen(site, menu, simtelDescription, false);
     const qint64 simtelCategories = rowsOf(site, Table::Category, simtelName);
     const qint64 simtelFiles = rowsOf(site, Table::Files, simtelName);
@@ -109,7 +101,7 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     QVERIFY2(importer.running(), qPrintable(importer.errors()));
 
     // Browsing while it imports: the committed categories, each with its files.
-    QTest::mouseClick(btn1, Qt::LeftButton);
+    chooseSource(menu, 1);
     int listed = 0;
     browse(site, menu, cicaDescription, [&](QWidget *browser) {
         auto *list = child<QListWidget>(browser, "Category_List");
@@ -153,7 +145,7 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
 
     // Clean of the other source while the import holds the write lock nearly
     // all the time: each delete happens, or gives up with its box.
-    QTest::mouseClick(btn2, Qt::LeftButton);
+    chooseSource(menu, 2);
     site.scripted.dialogs.expectQuestion(cleanTitle(simtelDescription), cleanQuestion(simtelDescription), true);
     QVERIFY2(importer.running(), qPrintable(importer.errors()));
     click(&menu, "Clean_Button");

@@ -4,10 +4,6 @@
 #include "MenuDriving.h"
 #include "Worker.h"
 
-#include "menu/QtFormLauncher.h"
-
-#include <QRadioButton>
-
 using namespace e2e;
 
 class E2eHeldTablesTest : public QObject {
@@ -26,17 +22,12 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
 {
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
-    QtFormLauncher forms(site.rt, site.config);
-    MenuForm menu(site.rt, site.config, forms);
-    menu.show();
-    menu.openMenu();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    auto *btn1 = child<QRadioButton>(&menu, "btn1");
-    auto *btn2 = child<QRadioButton>(&menu, "btn2");
-    QVERIFY(btn1 && btn2);
-    QTest::mouseClick(btn2, Qt::LeftButton);
+    ShownMenu shown(site.rt, site.config);
+    MenuForm &menu = shown.menu;
+    QVERIFY(shown.exposed());
+    chooseSource(menu, 2);
     importChosen(site, menu, simtelDescription, false);
-    QTest::mouseClick(btn1, Qt::LeftButton);
+    chooseSource(menu, 1);
     importChosen(site, menu, cicaDescription, false);
     const QStringList before = site.rowCounts();
     QCOMPARE(before.size(), 2);

@@ -334,11 +334,9 @@ void E2eSessionTest::settingsThatCannotBeWritten()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
     const QByteArray sourceBytes = readAll(site.path(Table::Source));
-    QtFormLauncher forms(site.rt, site.config);
-    MenuForm menu(site.rt, site.config, forms);
-    menu.show();
-    menu.openMenu();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    ShownMenu shown(site.rt, site.config);
+    MenuForm &menu = shown.menu;
+    QVERIFY(shown.exposed());
     VisibilityLog visibility(&menu);
 
     const QString title = QStringLiteral("Write Error");
@@ -391,15 +389,13 @@ void E2eSessionTest::cleanOverBrokenTables()
     QFETCH(QStringList, left);
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
-    QtFormLauncher forms(site.rt, site.config);
-    MenuForm menu(site.rt, site.config, forms);
-    menu.show();
-    menu.openMenu();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    ShownMenu shown(site.rt, site.config);
+    MenuForm &menu = shown.menu;
+    QVERIFY(shown.exposed());
     importChosen(site, menu, cicaDescription, false);
-    QTest::mouseClick(child<QRadioButton>(&menu, "btn2"), Qt::LeftButton);
+    chooseSource(menu, 2);
     importChosen(site, menu, simtelDescription, false);
-    QTest::mouseClick(child<QRadioButton>(&menu, "btn1"), Qt::LeftButton);
+    chooseSource(menu, 1);
 
     const QString brokenPath = site.path(broken == "ctgry" ? Table::Category : Table::Files);
     const QByteArray garbage(2048, 'G');

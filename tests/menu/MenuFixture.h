@@ -9,6 +9,8 @@
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/IniFile.h"
+#include "tests/support/Records.h"
+#include "tests/support/TableChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,17 +23,8 @@ namespace menutest {
 
 using namespace tarnwick;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testing::readAll;
+using testing::writeFile;
 
 struct Source {
     QString name;
@@ -108,13 +101,8 @@ struct Fixture {
             return false;
         SourceTable table(cat);
         for (const Source &s : sources) {
-            SourceRecord r;
-            r.sourceName = s.name;
-            r.sourceDescription = s.description;
+            SourceRecord r = testing::sourceRecord(s.name, s.description, s.importName);
             r.selected = s.selected;
-            r.importName = s.importName;
-            r.importRoutine = QStringLiteral("1");
-            r.importInterleave = 100;
             if (!table.append(r))
                 return false;
         }
@@ -162,13 +150,8 @@ struct Fixture {
                 if (!categories.put({source, QStringLiteral("Category ") + path, path, QString()}))
                     return false;
                 for (const QString &file : {QStringLiteral("one.zip"), QStringLiteral("two.zip")}) {
-                    FileRecord f;
-                    f.sourceName = source;
-                    f.pathName = path;
-                    f.date = QDate(1995, 3, 1);
-                    f.fileName = file;
-                    f.description = QStringLiteral("A tool");
-                    if (files.markOrAdd(f) != FileTable::Mark::Added)
+                    if (!testing::addFile(files, testing::fileRecord(source, path, QDate(1995, 3, 1), file,
+                                                                     QStringLiteral("A tool"))))
                         return false;
                 }
             }
@@ -182,19 +165,12 @@ struct Fixture {
         Catalogue cat(config.aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return {QStringLiteral("<no tables>")};
-        QMap<QString, QPair<int, int>> counts;
-        Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");
-        while (c.step() == SQLITE_ROW)
-            ++counts[c.text(0)].first;
-        Statement f = cat.database().prepare("SELECT \"Source Name\" FROM files.FILES");
-        while (f.step() == SQLITE_ROW)
-            ++counts[f.text(0)].second;
+        const QMap<QString, testing::SourceRows> counts = testing::rowsBySource(cat);
         QStringList out;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            out << QStringLiteral("%1: %2/%3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+            out << QStringLiteral("%1: %2/%3").arg(it.key()).arg(it.value().categories).arg(it.value().files);
         return out;
     }
-
 };
 
 } // namespace menutest

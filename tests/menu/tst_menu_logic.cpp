@@ -1,95 +1,12 @@
-#include "MenuFixture.h"
-#include "tests/catalogue/OddFiles.h"
+// The menu's commands on a catalogue of their own: the sources it lists and
+// keeps, the boxes it shows, and the forms it opens.
+#include "MenuCommandsFixture.h"
 
-#include "menu/MenuCommands.h"
-#include "menu/SourceChoice.h"
 #include "shared/Settings.h"
 
 #include <QLocale>
-#include <QStandardPaths>
 
 using namespace menutest;
-
-namespace {
-struct FakeWindow final : MenuWindow {
-    void hideWindow() override { events << QStringLiteral("hide"); }
-    void showWindow() override { events << QStringLiteral("show"); }
-    void closeWindow() override { events << QStringLiteral("close"); }
-    QStringList events;
-};
-
-// Passes boxes on, noting whether the waiting pointer or a status text was up.
-struct StateAtBox final : Dialogs {
-    StateAtBox(Dialogs &next, const WaitCursor &cursor, const StatusLine &status)
-        : next_(next), cursor_(cursor), status_(status) {}
-    void stop(const QString &title, const QString &text) override { note(); next_.stop(title, text); }
-    void information(const QString &title, const QString &text) override
-    {
-        note();
-        next_.information(title, text);
-    }
-    bool question(const QString &title, const QString &text) override
-    {
-        note();
-        return next_.question(title, text);
-    }
-    QStringList states;
-
-private:
-    void note() { states << (cursor_.active() ? "waiting" : "arrow") + QString("|") + status_.text(); }
-    Dialogs &next_;
-    const WaitCursor &cursor_;
-    const StatusLine &status_;
-};
-
-// The fixture with the menu's logic opened on it.
-struct Menu : Fixture {
-    FakeWindow window;
-    MenuCommands commands{rt, config, forms, window};
-    Menu() { forms.whileOpen = [this] { window.events << forms.calls.constLast(); }; }
-    SourceChoice &choice() { return commands.choice(); }
-    bool open(const QList<Source> &sources)
-    {
-        if (!createTables(sources))
-            return false;
-        commands.open();
-        return true;
-    }
-};
-
-QList<Source> numbered(int count, const QList<int> &yes = {})
-{
-    QList<Source> out;
-    for (int i = 1; i <= count; ++i)
-        out << Source{QStringLiteral("Src%1").arg(i), QStringLiteral("Source number %1").arg(i),
-                      yes.contains(i) ? QStringLiteral("Yes") : QStringLiteral("No")};
-    return out;
-}
-
-const QString noSource = QStringLiteral("No Source Selected");
-const QString noSourceToImport = QStringLiteral("You must select an information source to import to.");
-const QString writeError = QStringLiteral("Unable to write INI file.  Make sure a :priv: alias exists!");
-const QString categoryFailed =
-    QStringLiteral("The Delete query of the Category Database failed.  Watch out for falling rocks!");
-const QString filesFailed =
-    QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
-const QString reminder =
-    QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data.");
-const QString allQuestion =
-    QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?");
-const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
-
-QString cleanTitle(const QString &d)
-{
-    return QStringLiteral("Empty ") + d + QStringLiteral(" Data?");
-}
-QString cleanText(const QString &d)
-{
-    return QStringLiteral("This cleans out only ") + d
-        + QStringLiteral(" source data.  Are you sure you want to do this?");
-}
-} // namespace
 
 class MenuLogicTest : public QObject {
     Q_OBJECT
@@ -118,33 +35,9 @@ private slots:
     void dataImportWritesTheImportSection_data();
     void dataImportWritesTheImportSection();
     void dataImportAnsweredNoChangesNothing();
-    void writeErrorStopsBeforeHiding_data();
-    void writeErrorStopsBeforeHiding();
+    void formCommandsThatFail_data();
+    void formCommandsThatFail();
     void viewResourcesWritesTheViewSection();
-    void formThatCannotOpenShowsTheMenuAgain_data();
-    void formThatCannotOpenShowsTheMenuAgain();
-
-    void cleanRemovesExactlyOneSource_data();
-    void cleanRemovesExactlyOneSource();
-    void cleanAnsweredNoDeletesNothing_data();
-    void cleanAnsweredNoDeletesNothing();
-    void cleanOfSourceWithoutRowsIsSilent();
-    void shiftCleanEmptiesBothTablesAndKeepsSources();
-    void cleanReportsTablesThatFail_data();
-    void cleanReportsTablesThatFail();
-    void cleanReportsALockedTable();
-
-    void transferLogStartsTheViewer_data();
-    void transferLogStartsTheViewer();
-    void transferLogViewerThatFailsIsNamed_data();
-    void transferLogViewerThatFailsIsNamed();
-    void shiftTransferLogDeletesSilently();
-    void lineBreakInTheSourceIsNamed_data();
-    void lineBreakInTheSourceIsNamed();
-    void oddSettingsFileIsNamed_data();
-    void oddSettingsFileIsNamed();
-    void oddTransferLogIsNamed_data();
-    void oddTransferLogIsNamed();
 
     void exitAsksFirst_data();
     void exitAsksFirst();
@@ -492,30 +385,42 @@ void MenuLogicTest::dataImportAnsweredNoChangesNothing()
     QVERIFY(!QFile::exists(m.settingsFile()));
 }
 
-void MenuLogicTest::writeErrorStopsBeforeHiding_data()
+void MenuLogicTest::formCommandsThatFail_data()
 {
-    QTest::addColumn<bool>("import");
-    QTest::newRow("Data Import") << true;
-    QTest::newRow("View Resources") << false;
+    QTest::addColumn<bool>("import"); // Data Import, or else View Resources
+    QTest::addColumn<QString>("cause"); // "no priv" or "form fails"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("events");
+    // No settings file can be written: stopped before the menu hides.
+    QTest::newRow("Data Import, no :priv:") << true << "no priv" << "Write Error" << writeError << QStringList();
+    QTest::newRow("View Resources, no :priv:") << false << "no priv" << "Write Error" << writeError << QStringList();
+    // A form that cannot open: the menu shows again.
+    QTest::newRow("Data Import, form fails") << true << "form fails" << "Error!"
+                                             << "Unable to open form :cica:importer\n\nIt fell over."
+                                             << QStringList{"hide", "import", "show"};
+    QTest::newRow("View Resources, form fails")
+        << false << "form fails" << "Error!" << "Unable to open form :cica:browser\n\nIt fell over."
+        << QStringList{"hide", "browser SimTel Windows Archive", "show"};
 }
 
-void MenuLogicTest::writeErrorStopsBeforeHiding()
+void MenuLogicTest::formCommandsThatFail()
 {
     QFETCH(bool, import);
+    QFETCH(QString, cause);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, events);
     Menu m;
     QVERIFY(m.open(Fixture::three()));
-    QVERIFY(QDir(m.aliases().priv()).removeRecursively());
-    if (import)
-        m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
-    m.scripted.dialogs.expectStop("Write Error", writeError);
-    if (import)
-        m.commands.dataImport();
+    if (cause == "no priv")
+        QVERIFY(QDir(m.aliases().priv()).removeRecursively());
     else
-        m.commands.viewResources();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(m.window.events.isEmpty());
-    QVERIFY(m.forms.calls.isEmpty());
-    QVERIFY(!QFileInfo::exists(m.aliases().priv()));
+        m.forms.fail = true;
+    runMeetingStop(m, import, title, text);
+    QCOMPARE(m.window.events, events);
+    QCOMPARE(m.forms.calls.isEmpty(), cause == "no priv");
+    QCOMPARE(QFileInfo::exists(m.aliases().priv()), cause != "no priv");
 }
 
 void MenuLogicTest::viewResourcesWritesTheViewSection()
@@ -528,374 +433,6 @@ void MenuLogicTest::viewResourcesWritesTheViewSection()
     QCOMPARE(m.window.events, QStringList({"hide", "browser Garbo Windows Collection", "show"}));
     QCOMPARE(m.forms.settingsWhenOpened,
              QByteArray("[View]\nsourceName=Garbo/Windows\nsourceDescription=Garbo Windows Collection\n"));
-}
-
-void MenuLogicTest::formThatCannotOpenShowsTheMenuAgain_data()
-{
-    QTest::addColumn<bool>("import");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("import form") << true << "Unable to open form :cica:importer\n\nIt fell over.";
-    QTest::newRow("browser") << false << "Unable to open form :cica:browser\n\nIt fell over.";
-}
-
-void MenuLogicTest::formThatCannotOpenShowsTheMenuAgain()
-{
-    QFETCH(bool, import);
-    QFETCH(QString, text);
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    m.forms.fail = true;
-    if (import)
-        m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
-    m.scripted.dialogs.expectStop("Error!", text);
-    if (import)
-        m.commands.dataImport();
-    else
-        m.commands.viewResources();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.window.events.constFirst(), QString("hide"));
-    QCOMPARE(m.window.events.constLast(), QString("show"));
-}
-
-void MenuLogicTest::cleanRemovesExactlyOneSource_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "CICA/Windows";
-    QTest::newRow("comma, dots, blank") << "a,b..c d";
-    QTest::newRow("quotes and wildcards") << "It's \"%\" *";
-    QTest::newRow("non-ASCII") << "Ærø/Øst";
-}
-
-void MenuLogicTest::cleanRemovesExactlyOneSource()
-{
-    QFETCH(QString, name);
-    Menu m;
-    // Neighbours that a pattern or a cut-off name would also hit.
-    const QStringList others = {"a", "a,b", "a,b..c", "A,B..C D", "It's", "Ærø", name + " "};
-    QList<Source> sources{{name, "The chosen one", "Yes"}};
-    for (const QString &other : others)
-        sources << Source{other, "Other " + other, "No"};
-    QVERIFY(m.open(sources));
-    QVERIFY(m.fillRows(QStringList(others) << name));
-    const QByteArray sourceBefore = readAll(m.sourcePath());
-    m.scripted.dialogs.expectQuestion(cleanTitle("The chosen one"), cleanText("The chosen one"), true);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QStringList expected;
-    QStringList sorted = others;
-    std::sort(sorted.begin(), sorted.end());
-    for (const QString &other : sorted)
-        expected << other + ": 2/4";
-    QCOMPARE(m.rowCounts(), expected);
-    QCOMPARE(readAll(m.sourcePath()), sourceBefore);
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
-    QCOMPARE(m.scripted.waitCursor.timesBegun(), 1);
-    QVERIFY(!m.scripted.waitCursor.active());
-}
-
-void MenuLogicTest::cleanAnsweredNoDeletesNothing_data()
-{
-    QTest::addColumn<bool>("shift");
-    QTest::newRow("plain") << false;
-    QTest::newRow("Shift") << true;
-}
-
-void MenuLogicTest::cleanAnsweredNoDeletesNothing()
-{
-    QFETCH(bool, shift);
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
-    m.commands.cleanReleased(shift);
-    if (shift)
-        m.scripted.dialogs.expectQuestion("Empty Source Database?", allQuestion, false);
-    else
-        m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
-                                          cleanText("SimTel Windows Archive"), false);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4", "SimTel/Win3: 2/4"}));
-    QVERIFY(m.scripted.statusHistory.isEmpty());
-    QVERIFY(m.window.events.isEmpty());
-}
-
-void MenuLogicTest::cleanOfSourceWithoutRowsIsSilent()
-{
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.fillRows({"CICA/Windows"}));
-    m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
-                                      cleanText("SimTel Windows Archive"), true);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.scripted.dialogs.shown().size(), 1);
-    QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4"}));
-}
-
-void MenuLogicTest::shiftCleanEmptiesBothTablesAndKeepsSources()
-{
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.stamp("CICA/Windows", "00:10:00", QDate(1996, 1, 2)));
-    QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3", "Garbo/Windows"}));
-    const QByteArray sourceBefore = readAll(m.sourcePath());
-    m.commands.cleanReleased(true);
-    m.scripted.dialogs.expectQuestion("Empty Source Database?", allQuestion, true);
-    m.scripted.dialogs.expectInformation("Reminder!", reminder);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.rowCounts(), QStringList());
-    QCOMPARE(readAll(m.sourcePath()), sourceBefore);
-    QCOMPARE(m.selectedValues(), QStringList({"No", "Yes", "No"}));
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
-    QVERIFY(!m.scripted.waitCursor.active());
-    QCOMPARE(m.window.events, QStringList({"show"}));
-}
-
-void MenuLogicTest::cleanReportsTablesThatFail_data()
-{
-    QTest::addColumn<bool>("shift");
-    QTest::addColumn<QString>("broken"); // "ctgry" or "files"
-    QTest::addColumn<QString>("how");    // "missing" or "garbage"
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryFailed;
-    QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << "Error" << filesFailed;
-    QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
-                                             << "Unable to open file :cica:ctgry.db";
-    QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
-                                                    << "Unable to open file :cica:files.db";
-}
-
-void MenuLogicTest::cleanReportsTablesThatFail()
-{
-    QFETCH(bool, shift);
-    QFETCH(QString, broken);
-    QFETCH(QString, how);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
-    const QString brokenPath = broken == "ctgry" ? m.categoryPath() : m.filesPath();
-    const QByteArray garbage = QByteArray(2048, 'G');
-    QVERIFY(QFile::remove(brokenPath));
-    if (how == "garbage")
-        QVERIFY(writeFile(brokenPath, garbage));
-
-    StateAtBox watched(m.scripted.dialogs, m.scripted.waitCursor, m.scripted.status);
-    Runtime rt{watched, m.scripted.sound, m.scripted.launcher, m.scripted.clock, m.scripted.status,
-               m.scripted.waitCursor};
-    MenuCommands commands(rt, m.config, m.forms, m.window);
-    commands.open();
-    commands.cleanReleased(shift);
-    if (shift)
-        m.scripted.dialogs.expectQuestion("Empty Source Database?", allQuestion, true);
-    else
-        m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
-                                          cleanText("SimTel Windows Archive"), true);
-    m.scripted.dialogs.expectStop(title, text);
-    if (shift)
-        m.scripted.dialogs.expectInformation("Reminder!", reminder);
-    commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    // Every box, the failure's too, comes with the arrow pointer and no status text.
-    QCOMPARE(watched.states, QStringList(shift ? 3 : 2, "arrow|"));
-
-    // The broken table is left as it was; the other one was still cleaned.
-    if (how == "garbage")
-        QCOMPARE(readAll(brokenPath), garbage);
-    else
-        QVERIFY(!QFile::exists(brokenPath));
-    Catalogue cat(m.aliases());
-    const Table intact = broken == "ctgry" ? Table::Files : Table::Category;
-    QVERIFY(cat.open(intact));
-    Statement count = cat.database().prepare(broken == "ctgry"
-                                                 ? "SELECT \"Source Name\" FROM files.FILES"
-                                                 : "SELECT \"Source Name\" FROM ctgry.CTGRY");
-    QStringList left;
-    while (count.step() == SQLITE_ROW)
-        left << count.text(0);
-    left.removeDuplicates();
-    QCOMPARE(left, shift ? QStringList() : QStringList({"CICA/Windows"}));
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
-    QVERIFY(!m.scripted.waitCursor.active());
-}
-
-void MenuLogicTest::cleanReportsALockedTable()
-{
-    // Another Tarnwick holds FILES.DB for itself: the box comes, and after it the menu works on.
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(m.fillRows({"SimTel/Win3"}));
-    Database other;
-    QVERIFY(other.open(m.filesPath(), SQLITE_OPEN_READWRITE));
-    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
-                                      cleanText("SimTel Windows Archive"), true);
-    m.scripted.dialogs.expectStop("Error", filesFailed);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(other.exec("ROLLBACK"));
-    other.close();
-    QCOMPARE(m.rowCounts(), QStringList({"SimTel/Win3: 0/4"}));
-
-    m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"),
-                                      cleanText("SimTel Windows Archive"), true);
-    m.commands.cleanPreviousVersion();
-    m.scripted.dialogs.verifyDone();
-    QCOMPARE(m.rowCounts(), QStringList());
-}
-
-void MenuLogicTest::transferLogStartsTheViewer_data()
-{
-    QTest::addColumn<QString>("viewer");
-    QTest::newRow("configured viewer") << "mousepad";
-    QTest::newRow("desktop default") << "";
-}
-
-void MenuLogicTest::transferLogStartsTheViewer()
-{
-    QFETCH(QString, viewer);
-    Menu m;
-    // A private folder whose path a shell would split or expand.
-    m.config.aliases = Aliases(m.aliases().cica(), m.dir.filePath("my priv; $HOME 'x'"));
-    m.config.textViewer = viewer;
-    QVERIFY(QDir().mkpath(m.aliases().priv()));
-    MenuCommands commands(m.rt, m.config, m.forms, m.window);
-    const QString log = m.aliases().priv() + "/get_cica.txt";
-    QVERIFY(writeFile(log, "/pub/a/one.zip  A tool\r\n"));
-    commands.viewTransferLog();
-    if (viewer.isEmpty()) {
-        QVERIFY(m.scripted.launcher.launches().isEmpty());
-        QCOMPARE(m.scripted.launcher.opened(), QStringList({log}));
-    } else {
-        QCOMPARE(m.scripted.launcher.launches().size(), 1);
-        QCOMPARE(m.scripted.launcher.launches().first().program, viewer);
-        QCOMPARE(m.scripted.launcher.launches().first().arguments, QStringList({log}));
-    }
-    QVERIFY(QFile::exists(log));
-    QVERIFY(m.scripted.dialogs.shown().isEmpty());
-    QVERIFY(m.window.events.isEmpty());
-}
-
-void MenuLogicTest::transferLogViewerThatFailsIsNamed_data()
-{
-    QTest::addColumn<QString>("viewer");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("configured viewer")
-        << "no-such-viewer" << "the viewer \"no-such-viewer\" could not be started.\n\nCheck %1.";
-    QTest::newRow("no desktop launcher")
-        << "" << "the desktop has no program for text files.\n\nName a plain-text viewer as %1, "
-                 "for example viewer=mousepad.";
-}
-
-void MenuLogicTest::transferLogViewerThatFailsIsNamed()
-{
-    QFETCH(QString, viewer);
-    QFETCH(QString, why);
-    Menu m;
-    m.config.textViewer = viewer;
-    MenuCommands commands(m.rt, m.config, m.forms, m.window);
-    m.scripted.launcher.setResult(false);
-    const QString log = m.aliases().transferLogFile();
-    m.scripted.dialogs.expectStop(
-        "Viewer Failed",
-        QStringLiteral("Unable to show the transfer log %1: ").arg(log)
-            + why.arg(QStringLiteral("[Programs] viewer in ") + m.config.configFile));
-    commands.viewTransferLog();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(!QFile::exists(log)); // nothing is made
-    QVERIFY(m.window.events.isEmpty());
-}
-
-void MenuLogicTest::shiftTransferLogDeletesSilently()
-{
-    Menu m;
-    const QString log = m.aliases().priv() + "/get_cica.txt";
-    QVERIFY(writeFile(log, "/pub/a/one.zip  A tool\r\n"));
-    m.commands.transferLogReleased(true);
-    m.commands.viewTransferLog();
-    QVERIFY(!QFile::exists(log));
-    m.commands.viewTransferLog(); // no log any more: still nothing to see
-    QVERIFY(m.scripted.dialogs.shown().isEmpty());
-    QVERIFY(m.scripted.launcher.launches().isEmpty());
-    QVERIFY(m.scripted.launcher.opened().isEmpty());
-    QVERIFY(m.scripted.sound.events().isEmpty());
-}
-
-void MenuLogicTest::lineBreakInTheSourceIsNamed_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("description");
-    QTest::newRow("LF in the description") << "CICA" << "Two\nlines";
-    QTest::newRow("CR in the name") << "CI\rCA" << "One line";
-}
-
-void MenuLogicTest::lineBreakInTheSourceIsNamed()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, description);
-    Menu m;
-    QVERIFY(m.open({{name, description, "Yes"}}));
-    const QString text = writeError
-        + "\n\nThe source's name or description holds a line break, which the settings file cannot hold.";
-    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
-    m.scripted.dialogs.expectStop("Write Error", text);
-    m.commands.dataImport();
-    m.scripted.dialogs.expectStop("Write Error", text);
-    m.commands.viewResources();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(m.forms.calls.isEmpty());
-}
-
-void MenuLogicTest::oddSettingsFileIsNamed_data()
-{
-    oddfiles::addRows();
-}
-
-void MenuLogicTest::oddSettingsFileIsNamed()
-{
-    QFETCH(oddfiles::Kind, kind);
-    Menu m;
-    QVERIFY(m.open(Fixture::three()));
-    QVERIFY(oddfiles::make(kind, m.settingsFile()));
-    const QString text = writeError + "\n\n" + m.settingsFile() + " is " + oddfiles::kindText(kind)
-        + ", not a regular file.";
-    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
-    m.scripted.dialogs.expectStop("Write Error", text);
-    m.commands.dataImport();
-    m.scripted.dialogs.expectStop("Write Error", text);
-    m.commands.viewResources();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(m.forms.calls.isEmpty());
-    // Closing leaves what is not our settings file alone.
-    m.commands.close();
-    QVERIFY(oddfiles::unchanged(kind, m.settingsFile()));
-}
-
-void MenuLogicTest::oddTransferLogIsNamed_data()
-{
-    oddfiles::addRows();
-}
-
-void MenuLogicTest::oddTransferLogIsNamed()
-{
-    QFETCH(oddfiles::Kind, kind);
-    Menu m;
-    const QString log = m.aliases().priv() + "/get_cica.txt";
-    QVERIFY(oddfiles::make(kind, log));
-    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
-    m.scripted.dialogs.expectStop("Error", "Unable to show the transfer log.\n" + what);
-    m.commands.viewTransferLog();
-    m.commands.transferLogReleased(true);
-    m.scripted.dialogs.expectStop("Error", "Unable to delete the transfer log.\n" + what);
-    m.commands.viewTransferLog();
-    m.scripted.dialogs.verifyDone();
-    QVERIFY(m.scripted.launcher.launches().isEmpty());
-    QVERIFY(m.scripted.launcher.opened().isEmpty());
-    QVERIFY(oddfiles::unchanged(kind, log));
 }
 
 void MenuLogicTest::exitAsksFirst_data()

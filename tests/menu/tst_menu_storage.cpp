@@ -1,29 +1,20 @@
 // The menu's commands on a catalogue they cannot change, and on tables that
 // are not the catalogue's.
-#include "MenuFixture.h"
+#include "MenuCommandsFixture.h"
 
 #include "catalogue/FolderAccess.h"
-#include "menu/MenuCommands.h"
 
 using namespace menutest;
 
 namespace {
-struct FakeWindow final : MenuWindow {
-    void hideWindow() override { events << QStringLiteral("hide"); }
-    void showWindow() override { events << QStringLiteral("show"); }
-    void closeWindow() override { events << QStringLiteral("close"); }
-    QStringList events;
-};
-
-struct Menu : Fixture {
-    FakeWindow window;
-    MenuCommands commands{rt, config, forms, window};
+// The menu opened on three sources, two of them with rows, SimTel chosen.
+struct StoredMenu : Menu {
     bool open()
     {
         if (!createTables(three()) || !fillRows({"CICA/Windows", "SimTel/Win3"}))
             return false;
         commands.open();
-        return commands.choice().getInfoSourceText() == QStringLiteral("SimTel Windows Archive");
+        return choice().getInfoSourceText() == QStringLiteral("SimTel Windows Archive");
     }
     QMap<QString, QByteArray> tableBytes() const
     {
@@ -46,7 +37,6 @@ void folderIsReadOnly()
 }
 
 const QString readOnlyTitle = QStringLiteral("Read-Only Catalogue");
-const QString importQuestion = QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
 } // namespace
 
 class MenuStorageTest : public QObject {
@@ -80,7 +70,7 @@ void MenuStorageTest::readOnlyCatalogueRefusesChanges()
     QFETCH(QString, command);
     QFETCH(bool, shift);
     QFETCH(QString, text);
-    Menu m;
+    StoredMenu m;
     QVERIFY(m.open());
     const QMap<QString, QByteArray> before = m.tableBytes();
     folderIsReadOnly();
@@ -118,7 +108,7 @@ void MenuStorageTest::closeOnReadOnlyCatalogue()
 {
     QFETCH(QString, value);
     QFETCH(bool, box);
-    Menu m;
+    StoredMenu m;
     QVERIFY(m.open());
     const QByteArray before = readAll(m.sourcePath());
     m.commands.choice().setValue(value);
@@ -161,7 +151,7 @@ void MenuStorageTest::dataImportNamesATableThatIsNotOne()
     QFETCH(QString, table);
     QFETCH(QString, sql);
     QFETCH(QString, problem);
-    Menu m;
+    StoredMenu m;
     QVERIFY(m.open());
     const QString path = table == "files" ? m.filesPath() : m.categoryPath();
     QVERIFY(QFile::remove(path));

@@ -1,6 +1,7 @@
 // The menu from the keyboard, its help area following the focus, and its
 // boxes standing over it.
 #include "MenuScreen.h"
+#include "tests/support/Focus.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -8,6 +9,8 @@
 #include <QRadioButton>
 
 using namespace menutest;
+using tarnwick::testing::focusName;
+using tarnwick::testing::tabWalk;
 
 namespace {
 QList<Source> noneChosen()
@@ -16,12 +19,6 @@ QList<Source> noneChosen()
     for (Source &s : sources)
         s.selected = QStringLiteral("No");
     return sources;
-}
-
-QString focusName()
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus ? focus->objectName() : QStringLiteral("<none>");
 }
 } // namespace
 
@@ -79,13 +76,7 @@ void MenuWindowTest::tabWalksTheControls()
     s.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&s.form));
     QCOMPARE(focusName(), QStringLiteral("btn2"));
-    QStringList walked;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
-                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        walked << focusName();
-    }
-    QCOMPARE(walked, order);
+    QCOMPARE(tabWalk(order.size(), backwards), order);
     // Walking the focus chooses nothing and runs nothing.
     QCOMPARE(s.checked(), 2);
     QVERIFY(s.forms.calls.isEmpty());

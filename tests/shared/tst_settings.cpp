@@ -3,7 +3,10 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/SourceTable.h"
+#include "tests/catalogue/CatalogueFolder.h"
 #include "tests/catalogue/OddFiles.h"
+#include "tests/support/Records.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,41 +15,12 @@
 #include <QTest>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-SourceRecord source(const QString &name, const QString &description, const QString &importName)
-{
-    SourceRecord r;
-    r.sourceName = name;
-    r.sourceDescription = description;
-    r.selected = QStringLiteral("No");
-    r.importName = importName;
-    r.importRoutine = QStringLiteral("1");
-    r.importInterleave = 100;
-    return r;
-}
-
-// A catalogue folder with a SOURCE.DB of three sources, and an empty private folder.
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-    }
+// A catalogue folder whose SOURCE.DB, when filled, holds three sources, and
+// an empty private folder.
+struct Fixture : CatalogueFolder {
     QString settings() const { return aliases.settingsFile(); }
     bool fillSources()
     {
@@ -54,9 +28,9 @@ struct Fixture {
         if (!cat.create(Table::Source) || !cat.open(Table::Source))
             return false;
         SourceTable table(cat);
-        return table.append(source("CICA/Windows", "CICA Windows Internet Site", "cicaindx.txt"))
-            && table.append(source("Odd, \"name\"..%*", "Ærø ünïcode 日本", "odd index.txt"))
-            && table.append(source("NoIndex", "No index file", ""));
+        return table.append(sourceRecord("CICA/Windows", "CICA Windows Internet Site", "cicaindx.txt"))
+            && table.append(sourceRecord("Odd, \"name\"..%*", "Ærø ünïcode 日本", "odd index.txt"))
+            && table.append(sourceRecord("NoIndex", "No index file", ""));
     }
 };
 } // namespace
@@ -67,7 +41,6 @@ private slots:
     void valuesRoundTripExactly_data();
     void valuesRoundTripExactly();
     void readGivesEmptyTextForWhatIsMissing();
-    void writeIntoMissingDirectoryFailsAndCreatesNothing();
     void writeOntoADirectoryFails();
     void valueWithLineBreakIsRefusedAndFileKept();
     void secondWriteReplacesAndKeepsEachKeyOnce();
@@ -84,6 +57,7 @@ private slots:
     void sectionsAreIndependent();
     void viewReadOfImportOnlyFileGivesEmpty();
     void importReadOfMissingFileOverwritesEveryOut();
+    void writesIntoMissingDirectoryFail_data();
     void writesIntoMissingDirectoryFail();
     void everyWriteIsMadeAfterAFailedOne();
 
@@ -127,15 +101,6 @@ void SettingsTest::readGivesEmptyTextForWhatIsMissing()
     QCOMPARE(readIniKey(fx.settings(), "View", "sourceName"), QString());
     QCOMPARE(readIniKey(fx.settings(), "Import", "dialogTitle"), QString());
     QCOMPARE(readIniKey(fx.settings(), "Import", "sourceName"), QString("A"));
-}
-
-void SettingsTest::writeIntoMissingDirectoryFailsAndCreatesNothing()
-{
-    Fixture fx;
-    const QString missingDir = fx.dir.filePath("nowhere");
-    QVERIFY(!writeIniKey(missingDir + "/tarnset.ini", "View", "sourceName", "A"));
-    QVERIFY(!QFileInfo::exists(missingDir));
-    QVERIFY(!writeIniKey(QString(), "View", "sourceName", "A"));
 }
 
 void SettingsTest::writeOntoADirectoryFails()
@@ -318,13 +283,28 @@ void SettingsTest::importReadOfMissingFileOverwritesEveryOut()
     QCOMPARE(QStringList({yield, name, nth, title}), QStringList({"", "", "", ""}));
 }
 
+void SettingsTest::writesIntoMissingDirectoryFail_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("one key") << "key";
+    QTest::newRow("Import section") << "import";
+    QTest::newRow("View section") << "view";
+}
+
 void SettingsTest::writesIntoMissingDirectoryFail()
 {
+    QFETCH(QString, writer);
     Fixture fx;
-    const QString file = fx.dir.filePath("gone/tarnset.ini");
-    QVERIFY(!writeImportINI(file, "Import", "True", "A", "250", "B"));
-    QVERIFY(!writeViewINI(file, "View", "A", "B"));
+    const auto write = [&writer](const QString &file) {
+        if (writer == "key")
+            return writeIniKey(file, "View", "sourceName", "A");
+        if (writer == "import")
+            return writeImportINI(file, "Import", "True", "A", "250", "B");
+        return writeViewINI(file, "View", "A", "B");
+    };
+    QVERIFY(!write(fx.dir.filePath("gone/tarnset.ini")));
     QVERIFY(!QFileInfo::exists(fx.dir.filePath("gone")));
+    QVERIFY(!write(QString()));
 }
 
 void SettingsTest::everyWriteIsMadeAfterAFailedOne()

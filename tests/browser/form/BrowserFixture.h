@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserForm.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CategoryTable.h"
 #include "catalogue/Configuration.h"
@@ -8,10 +9,14 @@
 #include "catalogue/Transaction.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
+#include "tests/support/Records.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace tarnwick::testing {
 
@@ -43,9 +48,7 @@ public:
     {
         Catalogue catalogue(config.aliases);
         QVERIFY(catalogue.open(Table::Source));
-        SourceRecord r;
-        r.sourceName = name;
-        r.sourceDescription = description;
+        SourceRecord r = sourceRecord(name, description);
         r.internetAddress = address;
         r.selected = QStringLiteral("No");
         QVERIFY(SourceTable(catalogue).append(r));
@@ -60,17 +63,10 @@ public:
         QVERIFY(transaction);
         QVERIFY(CategoryTable(catalogue).put({source, name, path, modified}));
         FileTable table(catalogue);
-        for (const FileRow &f : files) {
-            FileRecord r;
-            r.sourceName = source;
-            r.pathName = path;
-            r.date = dateFromKey(QString::fromLatin1(f.date));
-            r.fileName = f.name;
-            r.description = f.description;
-            QCOMPARE(table.markOrAdd(r), FileTable::Mark::Added);
-            if (!f.isNew)
-                QCOMPARE(table.markOrAdd(r), FileTable::Mark::Marked);
-        }
+        for (const FileRow &f : files)
+            QVERIFY(addFile(table, fileRecord(source, path, dateFromKey(QString::fromLatin1(f.date)), f.name,
+                                              f.description),
+                            f.isNew));
         QVERIFY(transaction.commit());
     }
 
@@ -79,10 +75,17 @@ public:
         return writeViewINI(config.aliases.settingsFile(), QStringLiteral("View"), name, description);
     }
 
-    QByteArray transferLog() const
+    QByteArray transferLog() const { return readAll(config.aliases.transferLogFile()); }
+
+    // The browser as the menu opens it for this source: the "View" section
+    // written first, unless the description is null.
+    std::unique_ptr<BrowserForm> openForm(const QString &description, const QString &name)
     {
-        QFile file(config.aliases.transferLogFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (!description.isNull())
+            writeView(name, description);
+        auto form = std::make_unique<BrowserForm>(runtime, config);
+        form->setWindowTitle(description);
+        return form;
     }
 
     QTemporaryDir dir;

@@ -1,75 +1,32 @@
-#include "BrowserFixture.h"
-#include "tests/catalogue/OddFiles.h"
+// The browser form: the source and category it opens on, what it shows of
+// them, its layout and help line, and tables it cannot read.
+#include "BrowserFormFixture.h"
 
-#include "browser/BrowserForm.h"
 #include "browser/ButtonIcons.h"
 #include "browser/FileListModel.h"
-#include "browser/ReportCommand.h"
-#include "browser/SearchPrompts.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
-#include <memory>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
 
 namespace {
-const QString cicaDescription = QStringLiteral("CICA Windows Internet Site");
-const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
-const QString garboDescription = QStringLiteral("Garbo Windows Collection");
-const QString utilPath = QStringLiteral("/ftp/pub/win3/util");
-const QString noItems = QStringLiteral("There are no Items in the List.  Import some data!");
 const QString noSource = QStringLiteral(
     "No Source is described in the INI file. OR the tarnset.ini file does not exist.  You MUST "
     "run this program from the menu!");
-
-class ScriptedPrompts final : public SearchPrompts {
-public:
-    std::optional<FileColumn> chooseColumn(QWidget *, const QPoint &) override
-    {
-        ++menus;
-        return column;
-    }
-    std::optional<QString> askValue(QWidget *, const QString &title) override
-    {
-        asked << title;
-        return value;
-    }
-    std::optional<FileColumn> column;
-    std::optional<QString> value;
-    int menus = 0;
-    QStringList asked;
-};
-
-// The report requests the form hands on, instead of running a report.
-struct RecordedReports {
-    QList<ReportRequest> requests;
-    BrowserForm::ReportRunner runner()
-    {
-        return [this](const ReportRequest &request, QWidget *) { requests << request; };
-    }
-};
 } // namespace
 
-class BrowserFormTest : public QObject {
+class BrowserFormTest : public BrowserFormTestCase {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void opensOnTheSourceOfTheSettings();
     void noSourceInTheSettings_data();
     void noSourceInTheSettings();
@@ -88,128 +45,17 @@ private slots:
     void helpLine_data();
     void helpLine();
     void seenCellLeavesTheHelpLine();
-
     void previousNewWalksBackAndStops();
-    void downloadListLinesAppendAcrossOpenings();
-    void downloadListOfACategoryWithoutFiles();
-    void ftpGetsOneArgument_data();
-    void ftpGetsOneArgument();
-    void ftpWithoutAFileDoesNothing();
-    void ftpFailedBox();
-    void searchMenuEntries();
-    void realPromptsAskThroughMenuAndDialog_data();
-    void realPromptsAskThroughMenuAndDialog();
-    void searchLocatesAndCtrlAFindsTheNext();
-    void searchDismissed_data();
-    void searchDismissed();
-    void searchWithoutMatchBeeps();
-    void reportFlags_data();
-    void reportFlags();
-    void reportFromTheKeyboard_data();
-    void reportFromTheKeyboard();
-    void reportUsesTheHighlightedCategory();
-    void realReportWithoutNewFiles();
-    void realReportPrintVariantWithoutPrinter();
-    void oddNamesTravelUnchanged();
     void okReturnsOkAndClosesEverything();
     void clickedCategoryGoneBeeps();
     void damagedTables_data();
     void damagedTables();
-    void downloadListThatIsNoFile_data();
-    void downloadListThatIsNoFile();
-    void controlCharactersStayInsideTheirLogLine_data();
-    void controlCharactersStayInsideTheirLogLine();
-    void ftpRefusesControlCharacters_data();
-    void ftpRefusesControlCharacters();
-
-private:
-    void standardCatalogue();
-    std::unique_ptr<BrowserForm> openForm(const QString &description = cicaDescription,
-                                          const QString &name = QStringLiteral("CICA/Windows"));
-    static void clickCategory(BrowserForm &form, const QString &name);
-    static void hover(QWidget *widget, QPoint position = {});
-    template<class T>
-    static T *child(BrowserForm &form, const char *name)
-    {
-        T *widget = form.findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    static int currentRow(BrowserForm &form)
-    {
-        return child<QTableView>(form, "FILES")->currentIndex().row();
-    }
-
-    std::unique_ptr<BrowserFixture> fx_;
 };
-
-void BrowserFormTest::init()
-{
-    fx_ = std::make_unique<BrowserFixture>();
-    QVERIFY(fx_->create_ok);
-}
-
-void BrowserFormTest::cleanup()
-{
-    fx_->scripted.dialogs.verifyDone();
-    fx_.reset();
-}
-
-void BrowserFormTest::standardCatalogue()
-{
-    fx_->addSource("CICA/Windows", cicaDescription, "ftp.cica.indiana.edu");
-    fx_->addSource("SimTel/Win3", simtelDescription, "oak.oakland.edu");
-    fx_->addSource("Garbo/Windows", garboDescription, "garbo.uwasa.fi");
-    fx_->addCategory("CICA/Windows", "Utilities", utilPath, "12/01/95 21:40",
-                     {{"1995-01-01", "a.zip", "Archiver A", false},
-                      {"1995-02-01", "b.zip", "Better B", true},
-                      {"1995-03-01", "c.zip", "Copy C", false},
-                      {"1995-04-01", "d.zip", "Disk D", true},
-                      {"1995-05-01", "e.zip", "Editor E", false}});
-    fx_->addCategory("CICA/Windows", "Games", "/ftp/pub/win3/games", "11/30/95 08:15",
-                     {{"1995-10-15", "cards.zip", "", false},
-                      {"1995-11-30", "chess4.zip", "Chess with a 3D board", false}});
-    fx_->addCategory("CICA/Windows", "Microsoft Access Files", "/ftp/pub/win3/access", "10/01/95 10:00",
-                     {{"1995-09-01", "acc.zip", "Access add-in", true}});
-    fx_->addCategory("CICA/Windows", "MicroSoft Word for Windows (WfW) Files",
-                     "/ftp/pub/win3/winword", "09/01/95 09:00");
-    fx_->addCategory("SimTel/Win3", "Only One", "/pub/simtel/win3", "01/02/96 03:04",
-                     {{"1996-01-01", "one.zip", "First", true}, {"1996-01-02", "two.zip", "Second", false}});
-}
-
-std::unique_ptr<BrowserForm> BrowserFormTest::openForm(const QString &description, const QString &name)
-{
-    if (!description.isNull())
-        fx_->writeView(name, description);
-    auto form = std::make_unique<BrowserForm>(fx_->runtime, fx_->config);
-    form->setWindowTitle(description);
-    return form;
-}
-
-void BrowserFormTest::clickCategory(BrowserForm &form, const QString &name)
-{
-    auto *list = child<QListWidget>(form, "Category_List");
-    const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
-    QVERIFY(items.size() == 1);
-    list->scrollToItem(items.front());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
-}
-
-void BrowserFormTest::hover(QWidget *widget, QPoint position)
-{
-    // In from outside the window, then onto the widget, as a pointer moves.
-    QWidget *window = widget->window();
-    QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
-    QTest::mouseMove(window, QPoint(0, 0));
-    QTest::mouseMove(widget, position.isNull() ? widget->rect().center() : position);
-}
 
 void BrowserFormTest::opensOnTheSourceOfTheSettings()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
+    auto form = fx_->opened();
+    QVERIFY(form);
     QCOMPARE(form->windowTitle(), cicaDescription);
 
     auto *source = child<QComboBox>(*form, "theSourceDescription");
@@ -252,13 +98,13 @@ void BrowserFormTest::noSourceInTheSettings_data()
 void BrowserFormTest::noSourceInTheSettings()
 {
     QFETCH(QString, settings);
-    standardCatalogue();
+    fx_->addStandardCatalogue();
     const QString file = fx_->config.aliases.settingsFile();
     if (settings == QLatin1String("import"))
         QVERIFY(writeImportINI(file, "Import", "True", "CICA/Windows", "250", cicaDescription));
     if (settings == QLatin1String("blank"))
         QVERIFY(fx_->writeView("CICA/Windows", ""));
-    auto form = openForm(QString());
+    auto form = fx_->openForm(QString());
     form->show();
     fx_->scripted.dialogs.expectStop("Error", noSource);
     QVERIFY(!form->openBrowser());
@@ -270,8 +116,8 @@ void BrowserFormTest::noSourceInTheSettings()
 
 void BrowserFormTest::unknownDescriptionShowsTheSourceTheCursorStandsOn()
 {
-    standardCatalogue();
-    auto form = openForm(QStringLiteral("A Source Nobody Has"));
+    fx_->addStandardCatalogue();
+    auto form = fx_->openForm(QStringLiteral("A Source Nobody Has"));
     QVERIFY(form->openBrowser());
     QCOMPARE(child<QComboBox>(*form, "theSourceDescription")->currentText(), cicaDescription);
     QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 4);
@@ -280,9 +126,8 @@ void BrowserFormTest::unknownDescriptionShowsTheSourceTheCursorStandsOn()
 
 void BrowserFormTest::switchingSourcesRefillsTheListAndRetitles()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
+    auto form = fx_->opened();
+    QVERIFY(form);
     auto *source = child<QComboBox>(*form, "theSourceDescription");
     source->setCurrentIndex(1); // the user picks the second description
     auto *list = child<QListWidget>(*form, "Category_List");
@@ -316,8 +161,8 @@ void BrowserFormTest::sourceWithoutCategories_data()
 void BrowserFormTest::sourceWithoutCategories()
 {
     QFETCH(bool, atOpening);
-    standardCatalogue();
-    auto form = openForm(atOpening ? garboDescription : cicaDescription,
+    fx_->addStandardCatalogue();
+    auto form = fx_->openForm(atOpening ? garboDescription : cicaDescription,
                          atOpening ? "Garbo/Windows" : "CICA/Windows");
     if (atOpening)
         fx_->scripted.dialogs.expectStop("Error", noItems);
@@ -339,8 +184,8 @@ void BrowserFormTest::sourceWithoutCategories()
 
 void BrowserFormTest::sourceWithOneCategory()
 {
-    standardCatalogue();
-    auto form = openForm(simtelDescription, "SimTel/Win3");
+    fx_->addStandardCatalogue();
+    auto form = fx_->openForm(simtelDescription, "SimTel/Win3");
     QVERIFY(form->openBrowser());
     QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 1);
     QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 2);
@@ -365,11 +210,8 @@ void BrowserFormTest::clickShowsTheCategoryOnItsLastRow()
     QFETCH(QString, path);
     QFETCH(QString, modified);
     QFETCH(int, rows);
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     clickCategory(*form, category);
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), path);
     QCOMPARE(child<QLineEdit>(*form, "Date_Time_Modified")->text(), modified);
@@ -386,11 +228,8 @@ void BrowserFormTest::clickShowsTheCategoryOnItsLastRow()
 
 void BrowserFormTest::keyboardHighlightDoesNotChangeTheShownCategory()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     auto *list = child<QListWidget>(*form, "Category_List");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
@@ -403,11 +242,8 @@ void BrowserFormTest::keyboardHighlightDoesNotChangeTheShownCategory()
 
 void BrowserFormTest::newFilesAreBlue()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     clickCategory(*form, "Utilities");
     const QAbstractItemModel *model = child<QTableView>(*form, "FILES")->model();
     const QList<bool> expectedNew{false, true, false, true, false};
@@ -421,11 +257,8 @@ void BrowserFormTest::newFilesAreBlue()
 
 void BrowserFormTest::screenLayout()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     const double dpi = form->logicalDpiX();
     const auto inches = [&](int pixels) { return pixels / dpi; };
     QVERIFY(qAbs(inches(form->width()) - 6.3) < 0.2);
@@ -474,8 +307,8 @@ void BrowserFormTest::buttonsCanBeFound()
     QFETCH(QString, name);
     QFETCH(QString, accessibleName);
     QFETCH(QKeySequence, keys);
-    standardCatalogue();
-    auto form = openForm();
+    fx_->addStandardCatalogue();
+    auto form = fx_->openForm();
     auto *button = form->findChild<QToolButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->accessibleName(), accessibleName);
@@ -515,11 +348,8 @@ void BrowserFormTest::helpLine()
 {
     QFETCH(QString, object);
     QFETCH(QString, text);
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     auto *files = child<QTableView>(*form, "FILES");
     const QMap<QString, int> cellColumns{{"File_Name", 0}, {"Date", 1}, {"Description", 2}};
     if (cellColumns.contains(object))
@@ -531,11 +361,8 @@ void BrowserFormTest::helpLine()
 
 void BrowserFormTest::seenCellLeavesTheHelpLine()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     auto *files = child<QTableView>(*form, "FILES");
     files->scrollTo(files->model()->index(0, FileListModel::SeenColumn));
     const QRect description = files->visualRect(files->model()->index(0, FileListModel::DescriptionColumn));
@@ -550,11 +377,8 @@ void BrowserFormTest::seenCellLeavesTheHelpLine()
 
 void BrowserFormTest::previousNewWalksBackAndStops()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     clickCategory(*form, "Utilities");
     QCOMPARE(currentRow(*form), 4);
     auto *previousNew = child<QToolButton>(*form, "previousNew");
@@ -575,440 +399,10 @@ void BrowserFormTest::previousNewWalksBackAndStops()
     QCOMPARE(currentRow(*form), -1);
 }
 
-void BrowserFormTest::downloadListLinesAppendAcrossOpenings()
-{
-    standardCatalogue();
-    {
-        auto form = openForm();
-        QVERIFY(form->openBrowser());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        clickCategory(*form, "Utilities");
-        QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-        auto *files = child<QTableView>(*form, "FILES");
-        files->setCurrentIndex(files->model()->index(1, 2));
-        QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-        QCOMPARE(fx_->transferLog(), QByteArray("/ftp/pub/win3/util/e.zip  Editor E\r\n"
-                                                "/ftp/pub/win3/util/b.zip  Better B\r\n"));
-        QTest::mouseClick(child<QToolButton>(*form, "OK"), Qt::LeftButton);
-    }
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    // Games: its last file, and one whose description is blank.
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    auto *files = child<QTableView>(*form, "FILES");
-    files->setCurrentIndex(files->model()->index(0, 0));
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QCOMPARE(fx_->transferLog(), QByteArray("/ftp/pub/win3/util/e.zip  Editor E\r\n"
-                                            "/ftp/pub/win3/util/b.zip  Better B\r\n"
-                                            "/ftp/pub/win3/games/chess4.zip  Chess with a 3D board\r\n"
-                                            "/ftp/pub/win3/games/cards.zip  \r\n"));
-}
-
-void BrowserFormTest::downloadListOfACategoryWithoutFiles()
-{
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    clickCategory(*form, "MicroSoft Word for Windows (WfW) Files");
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QCOMPARE(fx_->transferLog(), QByteArray("/ftp/pub/win3/winword/  \r\n"));
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    QVERIFY(fx_->scripted.launcher.launches().isEmpty());
-}
-
-void BrowserFormTest::ftpGetsOneArgument_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "ftp.cica.indiana.edu" << "/ftp/pub/win3/util" << "e.zip";
-    QTest::newRow("spaces") << "my host" << "/a path/with spaces" << "file name.zip";
-    QTest::newRow("quotes") << "h\"o'st" << "/p\"a'th" << "\"quoted\".zip";
-    QTest::newRow("shell characters") << "host;rm -rf ~" << "/$(reboot)/`id`|&>" << "a*?.zip && b";
-    QTest::newRow("non-ASCII") << "hôte.example" << "/pub/Ärger" << "naïve.zip";
-}
-
-void BrowserFormTest::ftpGetsOneArgument()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    fx_->addSource("S", "The Source", address);
-    fx_->addCategory("S", "Category", path, "", {{"1995-01-01", name, "desc", true}});
-    auto form = openForm("The Source", "S");
-    QVERIFY(form->openBrowser());
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    const auto &launches = fx_->scripted.launcher.launches();
-    QCOMPARE(launches.size(), 1);
-    QCOMPARE(launches[0].program, QStringLiteral("ws_ftp"));
-    QCOMPARE(launches[0].arguments, QStringList{address + ":" + path + "/" + name});
-}
-
-void BrowserFormTest::ftpWithoutAFileDoesNothing()
-{
-    standardCatalogue();
-    auto form = openForm(garboDescription, "Garbo/Windows");
-    fx_->scripted.dialogs.expectStop("Error", noItems);
-    QVERIFY(form->openBrowser());
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    QVERIFY(fx_->scripted.launcher.launches().isEmpty());
-    // The download list still gets its line: "/" and two blanks.
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QCOMPARE(fx_->transferLog(), QByteArray("/  \r\n"));
-}
-
-void BrowserFormTest::ftpFailedBox()
-{
-    standardCatalogue();
-    fx_->config.ftpProgram = QStringLiteral("my_ftp");
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    fx_->scripted.launcher.setResult(false);
-    fx_->scripted.dialogs.expectInformation(
-        "FTP Failed",
-        "Unable to execute FTP command.  Do you have the WS_FTP program installed?  Is it in your DOS search Path?");
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    QCOMPARE(fx_->scripted.launcher.launches().size(), 1);
-    QCOMPARE(fx_->scripted.launcher.launches()[0].program, QStringLiteral("my_ftp"));
-    QCOMPARE(fx_->scripted.launcher.launches()[0].arguments,
-             QStringList{"ftp.cica.indiana.edu:/ftp/pub/win3/games/chess4.zip"});
-}
-
-void BrowserFormTest::searchMenuEntries()
-{
-    QWidget parent;
-    const std::unique_ptr<QMenu> menu = createSearchMenu(&parent);
-    QStringList texts;
-    QList<QVariant> data;
-    for (const QAction *action : menu->actions()) {
-        texts << action->text();
-        data << action->data();
-    }
-    QCOMPARE(texts, (QStringList{"&Description", "D&ate", "&Name", "E&xit"}));
-    QCOMPARE(data, (QList<QVariant>{int(FileColumn::Description), int(FileColumn::Date),
-                                    int(FileColumn::FileName), QVariant()}));
-}
-
-void BrowserFormTest::realPromptsAskThroughMenuAndDialog_data()
-{
-    QTest::addColumn<int>("accelerator");
-    QTest::addColumn<int>("column"); // -1: none
-    QTest::newRow("&Description") << int(Qt::Key_D) << int(FileColumn::Description);
-    QTest::newRow("D&ate") << int(Qt::Key_A) << int(FileColumn::Date);
-    QTest::newRow("&Name") << int(Qt::Key_N) << int(FileColumn::FileName);
-    QTest::newRow("E&xit") << int(Qt::Key_X) << -1;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << -1;
-}
-
-void BrowserFormTest::realPromptsAskThroughMenuAndDialog()
-{
-    QFETCH(int, accelerator);
-    QFETCH(int, column);
-    QWidget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QtSearchPrompts prompts;
-    // The menu and the dialog run their own loops; the keys come from inside them.
-    QTimer::singleShot(0, this, [accelerator] {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            QTest::keyClick(popup, Qt::Key(accelerator));
-    });
-    const std::optional<FileColumn> chosen = prompts.chooseColumn(&window, window.mapToGlobal(QPoint(5, 5)));
-    QCOMPARE(chosen ? int(*chosen) : -1, column);
-
-    QTimer::singleShot(0, this, [] {
-        auto *dialog = qobject_cast<LocateValueDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        QTest::keyClicks(dialog->valueEdit(), QStringLiteral("Ärger 100%"));
-        QTest::keyClick(dialog->valueEdit(), Qt::Key_Return);
-    });
-    QCOMPARE(prompts.askValue(&window, QStringLiteral("File Name")), std::optional<QString>(QStringLiteral("Ärger 100%")));
-    QTimer::singleShot(0, this, [] {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    QVERIFY(!prompts.askValue(&window, QStringLiteral("Date")));
-}
-
-void BrowserFormTest::searchLocatesAndCtrlAFindsTheNext()
-{
-    standardCatalogue();
-    fx_->addCategory("CICA/Windows", "Utilities", utilPath, "12/01/95 21:40",
-                     {{"1995-06-01", "disk2.zip", "Disk two", false}});
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    ScriptedPrompts prompts;
-    form->setSearchPrompts(&prompts);
-    form->show();
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    clickCategory(*form, "Utilities");
-    QCOMPARE(currentRow(*form), 5);
-
-    prompts.column = FileColumn::Description;
-    prompts.value = QStringLiteral("disk");
-    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
-    QCOMPARE(prompts.menus, 1);
-    QCOMPARE(prompts.asked, QStringList{"Description"});
-    auto *files = child<QTableView>(*form, "FILES");
-    QCOMPARE(files->currentIndex().row(), 3); // the first match from the top: "Disk D"
-    QCOMPARE(files->currentIndex().column(), int(FileListModel::DescriptionColumn));
-    QCOMPARE(fx_->scripted.status.text(), QStringLiteral("Press Ctrl-A to locate next matching record"));
-
-    QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(files->currentIndex().row(), 5); // "Disk two"
-    QVERIFY(fx_->scripted.sound.events().isEmpty());
-    QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier); // none after it
-    QCOMPARE(files->currentIndex().row(), 5);
-    QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
-
-    // Ctrl-A searches from the record after the current one, wherever it is.
-    files->setCurrentIndex(files->model()->index(0, 0));
-    QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(files->currentIndex().row(), 3);
-
-    prompts.column = FileColumn::FileName;
-    prompts.value = QStringLiteral("C.ZIP");
-    QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier); // the Search button's key
-    QTRY_COMPARE(prompts.menus, 2); // a button's key presses it visibly, then clicks
-    QCOMPARE(files->currentIndex().row(), 2);
-    QCOMPARE(files->currentIndex().column(), int(FileListModel::FileNameColumn));
-
-    prompts.column = FileColumn::Date;
-    prompts.value = QStringLiteral("1995-02-01");
-    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
-    QCOMPARE(files->currentIndex().row(), 1);
-    QCOMPARE(files->currentIndex().column(), int(FileListModel::DateColumn));
-}
-
-void BrowserFormTest::searchDismissed_data()
-{
-    QTest::addColumn<bool>("chooseColumn");
-    QTest::newRow("Exit or no choice in the menu") << false;
-    QTest::newRow("locate dialog cancelled") << true;
-}
-
-void BrowserFormTest::searchDismissed()
-{
-    QFETCH(bool, chooseColumn);
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    ScriptedPrompts prompts;
-    if (chooseColumn)
-        prompts.column = FileColumn::FileName;
-    form->setSearchPrompts(&prompts);
-    const QString statusBefore = fx_->scripted.status.text();
-    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
-    QCOMPARE(prompts.asked.size(), chooseColumn ? 1 : 0);
-    QCOMPARE(currentRow(*form), 1);
-    QCOMPARE(fx_->scripted.status.text(), statusBefore);
-    QVERIFY(fx_->scripted.sound.events().isEmpty());
-}
-
-void BrowserFormTest::searchWithoutMatchBeeps()
-{
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    ScriptedPrompts prompts;
-    prompts.column = FileColumn::FileName;
-    prompts.value = QStringLiteral("zzz");
-    form->setSearchPrompts(&prompts);
-    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
-    QCOMPARE(currentRow(*form), 1);
-    QCOMPARE(fx_->scripted.sound.events(), QStringList{"beep"});
-}
-
-void BrowserFormTest::reportFlags_data()
-{
-    QTest::addColumn<Qt::KeyboardModifiers>("keys");
-    QTest::addColumn<bool>("allFiles");
-    QTest::addColumn<bool>("print");
-    QTest::newRow("plain click: new files, shown") << Qt::KeyboardModifiers() << false << false;
-    QTest::newRow("Ctrl: new files, printed") << Qt::KeyboardModifiers(Qt::ControlModifier) << false << true;
-    QTest::newRow("Shift: all files, shown") << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false;
-    QTest::newRow("Ctrl+Shift: all files, printed")
-        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << true << true;
-}
-
-void BrowserFormTest::reportFlags()
-{
-    QFETCH(Qt::KeyboardModifiers, keys);
-    QFETCH(bool, allFiles);
-    QFETCH(bool, print);
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    RecordedReports reports;
-    form->setReportRunner(reports.runner());
-    QVERIFY(!form->wasShiftDown() && !form->wasControlDown());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    clickCategory(*form, "Utilities");
-    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton, keys);
-    QCOMPARE(reports.requests.size(), 1);
-    QCOMPARE(reports.requests[0].sourceName, QStringLiteral("CICA/Windows"));
-    QCOMPARE(reports.requests[0].categoryName, QStringLiteral("Utilities"));
-    QCOMPARE(reports.requests[0].allFiles, allFiles);
-    QCOMPARE(reports.requests[0].print, print);
-    QCOMPARE(form->wasShiftDown(), allFiles);
-    QCOMPARE(form->wasControlDown(), print);
-
-    // The right button, and the left one let go off the button, click nothing
-    // and leave the flags as the last click set them.
-    auto *button = child<QToolButton>(*form, "reportButton");
-    const Qt::KeyboardModifiers others = keys ^ (Qt::ShiftModifier | Qt::ControlModifier);
-    QTest::mouseClick(button, Qt::RightButton, others);
-    QTest::mousePress(button, Qt::LeftButton, others);
-    QTest::mouseRelease(button, Qt::LeftButton, others, QPoint(-4, -4));
-    QCOMPARE(reports.requests.size(), 1);
-    QCOMPARE(form->wasShiftDown(), allFiles);
-    QCOMPARE(form->wasControlDown(), print);
-}
-
-void BrowserFormTest::reportFromTheKeyboard_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("allFiles");
-    QTest::addColumn<bool>("print");
-    QTest::newRow("Space") << "Space" << false << false;
-    QTest::newRow("Ctrl+Space") << "Ctrl+Space" << false << true;
-    QTest::newRow("Shift+Space") << "Shift+Space" << true << false;
-    QTest::newRow("Ctrl+Shift+Space") << "Ctrl+Shift+Space" << true << true;
-    QTest::newRow("Ctrl+R") << "Ctrl+R" << false << false;
-    QTest::newRow("Ctrl+Shift+R") << "Ctrl+Shift+R" << true << false;
-}
-
-void BrowserFormTest::reportFromTheKeyboard()
-{
-    QFETCH(QString, how);
-    QFETCH(bool, allFiles);
-    QFETCH(bool, print);
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    RecordedReports reports;
-    form->setReportRunner(reports.runner());
-    form->show();
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    auto *button = child<QToolButton>(*form, "reportButton");
-    const QKeySequence keys = QKeySequence::fromString(how);
-    const Qt::KeyboardModifiers modifiers = keys[0].keyboardModifiers();
-    if (keys[0].key() == Qt::Key_Space) {
-        button->setFocus();
-        QTest::keyClick(button, Qt::Key_Space, modifiers);
-    } else {
-        QTest::keyClick(form.get(), keys[0].key(), modifiers);
-    }
-    QCOMPARE(reports.requests.size(), 1);
-    QCOMPARE(reports.requests[0].categoryName, QStringLiteral("Games"));
-    QCOMPARE(reports.requests[0].allFiles, allFiles);
-    QCOMPARE(reports.requests[0].print, print);
-}
-
-void BrowserFormTest::reportUsesTheHighlightedCategory()
-{
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    RecordedReports reports;
-    form->setReportRunner(reports.runner());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto *list = child<QListWidget>(*form, "Category_List");
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_End);
-    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton);
-    QCOMPARE(reports.requests.size(), 1);
-    QCOMPARE(reports.requests[0].categoryName, QStringLiteral("Utilities"));
-    QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
-}
-
-void BrowserFormTest::realReportWithoutNewFiles()
-{
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    // Games has no new files: the report command itself says so.
-    fx_->scripted.dialogs.expectInformation(
-        "No Records Selected", "There are no records in the resulting report; the report won't be run.");
-    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton);
-    QVERIFY(form->isVisible());
-    QCOMPARE(fx_->scripted.status.text(), QString());
-}
-
-void BrowserFormTest::realReportPrintVariantWithoutPrinter()
-{
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    clickCategory(*form, "Utilities");
-    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton, Qt::ControlModifier);
-    QVERIFY(form->isVisible());
-    // Offscreen there is no printer: the paper copy is a PDF in :priv:.
-    const QStringList pdfs = QDir(fx_->config.aliases.priv()).entryList({"*.pdf"}, QDir::Files);
-    QCOMPARE(pdfs.size(), 1);
-    QVERIFY2(fx_->scripted.status.text().contains(pdfs[0]), qPrintable(fx_->scripted.status.text()));
-}
-
-void BrowserFormTest::oddNamesTravelUnchanged()
-{
-    const QString source = QStringLiteral("Odd's \"Src\"");
-    const QString category = QStringLiteral("50% \"off\" _x_ *.* ..\\.. Ärger");
-    const QString path = QStringLiteral("/pub/it's 100%/_*_/../Ärger");
-    const QString name = QStringLiteral("a \"b\" 'c' %_*.zip");
-    const QString description = QStringLiteral("Naïve tool; rm -rf / & echo $HOME");
-    fx_->addSource(source, QStringLiteral("Odd Source ÄÖÜ"), QStringLiteral("odd.example"));
-    // A neighbour that a pattern match would confuse with it.
-    fx_->addCategory(source, QStringLiteral("50X \"off\" AxA ab.cd ..\\.. Ärger"), "/other", "",
-                     {{"1995-01-01", "other.zip", "", true}});
-    fx_->addCategory(source, category, path, QStringLiteral("12/31/95 23:59"),
-                     {{"1995-01-01", name, description, true}});
-    auto form = openForm(QStringLiteral("Odd Source ÄÖÜ"), source);
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    RecordedReports reports;
-    form->setReportRunner(reports.runner());
-    clickCategory(*form, category);
-    QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), path);
-    QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 1);
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QCOMPARE(fx_->transferLog(), (path + "/" + name + "  " + description).toUtf8() + "\r\n");
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    QCOMPARE(fx_->scripted.launcher.launches().size(), 1);
-    QCOMPARE(fx_->scripted.launcher.launches()[0].arguments, QStringList{"odd.example:" + path + "/" + name});
-    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton);
-    QCOMPARE(reports.requests.size(), 1);
-    QCOMPARE(reports.requests[0].sourceName, source);
-    QCOMPARE(reports.requests[0].categoryName, category);
-
-    ScriptedPrompts prompts;
-    prompts.column = FileColumn::FileName;
-    prompts.value = QStringLiteral("A \"B\" 'C' %_");
-    form->setSearchPrompts(&prompts);
-    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
-    QCOMPARE(currentRow(*form), 0);
-    QVERIFY(fx_->scripted.sound.events().isEmpty());
-}
-
 void BrowserFormTest::okReturnsOkAndClosesEverything()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     QTest::mouseClick(child<QToolButton>(*form, "OK"), Qt::LeftButton);
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QVERIFY(!form->isVisible());
@@ -1017,11 +411,8 @@ void BrowserFormTest::okReturnsOkAndClosesEverything()
 
 void BrowserFormTest::clickedCategoryGoneBeeps()
 {
-    standardCatalogue();
-    auto form = openForm();
-    QVERIFY(form->openBrowser());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto form = fx_->shown();
+    QVERIFY(form);
     {
         // Another program empties the source's categories while the list shows them.
         Catalogue catalogue(fx_->config.aliases);
@@ -1050,7 +441,7 @@ void BrowserFormTest::damagedTables()
 {
     QFETCH(QString, table);
     QFETCH(bool, missing);
-    standardCatalogue();
+    fx_->addStandardCatalogue();
     const QString path = QDir(fx_->config.aliases.cica()).filePath(table);
     QVERIFY(QFile::remove(path));
     if (!missing) {
@@ -1058,7 +449,7 @@ void BrowserFormTest::damagedTables()
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(4096, 'x'));
     }
-    auto form = openForm();
+    auto form = fx_->openForm();
     if (table == QLatin1String("SOURCE.DB")) {
         // No source to stand on: no categories either.
         fx_->scripted.dialogs.expectStop("Error", noItems);
@@ -1089,97 +480,6 @@ void BrowserFormTest::damagedTables()
     }
     if (!missing)
         QCOMPARE(QFileInfo(path).size(), 4096); // a damaged file is left as it was
-}
-
-void BrowserFormTest::downloadListThatIsNoFile_data()
-{
-    oddfiles::addRows();
-}
-
-void BrowserFormTest::downloadListThatIsNoFile()
-{
-    QFETCH(oddfiles::Kind, kind);
-    standardCatalogue();
-    const QString log = fx_->config.aliases.transferLogFile();
-    QVERIFY(oddfiles::make(kind, log));
-    auto form = openForm();
-    // Told at once, and the browser goes on; never waited on.
-    const QString what = log + " is " + oddfiles::kindText(kind) + ", not a regular file.";
-    fx_->scripted.dialogs.expectStop("Error", "Unable to open the download list.\n" + what);
-    QVERIFY(form->openBrowser());
-    QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 4);
-    fx_->scripted.dialogs.expectStop("Error", "Unable to write to the download list " + log + ".\n" + what);
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QVERIFY(oddfiles::unchanged(kind, log));
-}
-
-void BrowserFormTest::controlCharactersStayInsideTheirLogLine_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("LF in the name") << "/pub" << QString("a\nb.zip") << "Tool"
-                                    << QByteArray("/pub/a\\x0Ab.zip  Tool\r\n");
-    QTest::newRow("CR LF in the description") << "/pub" << "c.zip" << QString("one\r\ntwo")
-                                              << QByteArray("/pub/c.zip  one\\x0D\\x0Atwo\r\n");
-    QTest::newRow("NUL in the path") << QString("/pub/nu") + QChar(0) + "ll" << "d.zip" << "x"
-                                     << QByteArray("/pub/nu\\x00ll/d.zip  x\r\n");
-    QTest::newRow("line separator, DEL, C1") << "/pub" << QString("e\u2028f\x7F\u0085.zip") << "y"
-                                             << QByteArray("/pub/e\\u2028f\\x7F\\x85.zip  y\r\n");
-    QTest::newRow("tab kept, backslash as stored") << "/pub" << "g.zip" << QString("a\tb \\x0A")
-                                                   << QByteArray("/pub/g.zip  a\tb \\x0A\r\n");
-}
-
-void BrowserFormTest::controlCharactersStayInsideTheirLogLine()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QFETCH(QString, description);
-    QFETCH(QByteArray, line);
-    fx_->addSource("S", "The Source", "host");
-    fx_->addCategory("S", "Category", path, "", {{"1995-01-01", name, description, true}});
-    auto form = openForm("The Source", "S");
-    QVERIFY(form->openBrowser());
-    QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 1);
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
-    QCOMPARE(fx_->transferLog(), line + line);
-}
-
-void BrowserFormTest::ftpRefusesControlCharacters_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("NUL in the path")
-        << "host" << QString("/ftp/pub/win3/nu") + QChar(0) + "ll" << "a.zip"
-        << "The Path Name holds a control character, which a command line cannot carry, so WS_FTP was "
-           "not started for\nhost:/ftp/pub/win3/nu\\x00ll/a.zip";
-    QTest::newRow("CR LF in the name")
-        << "host" << "/pub" << QString("a.zip\r\nDELE b.zip")
-        << "The File Name holds a control character, which a command line cannot carry, so WS_FTP was "
-           "not started for\nhost:/pub/a.zip\\x0D\\x0ADELE b.zip";
-    QTest::newRow("tab in the address")
-        << QString("ho\tst") << "/pub" << "a.zip"
-        << "The InterNet Address holds a control character, which a command line cannot carry, so "
-           "WS_FTP was not started for\nho\\x09st:/pub/a.zip";
-}
-
-void BrowserFormTest::ftpRefusesControlCharacters()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    fx_->addSource("S", "The Source", address);
-    fx_->addCategory("S", "Category", path, "", {{"1995-01-01", name, "desc", true}});
-    auto form = openForm("The Source", "S");
-    QVERIFY(form->openBrowser());
-    fx_->scripted.dialogs.expectStop("FTP Refused", text);
-    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
-    QVERIFY(fx_->scripted.launcher.launches().isEmpty());
 }
 
 QTEST_MAIN(BrowserFormTest)

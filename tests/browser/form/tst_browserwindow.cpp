@@ -1,6 +1,7 @@
 // The browser as a window: the keyboard, the help line following the focus,
 // the status line, texts that are never cut off, and boxes over it.
 #include "BrowserFixture.h"
+#include "tests/support/Focus.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
@@ -41,12 +42,6 @@ public:
     std::optional<FileColumn> column;
     std::optional<QString> value;
 };
-
-QString focusName()
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus ? focus->objectName() : QStringLiteral("<none>");
-}
 
 // The room a cell's text takes in the styles: the text and a margin each side.
 int needed(const QTableView *view, const QString &text)
@@ -124,10 +119,7 @@ void BrowserWindowTest::cleanup()
 
 std::unique_ptr<BrowserForm> BrowserWindowTest::open(const QString &description, const QString &name)
 {
-    fx_->writeView(name, description);
-    auto form = std::make_unique<BrowserForm>(fx_->runtime, fx_->config);
-    form->setWindowTitle(description);
-    return form;
+    return fx_->openForm(description, name);
 }
 
 void BrowserWindowTest::tabWalksTheControls_data()
@@ -153,13 +145,7 @@ void BrowserWindowTest::tabWalksTheControls()
     child<QComboBox>(*form, "theSourceDescription")->setFocus();
     auto *files = child<QTableView>(*form, "FILES");
     const QModelIndex current = files->currentIndex();
-    QStringList walked;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
-                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        walked << focusName();
-    }
-    QCOMPARE(walked, order);
+    QCOMPARE(tabWalk(order.size(), backwards), order);
     // Passing through the file list leaves its current file where it was.
     QCOMPARE(files->currentIndex(), current);
 

@@ -4,6 +4,7 @@
 #include "catalogue/FileBlocks.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Transaction.h"
+#include "tests/support/Records.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -15,6 +16,8 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::addFile;
+using tarnwick::testing::fileRecord;
 
 namespace {
 const QString bigSource = QStringLiteral("CICA/Windows");
@@ -30,18 +33,6 @@ constexpr int sparseRows = 3000;
 const QList<int> sparseNew{0, 64, 65, 700, 1951, 2999};
 // Small blocks, so that the categories above have many.
 constexpr qint64 blockFiles = 64;
-
-FileRecord file(const QString &source, const QString &path, const QDate &date,
-                const QString &name, const QString &description)
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = date;
-    r.fileName = name;
-    r.description = description;
-    return r;
-}
 } // namespace
 
 class FileListModelTest : public QObject {
@@ -119,19 +110,18 @@ void FileListModelTest::initTestCase()
     const QDate start(1993, 1, 1);
     for (int i = 0; i < bigRows; ++i) {
         const QDate date = i % 97 == 0 ? QDate() : start.addDays((i * 7919) % 1200);
-        FileRecord r = file(bigSource, bigPath, date, QStringLiteral("f%1.zip").arg(i, 5, 10, QLatin1Char('0')),
-                            QStringLiteral("Description %1").arg(i));
-        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
-        if (i % 7 != 0)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+        QVERIFY(addFile(files,
+                        fileRecord(bigSource, bigPath, date, QStringLiteral("f%1.zip").arg(i, 5, 10, QLatin1Char('0')),
+                                   QStringLiteral("Description %1").arg(i)),
+                        i % 7 == 0));
     }
     // Neighbours by key that belong to other categories.
     const QDate d(1995, 6, 1);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"), {})), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(file(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"), {})), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"))), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"))), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"))), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"))), FileTable::Mark::Added);
+    QCOMPARE(files.markOrAdd(fileRecord(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"))), FileTable::Mark::Added);
 
     // A small category for the colouring and the searches.
     const QString small = QStringLiteral("/small");
@@ -152,22 +142,19 @@ void FileListModelTest::initTestCase()
         {"2005-07-04", "zz.zip", "Minus one", false},
     };
     for (const auto &row : rows) {
-        FileRecord r = file(bigSource, small, dateFromKey(QString::fromLatin1(row.date)),
-                            QString::fromUtf8(row.name), QString::fromUtf8(row.description));
-        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
-        if (!row.isNew)
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+        QVERIFY(addFile(files,
+                        fileRecord(bigSource, small, dateFromKey(QString::fromLatin1(row.date)),
+                                   QString::fromUtf8(row.name), QString::fromUtf8(row.description)),
+                        row.isNew));
     }
     setSeen(small, QStringLiteral("two.zip"), 2);
     setSeen(small, QStringLiteral("null.zip"), QVariant());
     setSeen(small, QStringLiteral("zz.zip"), -1);
 
     for (int i = 0; i < sparseRows; ++i) {
-        FileRecord r = file(bigSource, sparsePath, QDate(1990, 1, 1).addDays(i / 10),
-                            QStringLiteral("s%1.zip").arg(i, 5, 10, QLatin1Char('0')), {});
-        QCOMPARE(files.markOrAdd(r), FileTable::Mark::Added);
-        if (!sparseNew.contains(i))
-            QCOMPARE(files.markOrAdd(r), FileTable::Mark::Marked);
+        const FileRecord r = fileRecord(bigSource, sparsePath, QDate(1990, 1, 1).addDays(i / 10),
+                                        QStringLiteral("s%1.zip").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(addFile(files, r, sparseNew.contains(i)));
     }
     copyWithoutBlocks(bigPath, unblockedPath);
     copyWithoutBlocks(sparsePath, sparseUnblockedPath);
@@ -386,7 +373,7 @@ void FileListModelTest::rowsGoneUnderTheModelReadBlank()
     QVERIFY(catalogue.create(Table::Files) && catalogue.open(Table::Files));
     FileTable files(catalogue);
     for (int i = 0; i < 400; ++i)
-        QCOMPARE(files.markOrAdd(file(bigSource, bigPath, QDate(1995, 1, 1), QString::number(i), {})),
+        QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath, QDate(1995, 1, 1), QString::number(i))),
                  FileTable::Mark::Added);
     FileListModel model(catalogue);
     QVERIFY(model.setCategory(bigSource, bigPath));

@@ -9,6 +9,8 @@
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
+#include "tests/support/Records.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,20 +102,10 @@ struct Fixture {
         Catalogue cat(config.aliases);
         if (!cat.create(Table::Source) || !cat.open(Table::Source))
             return false;
-        SourceRecord other;
-        other.sourceName = QStringLiteral("SimTel/Win3");
-        other.sourceDescription = QStringLiteral("SimTel Windows Archive");
-        other.importName = QStringLiteral("simtelix.txt");
-        other.importRoutine = QStringLiteral("2");
-        other.importInterleave = 100;
-        SourceRecord r;
-        r.sourceName = sourceName;
-        r.sourceDescription = sourceDescription;
-        r.importName = importName;
-        r.importRoutine = routine;
-        r.importInterleave = interleave;
         SourceTable sources(cat);
-        if (!sources.append(other) || !sources.append(r))
+        if (!sources.append(sourceRecord(QStringLiteral("SimTel/Win3"), QStringLiteral("SimTel Windows Archive"),
+                                         QStringLiteral("simtelix.txt"), QStringLiteral("2")))
+            || !sources.append(sourceRecord(sourceName, sourceDescription, importName, routine, interleave)))
             return false;
         if (withCategories && !cat.create(Table::Category))
             return false;
@@ -122,8 +114,7 @@ struct Fixture {
 
     bool writeIndex(const QByteArray &bytes, const QString &name = indexName)
     {
-        QFile f(config.aliases.filePath(":cica:", name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return writeFile(config.aliases.filePath(":cica:", name), bytes);
     }
 
     bool writeSettings(const QString &yieldStatus = QStringLiteral("True"),

@@ -6,6 +6,9 @@
 #include "catalogue/Schema.h"
 #include "catalogue/Transaction.h"
 #include "../LinesImport.h"
+#include "tests/catalogue/CatalogueFolder.h"
+#include "tests/support/Records.h"
+#include "tests/support/TableChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,24 +17,11 @@
 #include <QTest>
 
 using namespace tarnwick;
-using tarnwick::testing::LinesImport;
+using namespace tarnwick::testing;
 
 namespace {
 
 const QString source = QStringLiteral("CICA/Windows");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Byte 18 of an SQLite file's header: 1 for the rollback journal, 2 for WAL.
-int journalVersion(const QString &path)
-{
-    const QByteArray header = readAll(path).left(100);
-    return header.size() == 100 ? header[18] : -1;
-}
 
 // An index of `categories` headings with `perCategory` files each.
 QStringList indexLines(int categories, int perCategory, int firstCategory = 0)
@@ -48,39 +38,6 @@ QStringList indexLines(int categories, int perCategory, int firstCategory = 0)
     return lines;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    Fixture()
-    {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-    }
-    QString path(Table table) const
-    {
-        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
-        return aliases.cica() + u'/' + names[int(table)];
-    }
-    bool deliver()
-    {
-        QString error;
-        if (!deliverCatalogue(aliases, &error))
-            qWarning() << error;
-        return error.isEmpty();
-    }
-};
-
-FileRecord file(const QString &path, int number)
-{
-    FileRecord r;
-    r.sourceName = source;
-    r.pathName = path;
-    r.date = QDate(1995, 12, 18);
-    r.fileName = QStringLiteral("f%1.zip").arg(number, 5, 10, QLatin1Char('0'));
-    r.description = QStringLiteral("A file with a description of some length, number %1").arg(number);
-    return r;
-}
-
 bool openImportTables(Catalogue &cat)
 {
     return cat.open(Table::Category) && cat.open(Table::Files);
@@ -92,6 +49,14 @@ bool import(Catalogue &cat, const QStringList &lines, int perStep, qint64 commit
     LinesImport run(cat, source, QStringLiteral("1"), lines, commitIntervalMs);
     const bool read = run.import.run(perStep).ok();
     return run.import.finish() && read;
+}
+
+using Fixture = CatalogueFolder;
+
+FileRecord file(const QString &path, int number)
+{
+    return fileRecord(source, path, QDate(1995, 12, 18), QStringLiteral("f%1.zip").arg(number, 5, 10, QLatin1Char('0')),
+                      QStringLiteral("A file with a description of some length, number %1").arg(number));
 }
 
 } // namespace
@@ -234,11 +199,10 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
 
 void TestImportStorage::walStartsAgainOnceCopiedBack()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
+    OpenCatalogue fx;
+    Catalogue &cat = fx.cat;
     cat.setWalRestartFrames(64);
-    QVERIFY(openImportTables(cat));
+    QVERIFY(fx.open({Table::Category, Table::Files}));
     const QString wal = fx.path(Table::Files) + "-wal";
     FileTable files(cat);
     auto addFiles = [&](const QString &path, int count) {
@@ -263,11 +227,10 @@ void TestImportStorage::walStartsAgainOnceCopiedBack()
 
 void TestImportStorage::importCommitsEarlyForANewStart()
 {
-    Fixture fx;
-    QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
+    OpenCatalogue fx;
+    Catalogue &cat = fx.cat;
     cat.setWalRestartFrames(64);
-    QVERIFY(openImportTables(cat));
+    QVERIFY(fx.open({Table::Category, Table::Files}));
     const QStringList lines = indexLines(20, 200);
     const int half = int(lines.size() / 2);
     LinesImport run(cat, source, QStringLiteral("1"), lines, 3600 * 1000);

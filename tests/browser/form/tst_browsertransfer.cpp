@@ -1,0 +1,255 @@
+// The browser's download list and FTP: the lines it writes, the command
+// line it starts WS_FTP with, and names and files that are not plain.
+#include "BrowserFormFixture.h"
+#include "tests/catalogue/OddFiles.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+class BrowserTransferTest : public BrowserFormTestCase {
+    Q_OBJECT
+
+private slots:
+    void downloadListLinesAppendAcrossOpenings();
+    void nothingToFetch_data();
+    void nothingToFetch();
+    void ftpCommandLine_data();
+    void ftpCommandLine();
+    void ftpFailedBox();
+    void controlCharactersStayInsideTheirLogLine_data();
+    void controlCharactersStayInsideTheirLogLine();
+    void downloadListThatIsNoFile_data();
+    void downloadListThatIsNoFile();
+    void oddNamesTravelUnchanged();
+};
+
+void BrowserTransferTest::downloadListLinesAppendAcrossOpenings()
+{
+    fx_->addStandardCatalogue();
+    {
+        auto form = fx_->openForm();
+        QVERIFY(form->openBrowser());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        clickCategory(*form, "Utilities");
+        QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+        auto *files = child<QTableView>(*form, "FILES");
+        files->setCurrentIndex(files->model()->index(1, 2));
+        QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+        QCOMPARE(fx_->transferLog(), QByteArray("/ftp/pub/win3/util/e.zip  Editor E\r\n"
+                                                "/ftp/pub/win3/util/b.zip  Better B\r\n"));
+        QTest::mouseClick(child<QToolButton>(*form, "OK"), Qt::LeftButton);
+    }
+    auto form = fx_->openForm();
+    QVERIFY(form->openBrowser());
+    // Games: its last file, and one whose description is blank.
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    auto *files = child<QTableView>(*form, "FILES");
+    files->setCurrentIndex(files->model()->index(0, 0));
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), QByteArray("/ftp/pub/win3/util/e.zip  Editor E\r\n"
+                                            "/ftp/pub/win3/util/b.zip  Better B\r\n"
+                                            "/ftp/pub/win3/games/chess4.zip  Chess with a 3D board\r\n"
+                                            "/ftp/pub/win3/games/cards.zip  \r\n"));
+}
+
+void BrowserTransferTest::nothingToFetch_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("category"); // clicked; empty: the source has none
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("category without files") << "CICA/Windows" << cicaDescription
+                                            << "MicroSoft Word for Windows (WfW) Files"
+                                            << QByteArray("/ftp/pub/win3/winword/  \r\n");
+    QTest::newRow("source without categories") << "Garbo/Windows" << garboDescription << "" << QByteArray("/  \r\n");
+}
+
+void BrowserTransferTest::nothingToFetch()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, description);
+    QFETCH(QString, category);
+    QFETCH(QByteArray, line);
+    fx_->addStandardCatalogue();
+    auto form = fx_->openForm(description, source);
+    if (category.isEmpty())
+        fx_->scripted.dialogs.expectStop("Error", noItems);
+    QVERIFY(form->openBrowser());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (!category.isEmpty())
+        clickCategory(*form, category);
+    // WS_FTP is not started, and the download list still gets its line: the
+    // path, "/" and two blanks.
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    QVERIFY(fx_->scripted.launcher.launches().isEmpty());
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), line);
+}
+
+void BrowserTransferTest::ftpCommandLine_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: WS_FTP is started
+    // host:path/name reaches the program as its one argument, however odd.
+    QTest::newRow("plain") << "ftp.cica.indiana.edu" << "/ftp/pub/win3/util" << "e.zip" << "";
+    QTest::newRow("spaces") << "my host" << "/a path/with spaces" << "file name.zip" << "";
+    QTest::newRow("quotes") << "h\"o'st" << "/p\"a'th" << "\"quoted\".zip" << "";
+    QTest::newRow("shell characters") << "host;rm -rf ~" << "/$(reboot)/`id`|&>" << "a*?.zip && b" << "";
+    QTest::newRow("non-ASCII") << "hôte.example" << "/pub/Ärger" << "naïve.zip" << "";
+    // A control character, which no command line carries: refused, and named.
+    QTest::newRow("NUL in the path")
+        << "host" << QString("/ftp/pub/win3/nu") + QChar(0) + "ll" << "a.zip"
+        << "The Path Name holds a control character, which a command line cannot carry, so WS_FTP was "
+           "not started for\nhost:/ftp/pub/win3/nu\\x00ll/a.zip";
+    QTest::newRow("CR LF in the name")
+        << "host" << "/pub" << QString("a.zip\r\nDELE b.zip")
+        << "The File Name holds a control character, which a command line cannot carry, so WS_FTP was "
+           "not started for\nhost:/pub/a.zip\\x0D\\x0ADELE b.zip";
+    QTest::newRow("tab in the address")
+        << QString("ho\tst") << "/pub" << "a.zip"
+        << "The InterNet Address holds a control character, which a command line cannot carry, so "
+           "WS_FTP was not started for\nho\\x09st:/pub/a.zip";
+}
+
+void BrowserTransferTest::ftpCommandLine()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    auto form = fx_->oneFile(address, path, name);
+    QVERIFY(form);
+    if (!refusal.isEmpty())
+        fx_->scripted.dialogs.expectStop("FTP Refused", refusal);
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    const auto &launches = fx_->scripted.launcher.launches();
+    QCOMPARE(launches.size(), refusal.isEmpty() ? 1 : 0);
+    if (refusal.isEmpty()) {
+        QCOMPARE(launches[0].program, QStringLiteral("ws_ftp"));
+        QCOMPARE(launches[0].arguments, QStringList{address + ":" + path + "/" + name});
+    }
+}
+
+void BrowserTransferTest::ftpFailedBox()
+{
+    fx_->addStandardCatalogue();
+    fx_->config.ftpProgram = QStringLiteral("my_ftp");
+    auto form = fx_->openForm();
+    QVERIFY(form->openBrowser());
+    fx_->scripted.launcher.setResult(false);
+    fx_->scripted.dialogs.expectInformation(
+        "FTP Failed",
+        "Unable to execute FTP command.  Do you have the WS_FTP program installed?  Is it in your DOS search Path?");
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    QCOMPARE(fx_->scripted.launcher.launches().size(), 1);
+    QCOMPARE(fx_->scripted.launcher.launches()[0].program, QStringLiteral("my_ftp"));
+    QCOMPARE(fx_->scripted.launcher.launches()[0].arguments,
+             QStringList{"ftp.cica.indiana.edu:/ftp/pub/win3/games/chess4.zip"});
+}
+
+void BrowserTransferTest::controlCharactersStayInsideTheirLogLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("LF in the name") << "/pub" << QString("a\nb.zip") << "Tool"
+                                    << QByteArray("/pub/a\\x0Ab.zip  Tool\r\n");
+    QTest::newRow("CR LF in the description") << "/pub" << "c.zip" << QString("one\r\ntwo")
+                                              << QByteArray("/pub/c.zip  one\\x0D\\x0Atwo\r\n");
+    QTest::newRow("NUL in the path") << QString("/pub/nu") + QChar(0) + "ll" << "d.zip" << "x"
+                                     << QByteArray("/pub/nu\\x00ll/d.zip  x\r\n");
+    QTest::newRow("line separator, DEL, C1") << "/pub" << QString("e\u2028f\x7F\u0085.zip") << "y"
+                                             << QByteArray("/pub/e\\u2028f\\x7F\\x85.zip  y\r\n");
+    QTest::newRow("tab kept, backslash as stored") << "/pub" << "g.zip" << QString("a\tb \\x0A")
+                                                   << QByteArray("/pub/g.zip  a\tb \\x0A\r\n");
+}
+
+void BrowserTransferTest::controlCharactersStayInsideTheirLogLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QByteArray, line);
+    auto form = fx_->oneFile("host", path, name, description);
+    QVERIFY(form);
+    QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 1);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), line + line);
+}
+
+void BrowserTransferTest::downloadListThatIsNoFile_data()
+{
+    oddfiles::addRows();
+}
+
+void BrowserTransferTest::downloadListThatIsNoFile()
+{
+    QFETCH(oddfiles::Kind, kind);
+    fx_->addStandardCatalogue();
+    const QString log = fx_->config.aliases.transferLogFile();
+    QVERIFY(oddfiles::make(kind, log));
+    auto form = fx_->openForm();
+    // Told at once, and the browser goes on; never waited on.
+    const QString what = oddfiles::notRegular(kind, log);
+    fx_->scripted.dialogs.expectStop("Error", "Unable to open the download list.\n" + what);
+    QVERIFY(form->openBrowser());
+    QCOMPARE(child<QListWidget>(*form, "Category_List")->count(), 4);
+    fx_->scripted.dialogs.expectStop("Error", "Unable to write to the download list " + log + ".\n" + what);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QVERIFY(oddfiles::unchanged(kind, log));
+}
+
+void BrowserTransferTest::oddNamesTravelUnchanged()
+{
+    const QString source = QStringLiteral("Odd's \"Src\"");
+    const QString category = QStringLiteral("50% \"off\" _x_ *.* ..\\.. Ärger");
+    const QString path = QStringLiteral("/pub/it's 100%/_*_/../Ärger");
+    const QString name = QStringLiteral("a \"b\" 'c' %_*.zip");
+    const QString description = QStringLiteral("Naïve tool; rm -rf / & echo $HOME");
+    fx_->addSource(source, QStringLiteral("Odd Source ÄÖÜ"), QStringLiteral("odd.example"));
+    // A neighbour that a pattern match would confuse with it.
+    fx_->addCategory(source, QStringLiteral("50X \"off\" AxA ab.cd ..\\.. Ärger"), "/other", "",
+                     {{"1995-01-01", "other.zip", "", true}});
+    fx_->addCategory(source, category, path, QStringLiteral("12/31/95 23:59"),
+                     {{"1995-01-01", name, description, true}});
+    auto form = fx_->openForm(QStringLiteral("Odd Source ÄÖÜ"), source);
+    QVERIFY(form->openBrowser());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    RecordedReports reports;
+    form->setReportRunner(reports.runner());
+    clickCategory(*form, category);
+    QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), path);
+    QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 1);
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), (path + "/" + name + "  " + description).toUtf8() + "\r\n");
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    QCOMPARE(fx_->scripted.launcher.launches().size(), 1);
+    QCOMPARE(fx_->scripted.launcher.launches()[0].arguments, QStringList{"odd.example:" + path + "/" + name});
+    QTest::mouseClick(child<QToolButton>(*form, "reportButton"), Qt::LeftButton);
+    QCOMPARE(reports.requests.size(), 1);
+    QCOMPARE(reports.requests[0].sourceName, source);
+    QCOMPARE(reports.requests[0].categoryName, category);
+
+    ScriptedPrompts prompts;
+    prompts.column = FileColumn::FileName;
+    prompts.value = QStringLiteral("A \"B\" 'C' %_");
+    form->setSearchPrompts(&prompts);
+    QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
+    QCOMPARE(currentRow(*form), 0);
+    QVERIFY(fx_->scripted.sound.events().isEmpty());
+}
+
+QTEST_MAIN(BrowserTransferTest)
+#include "tst_browsertransfer.moc"
