@@ -390,7 +390,19 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
 
 bool Catalogue::begin()
 {
-    return db_.exec("BEGIN IMMEDIATE") ? succeed() : fail();
+    if (!db_.exec("BEGIN IMMEDIATE"))
+        return fail();
+    int highest = 0;
+    sqlite3_db_status(db_.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilledAtBegin_, &highest, 0);
+    return succeed();
+}
+
+int Catalogue::pagesSpilled() const
+{
+    int spilled = 0;
+    int highest = 0;
+    sqlite3_db_status(db_.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 0);
+    return spilled - spilledAtBegin_;
 }
 
 bool Catalogue::commit()

@@ -81,6 +81,10 @@ public:
     static constexpr int defaultWalRestartFrames = 16384; // 64 MB of 4 KB pages
     void setWalRestartFrames(int frames) { walRestartFrames_ = frames; }
     bool walRestartDue() const;
+    // Pages the page cache wrote out since the transaction began, to make
+    // room: a commit after many of them also rewrites the checksums of every
+    // page the transaction wrote to a -wal file, so it pays to commit early.
+    int pagesSpilled() const;
     // Waits at most ms for the worker to copy every commit; true when it has.
     bool awaitWalRestart(int ms);
 
@@ -128,6 +132,7 @@ private:
     };
     Wal wal_[3];
     int walRestartFrames_ = defaultWalRestartFrames;
+    int spilledAtBegin_ = 0;
     QString lastError_;
     std::unique_ptr<BackgroundCheckpointer> checkpointer_;
     std::unique_ptr<FileBlockKeeper> blocks_;

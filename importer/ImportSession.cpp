@@ -83,7 +83,7 @@ bool ImportSession::endStep()
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
     const bool restart = d->catalogue.walRestartDue();
-    if (restart || d->sinceBegin.elapsed() >= d->commitIntervalMs) {
+    if (restart || commitTime()) {
         const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
         if (!commit())
             return false;
@@ -146,10 +146,15 @@ int ImportSession::commits() const
     return d->commits;
 }
 
+bool ImportSession::commitTime() const
+{
+    return d->sinceBegin.elapsed() >= d->commitIntervalMs
+        || d->catalogue.pagesSpilled() >= spilledPagesPerCommit;
+}
+
 bool ImportSession::commitDue() const
 {
-    return d->catalogue.inTransaction()
-        && (d->sinceBegin.elapsed() >= d->commitIntervalMs || d->catalogue.walRestartDue());
+    return d->catalogue.inTransaction() && (commitTime() || d->catalogue.walRestartDue());
 }
 
 } // namespace tarnwick

@@ -24,6 +24,9 @@ public:
     // A transaction of at most this much work is copied back from the -wal
     // file quickly; a step waits at most this long for that copy.
     static constexpr int walRestartWaitMs = 50;
+    // A transaction that has made the page cache write out this many pages
+    // is committed at the end of the step, before its commit grows long.
+    static constexpr int spilledPagesPerCommit = 2048;
     // A step makes the parser's kept lookups for about this long.
     static constexpr std::chrono::milliseconds lookupBudget{15};
 
@@ -51,6 +54,7 @@ public:
 
 private:
     bool commit();
+    bool commitTime() const;
     bool lookUp();
 
     struct State;
