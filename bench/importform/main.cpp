@@ -1,9 +1,9 @@
 // The import form's run of a large routine 1 index (from the import
 // benchmark's generator), timed against a direct import of the same file
-// through the same parser, session and catalogue, in the same process. Also
-// reports how long the event loop was kept from running (repaints, Abort)
-// by any one work step, commit included, and by the closing sequence. Each
-// run is a process of its own; the index is generated once.
+// through the same parser, session and catalogue, in the same process, two of
+// each in turn. Also reports how long the event loop was kept from running
+// (repaints, Abort) by any one tick, commit included, and by the closing
+// sequence. Each run is a process of its own; the index is generated once.
 //
 // bench_importform [--runs R = 3] [file lines = 1000000] [categories = 5000] [interleave = 1000]
 
@@ -103,35 +103,12 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
 }
 
 
-// One run: the direct import, then the form's, of the index at `source`.
+// One run: the direct import and the form's of the index at `source`, twice
+// in turn (direct, form, direct, form), each into a new catalogue, so that a
+// drift of the machine's speed weighs on both alike.
 int measure(QApplication &app, const QString &source, int interleave)
 {
     QTemporaryDir dir(QFileInfo(source).absolutePath() + QStringLiteral("/run-XXXXXX"));
-    const Aliases direct(dir.filePath("direct/cica"), dir.filePath("direct/priv"));
-    Configuration config;
-    config.aliases = Aliases(dir.filePath("form/cica"), dir.filePath("form/priv"));
-    config.archiveHost = defaultArchiveHost();
-    if (!makeCatalogue(direct, interleave) || !makeCatalogue(config.aliases, interleave)) {
-        std::printf("cannot create the catalogues in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
-    const QString index = config.aliases.filePath(":cica:", "cicaindx.txt");
-    if (!QFile::copy(source, index)) {
-        std::printf("cannot copy the index to %s\n", qPrintable(index));
-        return 1;
-    }
-
-    qint64 lines = 0;
-    const double directSeconds = directImport(direct, index, config.archiveHost, interleave, lines);
-    std::printf("direct first import: %lld lines in %.2f s, %.0f lines/s\n", lines, directSeconds,
-                lines / directSeconds);
-
-    if (!writeImportINI(config.aliases.settingsFile(), QStringLiteral("Import"),
-                        QStringLiteral("True"), sourceName, QStringLiteral("250"),
-                        QStringLiteral("CICA Windows Internet Site"))) {
-        std::printf("cannot write the settings file\n");
-        return 1;
-    }
     PrintingDialogs dialogs;
     QtSound sound;
     QtLauncher launcher;
@@ -166,24 +143,78 @@ int measure(QApplication &app, const QString &source, int interleave)
         sinceProbe.start();
     });
 
-    std::printf("form run, Import Interleave %d:\n", interleave);
-    ImportForm form(runtime, config);
-    running = &form;
-    bool done = false;
-    QObject::connect(&form, &ImportForm::finished, [&] { done = true; });
-    QElapsedTimer formClock;
-    formClock.start();
-    probe.start(1);
-    form.start();
-    while (!done)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    const double formSeconds = formClock.nsecsElapsed() / 1e9;
-    // The probe's next firings end the gap of the closing sequence.
-    QElapsedTimer after;
-    after.start();
-    while (after.elapsed() < 200)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 10);
-    probe.stop();
+    double directSeconds = 0;
+    double formSeconds = 0;
+    qint64 rows = 0;
+    qint64 directRows = 0;
+    qint64 recordsRead = 0;
+    qint64 ticks = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Aliases direct(dir.filePath(QStringLiteral("direct%1/cica").arg(pass)),
+                             dir.filePath(QStringLiteral("direct%1/priv").arg(pass)));
+        Configuration config;
+        config.aliases = Aliases(dir.filePath(QStringLiteral("form%1/cica").arg(pass)),
+                                 dir.filePath(QStringLiteral("form%1/priv").arg(pass)));
+        config.archiveHost = defaultArchiveHost();
+        if (!makeCatalogue(direct, interleave) || !makeCatalogue(config.aliases, interleave)) {
+            std::printf("cannot create the catalogues in %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+        const QString index = config.aliases.filePath(":cica:", "cicaindx.txt");
+        if (!QFile::copy(source, index)) {
+            std::printf("cannot copy the index to %s\n", qPrintable(index));
+            return 1;
+        }
+
+        qint64 lines = 0;
+        const double seconds = directImport(direct, index, config.archiveHost, interleave, lines);
+        directSeconds += seconds;
+        std::printf("direct first import: %lld lines in %.2f s, %.0f lines/s\n", lines, seconds,
+                    lines / seconds);
+
+        if (!writeImportINI(config.aliases.settingsFile(), QStringLiteral("Import"),
+                            QStringLiteral("True"), sourceName, QStringLiteral("250"),
+                            QStringLiteral("CICA Windows Internet Site"))) {
+            std::printf("cannot write the settings file\n");
+            return 1;
+        }
+        std::printf("form run, Import Interleave %d:\n", interleave);
+        ImportForm form(runtime, config);
+        running = &form;
+        doneAtLastFiring = false;
+        sinceProbe.invalidate();
+        bool done = false;
+        QObject::connect(&form, &ImportForm::finished, [&] { done = true; });
+        QElapsedTimer formClock;
+        formClock.start();
+        probe.start(1);
+        form.start();
+        while (!done)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        const double run = formClock.nsecsElapsed() / 1e9;
+        formSeconds += run;
+        // The probe's next firings end the gap of the closing sequence.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 200)
+            app.processEvents(QEventLoop::WaitForMoreEvents, 10);
+        probe.stop();
+        running = nullptr;
+        recordsRead = form.driver().state().RECORDSREAD;
+        ticks = form.driver().ticks();
+
+        auto rowsOf = [](const Aliases &aliases) {
+            Catalogue check(aliases);
+            check.open(Table::Files);
+            return FileTable(check).count().value_or(-1);
+        };
+        rows = rowsOf(config.aliases);
+        directRows = rowsOf(direct);
+        std::printf("form run: %lld lines, %lld rows, %.2f s, %.0f lines/s, %lld ticks\n", recordsRead,
+                    rows, run, recordsRead / run, ticks);
+        if (rows != directRows || rows <= 0)
+            return 1;
+    }
 
     std::sort(gaps.begin(), gaps.end());
     const auto ms = [](qint64 ns) { return ns / 1e6; };
@@ -191,31 +222,20 @@ int measure(QApplication &app, const QString &source, int interleave)
     const qint64 p99 = gaps.empty() ? 0 : gaps[size_t(gaps.size() * 0.99)];
     const qint64 median = gaps.empty() ? 0 : gaps[gaps.size() / 2];
 
-    auto rowsOf = [](const Aliases &aliases) {
-        Catalogue check(aliases);
-        check.open(Table::Files);
-        return FileTable(check).count().value_or(-1);
-    };
-    const qint64 rows = rowsOf(config.aliases);
-    const qint64 directRows = rowsOf(direct);
-
-    std::printf("form run: %lld lines, %lld rows, %.2f s, %.0f lines/s, %lld ticks\n",
-                form.driver().state().RECORDSREAD, rows, formSeconds,
-                form.driver().state().RECORDSREAD / formSeconds, form.driver().ticks());
-    std::printf("ratio form / direct first import: %.2f\n", formSeconds / directSeconds);
+    std::printf("ratio form / direct first import, two of each: %.2f\n", formSeconds / directSeconds);
     std::printf("event loop blocked during the steps: longest %.1f ms, p99 %.1f ms, median "
                 "%.1f ms, over %zu gaps; by the closing sequence %.1f ms\n",
                 ms(worst), ms(p99), ms(median), gaps.size(), ms(closingGap));
     for (const auto &[gap, at] : longGaps)
         std::printf("  gap of %.1f ms ending after line %lld\n", ms(gap), at);
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
-    printFigure(QStringLiteral("direct_s"), directSeconds);
-    printFigure(QStringLiteral("form_s"), formSeconds);
+    printFigure(QStringLiteral("direct_s"), directSeconds / 2);
+    printFigure(QStringLiteral("form_s"), formSeconds / 2);
     printFigure(QStringLiteral("ratio"), formSeconds / directSeconds);
     printFigure(QStringLiteral("step_block_ms"), ms(worst));
     printFigure(QStringLiteral("close_block_ms"), ms(closingGap));
     printFigure(QStringLiteral("peak_mb"), peakMegabytes());
-    return rows == directRows && rows > 0 ? 0 : 1;
+    return 0;
 }
 } // namespace
 
@@ -259,7 +279,7 @@ int main(int argc, char **argv)
                 categories, interleave);
     printSummaryLine(*figures, QStringLiteral("direct_s"), QStringLiteral("direct import"), QStringLiteral("s"), 2);
     printSummaryLine(*figures, QStringLiteral("form_s"), QStringLiteral("the window's run"), QStringLiteral("s"), 2);
-    printSummaryLine(*figures, QStringLiteral("ratio"), QStringLiteral("window / direct"), QString(), 2);
+    printSummaryLine(*figures, QStringLiteral("ratio"), QStringLiteral("window / direct (two of each a run)"), QString(), 2);
     printSummaryLine(*figures, QStringLiteral("step_block_ms"), QStringLiteral("longest event-loop block, steps"), QStringLiteral("ms"), 1);
     printSummaryLine(*figures, QStringLiteral("close_block_ms"), QStringLiteral("longest event-loop block, closing sequence"), QStringLiteral("ms"), 1);
     printSummaryLine(*figures, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
