@@ -23,7 +23,7 @@ public:
     static constexpr qint64 defaultCommitIntervalMs = 500;
     // A transaction of at most this much work is copied back from the -wal
     // file quickly; a step waits at most this long for that copy.
-    static constexpr int walRestartWaitMs = 50;
+    static constexpr int walRestartWaitMs = 25;
     // A transaction that has made the page cache write out this many pages
     // is committed at the end of the step, before its commit grows long.
     static constexpr int spilledPagesPerCommit = 2048;
