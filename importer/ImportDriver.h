@@ -99,7 +99,7 @@ public:
     }
     // A tick runs steps one after another until this much time has passed
     // (at least one step); 0 for one step a tick.
-    static constexpr int defaultTickBudgetMs = 20;
+    static constexpr int defaultTickBudgetMs = 30;
     void setTickBudget(int ms) { tickBudgetMs_ = ms; }
 
     const ImportState &state() const { return state_; }

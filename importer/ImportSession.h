@@ -28,7 +28,7 @@ public:
     // is committed at the end of the step, before its commit grows long.
     static constexpr int spilledPagesPerCommit = 2048;
     // A step makes the parser's kept lookups for about this long.
-    static constexpr std::chrono::milliseconds lookupBudget{10};
+    static constexpr std::chrono::milliseconds lookupBudget{8};
 
     ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
