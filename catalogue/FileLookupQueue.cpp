@@ -125,14 +125,4 @@ bool FileLookupQueue::work(std::chrono::nanoseconds budget)
     return true;
 }
 
-bool FileLookupQueue::workAll()
-{
-    for (int batch = 0; batch < 2; ++batch) {
-        close();
-        if (!work(std::chrono::nanoseconds::max()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace tarnwick

@@ -50,8 +50,6 @@ public:
     // Makes the closed batch's lookups until it is done or `budget` has
     // passed. False when one failed (the catalogue's lastError() says why).
     bool work(std::chrono::nanoseconds budget);
-    // Every kept lookup, both batches.
-    bool workAll();
 
 private:
     struct Kept {

@@ -40,17 +40,24 @@ ImportSession::~ImportSession()
     finish();
 }
 
+bool ImportSession::begin()
+{
+    if (d->catalogue.inTransaction())
+        return true;
+    d->transaction.emplace(d->catalogue);
+    if (!*d->transaction) {
+        d->tableFailed();
+        d->transaction.reset();
+        return false;
+    }
+    d->sinceBegin.start();
+    return true;
+}
+
 bool ImportSession::handleLine(const QString &line)
 {
-    if (!d->catalogue.inTransaction()) {
-        d->transaction.emplace(d->catalogue);
-        if (!*d->transaction) {
-            d->tableFailed();
-            d->transaction.reset();
-            return false;
-        }
-        d->sinceBegin.start();
-    }
+    if (!begin())
+        return false;
     if (d->parser.handleLine(line))
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
@@ -101,10 +108,13 @@ bool ImportSession::endStep()
 
 bool ImportSession::finish()
 {
+    // The kept lookups in slices, committed as the steps commit, so that no
+    // transaction grows past what a commit handles well.
+    FileLookupQueue &lookups = d->parser.lookups();
     bool ok = true;
-    if (!d->parser.lookups().workAll()) {
-        d->tableFailed();
-        ok = false;
+    while (ok && lookups.kept() > 0) {
+        lookups.close();
+        ok = begin() && lookUp() && (!commitTime() || commit());
     }
     // The rows stored before a failure stay.
     return commit() && ok;

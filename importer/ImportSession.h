@@ -53,6 +53,7 @@ public:
     bool commitDue() const;
 
 private:
+    bool begin();
     bool commit();
     bool commitTime() const;
     bool lookUp();
