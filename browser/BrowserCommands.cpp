@@ -1,8 +1,6 @@
 #include "BrowserCommands.h"
 
-#include "catalogue/TransferLog.h"
-
-#include <utility>
+#include "FileActions.h"
 
 namespace tarnwick {
 
@@ -49,12 +47,8 @@ void BrowserCommands::addToDownloadList(int currentRow)
 {
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
-    TransferLog &log = session_.transferLog();
-    if (log.append(path, row.key.fileName, row.description))
-        session_.runtime().status.show(QStringLiteral("Added to the download list: %1/%2")
-                                           .arg(withVisibleControls(path), withVisibleControls(row.key.fileName)));
-    else
-        session_.boxes().downloadListNotWritten(log.path(), log.error());
+    tarnwick::addToDownloadList(session_.runtime(), session_.boxes(), session_.transferLog(), path,
+                                row.key.fileName, row.description);
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const
@@ -62,32 +56,16 @@ QString BrowserCommands::ftpTarget(int currentRow) const
     const QString address =
         session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
-    return address + QLatin1Char(':') + path + QLatin1Char('/') + rowOrBlank(currentRow).key.fileName;
+    return tarnwick::ftpTarget(address, path, rowOrBlank(currentRow).key.fileName);
 }
 
 void BrowserCommands::ftpFetch(int currentRow)
 {
-    const FileListRow row = rowOrBlank(currentRow);
-    if (row.key.fileName.isEmpty())
-        return;
-    // A NUL would cut the argument short and a line break would split it on
-    // its way to the FTP server: such a target is never handed over.
     const QString address =
         session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
-    for (const auto &[field, value] : {std::pair{QStringLiteral("InterNet Address"), address},
-                                       std::pair{QStringLiteral("Path Name"), path},
-                                       std::pair{QStringLiteral("File Name"), row.key.fileName}}) {
-        if (hasControlCharacter(value)) {
-            session_.boxes().ftpRefused(field, withVisibleControls(ftpTarget(currentRow)));
-            return;
-        }
-    }
-    QString program = session_.config().ftpProgram;
-    if (program.isEmpty())
-        program = QStringLiteral("ws_ftp");
-    if (!session_.runtime().launcher.startDetached(program, {ftpTarget(currentRow)}))
-        session_.boxes().ftpNotStarted();
+    fetchByFtp(session_.runtime(), session_.boxes(), session_.config(), address, path,
+               rowOrBlank(currentRow).key.fileName);
 }
 
 } // namespace tarnwick

@@ -2,7 +2,7 @@
 
 #include "BrowserSession.h"
 
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 
 #include <optional>
 

@@ -4,6 +4,7 @@
 #include "BrowserSession.h"
 #include "ButtonIcons.h"
 #include "FileColumns.h"
+#include "FindForm.h"
 #include "HelpTexts.h"
 #include "ReportCommand.h"
 #include "SearchPrompts.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -69,6 +71,8 @@ struct BrowserForm::State {
     bool wasShiftDown = false;
     bool wasControlDown = false;
     std::optional<FileColumn> searchColumn;
+    FindIndexer *indexer = nullptr;
+    QPointer<FindForm> find;
 
     QComboBox *sourceField = nullptr;
     QToolButton *search = nullptr;
@@ -325,6 +329,10 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     };
     reportKeys(QKeySequence(Qt::CTRL | Qt::Key_R), false);
     reportKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), true);
+    auto *findKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    findKeys->setObjectName(QStringLiteral("findInCatalogueKeys"));
+    connect(findKeys, &QShortcut::activated, this, [this] { openFind(); });
+    d->ownPrompts.setFindInCatalogue([this] { openFind(); });
 
     d->reportRunner = [this](const ReportRequest &request, QWidget *window) {
         if (!d->reportCommand)
@@ -347,6 +355,60 @@ void BrowserForm::setReportRunner(ReportRunner runner)
 void BrowserForm::setSearchPrompts(SearchPrompts *prompts)
 {
     d->prompts = prompts ? prompts : &d->ownPrompts;
+}
+
+void BrowserForm::setFindIndexer(FindIndexer *indexer)
+{
+    d->indexer = indexer;
+}
+
+FindForm *BrowserForm::findWindow() const
+{
+    return d->find;
+}
+
+void BrowserForm::openFind()
+{
+    if (!d->find) {
+        d->find = new FindForm(d->session.runtime(), d->session.config(), d->indexer, this);
+        d->find->setAttribute(Qt::WA_DeleteOnClose);
+        d->find->setOpener([this](const FindRow &row) {
+            showFile(row);
+            activateWindow();
+            raise();
+        });
+    }
+    d->find->show();
+    d->find->raise();
+    d->find->activateWindow();
+}
+
+bool BrowserForm::showFile(const FindRow &row)
+{
+    const std::optional<QString> description = d->session.descriptionOf(row.sourceName);
+    if (!description) {
+        d->session.runtime().sound.beep();
+        return false;
+    }
+    if (d->session.sourceName() != row.sourceName)
+        sourceChange(*description);
+    const std::optional<QString> category = d->session.categoryWithPath(row.pathName);
+    if (!category) {
+        d->session.runtime().sound.beep();
+        return false;
+    }
+    const QList<QListWidgetItem *> items = d->categoryList->findItems(*category, Qt::MatchExactly);
+    if (!items.isEmpty())
+        d->categoryList->setCurrentItem(items.front());
+    categoryClick(*category);
+    const std::optional<int> file = d->session.rowOfFile({row.date, row.fileName});
+    if (!file) {
+        d->session.runtime().sound.beep();
+        return false;
+    }
+    makeCurrent(*file, FileListModel::FileNameColumn);
+    d->files->setFocus();
+    return true;
 }
 
 bool BrowserForm::wasShiftDown() const
@@ -478,6 +540,8 @@ void BrowserForm::runReport()
 
 void BrowserForm::done(int result)
 {
+    if (d->find)
+        d->find->close();
     d->session.close();
     // What the browser said is about the browser: the menu's line starts blank.
     d->session.runtime().status.clear();

@@ -10,6 +10,9 @@
 
 namespace tarnwick {
 
+struct FindRow;
+class FindForm;
+class FindIndexer;
 struct ReportRequest;
 class SearchPrompts;
 
@@ -32,6 +35,15 @@ public:
     // Who asks the Search command's questions; the pop-up menu and the
     // locate-value dialog unless replaced. The form does not own it.
     void setSearchPrompts(SearchPrompts *prompts);
+
+    // Find in Catalogue (the Search pop-up's last entry, Ctrl+Shift+F) opens
+    // beside the browser; its results open here.
+    void setFindIndexer(FindIndexer *indexer);
+    void openFind();
+    FindForm *findWindow() const;
+    // Shows the file's source and category with the file current; false
+    // when the file is not in the catalogue's lists any more.
+    bool showFile(const FindRow &row);
 
     // The report flags as the last release on `reportButton` left them.
     bool wasShiftDown() const;

@@ -11,9 +11,9 @@ BrowserSession::BrowserSession(Runtime &runtime, const Configuration &config)
     : runtime_(runtime),
       boxes_(runtime.dialogs),
       config_(config),
-      catalogue_(config.aliases),
+      catalogue_(openCatalogue(config.aliases)),
       log_(config.aliases.transferLogFile()),
-      files_(std::make_unique<FileListModel>(catalogue_))
+      files_(std::make_unique<FileListModel>(*catalogue_))
 {
 }
 
@@ -25,10 +25,10 @@ BrowserSession::~BrowserSession()
 void BrowserSession::open()
 {
     categoriesOpenError_.clear();
-    if (!catalogue_.open(Table::Category) && QFileInfo::exists(catalogue_.path(Table::Category)))
-        categoriesOpenError_ = catalogue_.lastError();
-    catalogue_.open(Table::Source);
-    filesError_ = catalogue_.open(Table::Files) ? QString() : catalogue_.lastError();
+    if (!catalogue_->open(Table::Category) && catalogue_->tableExists(Table::Category))
+        categoriesOpenError_ = catalogue_->lastError();
+    catalogue_->open(Table::Source);
+    filesError_ = catalogue_->open(Table::Files) ? QString() : catalogue_->lastError();
     // Appending keeps the download list of earlier visits; the menu's Shift
     // variant of View Transfer Log is the way to empty it. Only a FIFO or the
     // like in its place is told at once; other failures show when used.
@@ -36,7 +36,7 @@ void BrowserSession::open()
         runtime_.dialogs.stop(QStringLiteral("Error"),
                               QStringLiteral("Unable to open the download list.\n") + log_.error());
 
-    if (auto all = SourceTable(catalogue_).all())
+    if (auto all = catalogue_->sources())
         sources_ = std::move(*all);
     if (!sources_.empty())
         sourceTC_ = sources_.front();
@@ -50,9 +50,9 @@ void BrowserSession::open()
 void BrowserSession::close()
 {
     files_->clear();
-    catalogue_.close(Table::Category);
-    catalogue_.close(Table::Source);
-    catalogue_.close(Table::Files);
+    catalogue_->close(Table::Category);
+    catalogue_->close(Table::Source);
+    catalogue_->close(Table::Files);
     log_.close();
 }
 
@@ -71,19 +71,19 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
     runtime_.status.show(description);
 
     // A description no record has leaves the cursor where it stood.
-    if (auto found = SourceTable(catalogue_).findByDescription(description))
+    if (auto found = catalogue_->sourceByDescription(description))
         sourceTC_ = std::move(found).record();
     sourceName_ = sourceTC_ ? sourceTC_->sourceName : QString();
 
     categoriesError_ = categoriesOpenError_;
-    if (auto range = CategoryTable(catalogue_).ofSource(sourceName_)) {
+    if (auto range = catalogue_->categoriesOf(sourceName_)) {
         categoryRange_ = std::move(*range);
     } else {
         runtime_.sound.beep();
         categoryRange_.clear();
-        if (categoriesError_.isEmpty() && catalogue_.isOpen(Table::Category))
-            categoriesError_ = QStringLiteral("%1: %2").arg(catalogue_.path(Table::Category),
-                                                           catalogue_.lastError());
+        if (categoriesError_.isEmpty() && catalogue_->isOpen(Table::Category))
+            categoriesError_ = QStringLiteral("%1: %2").arg(catalogue_->tableLocation(Table::Category),
+                                                           catalogue_->lastError());
     }
     categoryTC_.reset();
     if (!categoryRange_.empty())
@@ -98,7 +98,7 @@ std::optional<QStringList> BrowserSession::changeSource(const QString &descripti
 
 bool BrowserSession::showCategory(const QString &categoryName)
 {
-    if (auto found = CategoryTable(catalogue_).find(sourceName_, categoryName))
+    if (auto found = catalogue_->category(sourceName_, categoryName))
         categoryTC_ = std::move(found).record();
     else
         runtime_.sound.beep();
@@ -135,6 +135,30 @@ std::optional<int> BrowserSession::findNext(FileColumn column, const QString &va
     else
         afterRow = -1;
     return noted(files_->query().findNext(column, value, after, afterRow));
+}
+
+std::optional<QString> BrowserSession::categoryWithPath(const QString &pathName) const
+{
+    for (const CategoryRecord &category : categoryRange_)
+        if (category.pathName == pathName)
+            return category.categoryName;
+    return std::nullopt;
+}
+
+std::optional<int> BrowserSession::rowOfFile(const FileKey &key)
+{
+    const std::optional<qint64> row = files_->query().position(key);
+    if (!row || *row >= files_->rowCount())
+        return std::nullopt;
+    return noted(Lookup<FileLocation>::found(FileLocation{key, *row}));
+}
+
+std::optional<QString> BrowserSession::descriptionOf(const QString &sourceName) const
+{
+    for (const SourceRecord &source : sources_)
+        if (source.sourceName == sourceName)
+            return source.sourceDescription;
+    return std::nullopt;
 }
 
 } // namespace tarnwick

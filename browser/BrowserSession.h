@@ -3,10 +3,10 @@
 #include "BrowserBoxes.h"
 #include "FileListModel.h"
 
-#include "catalogue/CategoryTable.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/Configuration.h"
+#include "catalogue/FileList.h"
 #include "catalogue/Records.h"
-#include "catalogue/SourceTable.h"
 #include "catalogue/TransferLog.h"
 #include "runtime/Runtime.h"
 
@@ -37,7 +37,7 @@ public:
     Runtime &runtime() { return runtime_; }
     const BrowserBoxes &boxes() const { return boxes_; }
     const Configuration &config() const { return config_; }
-    Catalogue &catalogue() { return catalogue_; }
+    CatalogueStore &catalogue() { return *catalogue_; }
     FileListModel &files() { return *files_; }
     TransferLog &transferLog() { return log_; }
 
@@ -71,13 +71,20 @@ public:
     // beginning in any letter case, the Date column by the date it names.
     std::optional<int> findNext(FileColumn column, const QString &value, int afterRow);
 
+    // For a file found elsewhere: the first category of the current source
+    // with that path, and the file's row in the shown category's list.
+    std::optional<QString> categoryWithPath(const QString &pathName) const;
+    std::optional<int> rowOfFile(const FileKey &key);
+    // The description of the SOURCE.DB record with that name.
+    std::optional<QString> descriptionOf(const QString &sourceName) const;
+
 private:
     std::optional<int> noted(const Lookup<FileLocation> &location);
 
     Runtime &runtime_;
     BrowserBoxes boxes_;
     Configuration config_;
-    Catalogue catalogue_;
+    std::unique_ptr<CatalogueStore> catalogue_;
     TransferLog log_;
     std::unique_ptr<FileListModel> files_;
     std::vector<SourceRecord> sources_;

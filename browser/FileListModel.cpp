@@ -1,5 +1,7 @@
 #include "FileListModel.h"
 
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/FileList.h"
 #include "catalogue/FileTable.h"
 
 #include <QColor>
@@ -10,8 +12,8 @@
 
 namespace tarnwick {
 
-FileListModel::FileListModel(Catalogue &catalogue, QObject *parent)
-    : QAbstractTableModel(parent), query_(catalogue)
+FileListModel::FileListModel(CatalogueStore &catalogue, QObject *parent)
+    : QAbstractTableModel(parent), query_(catalogue.newFileList())
 {
 }
 
@@ -26,12 +28,13 @@ bool FileListModel::setCategory(const QString &sourceName, const QString &pathNa
 {
     beginResetModel();
     resetCache();
-    query_.setCategory(sourceName, pathName);
-    const std::optional<qint64> count = query_.count();
+    query_->setCategory(sourceName, pathName);
+    const std::optional<qint64> count = query_->count();
     rows_ = count ? int(std::min<qint64>(*count, INT_MAX)) : 0;
-    lastError_ = count ? QString() : query_.lastError();
-    // Pages anywhere in the category are read from the nearest block's start.
-    for (const FileLocation &start : query_.blockStarts())
+    lastError_ = count ? QString() : query_->lastError();
+    // Pages anywhere in the category are read from the nearest row whose
+    // place the store knows (the table files: each file block's first).
+    for (const FileLocation &start : query_->knownRows())
         if (start.row < rows_)
             anchors_[start.row] = start.key;
     endResetModel();
@@ -42,7 +45,7 @@ void FileListModel::clear()
 {
     beginResetModel();
     resetCache();
-    query_.setCategory(QString(), QString());
+    query_->setCategory(QString(), QString());
     rows_ = 0;
     lastError_.clear();
     endResetModel();
@@ -84,11 +87,11 @@ std::vector<FileListRow> FileListModel::readPage(qint64 first, int size) const
     }
 
     std::optional<std::vector<FileListRow>> rows = forward
-        ? query_.rowsAfter(from, bestCost, size)
-        : query_.rowsBefore(from, bestCost, size);
+        ? query_->rowsAfter(from, bestCost, size)
+        : query_->rowsBefore(from, bestCost, size);
     ++pagesRead_;
     if (!rows) {
-        lastError_ = query_.lastError();
+        lastError_ = query_->lastError();
         rows.emplace();
     } else if (!forward) {
         std::reverse(rows->begin(), rows->end());

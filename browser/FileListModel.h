@@ -1,16 +1,19 @@
 #pragma once
 
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 
 #include <QAbstractTableModel>
 
 #include <list>
+#include <memory>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
+
+class CatalogueStore;
 
 // The browser's file list: the files of one category in FILES.DB key order.
 // Rows are read in pages by key around the rows the view asks for, and only a
@@ -24,14 +27,14 @@ public:
     static constexpr int PageSize = 128;
     static constexpr int CachedPages = 8;
 
-    explicit FileListModel(Catalogue &catalogue, QObject *parent = nullptr);
+    explicit FileListModel(CatalogueStore &catalogue, QObject *parent = nullptr);
 
     // Shows the files of the category; false (and no rows) when FILES.DB
     // cannot be read, with lastError() saying why.
     bool setCategory(const QString &sourceName, const QString &pathName);
     void clear();
-    QString sourceName() const { return query_.sourceName(); }
-    QString pathName() const { return query_.pathName(); }
+    QString sourceName() const { return query_->sourceName(); }
+    QString pathName() const { return query_->pathName(); }
     QString lastError() const { return lastError_; }
 
     // The stored row, or nullopt for a row outside the list or unreadable.
@@ -39,7 +42,7 @@ public:
     // Tells the model where a row found by a search lies, so the pages around
     // it are read from there.
     void noteRow(int row, const FileKey &key);
-    FileListQuery &query() { return query_; }
+    FileList &query() { return *query_; }
 
     int cachedPageCount() const { return int(pages_.size()); }
     int pagesRead() const { return pagesRead_; }
@@ -60,7 +63,7 @@ private:
     std::vector<FileListRow> readPage(qint64 first, int size) const;
     void resetCache();
 
-    mutable FileListQuery query_;
+    std::unique_ptr<FileList> query_;
     int rows_ = 0;
     mutable QString lastError_;
     mutable std::unordered_map<qint64, Page> pages_;

@@ -25,17 +25,17 @@ void hideWindow(QWidget *window)
 }
 } // namespace
 
-ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue)
+ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue)
     : runtime_(runtime), config_(config), catalogue_(catalogue),
       ownOutput_(std::make_unique<QtReportOutput>(runtime, catalogue.aliases().priv())),
-      output_(*ownOutput_), answer_(catalogue), boxes_(runtime.dialogs)
+      output_(*ownOutput_), answer_(catalogue.answerConnection()), boxes_(runtime.dialogs)
 {
 }
 
-ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue,
+ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue,
                              ReportOutput &output)
     : runtime_(runtime), config_(config), catalogue_(catalogue), output_(output),
-      answer_(catalogue), boxes_(runtime.dialogs)
+      answer_(catalogue.answerConnection()), boxes_(runtime.dialogs)
 {
 }
 
@@ -60,7 +60,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     const bool tablesOpen = catalogue_.open(Table::Source) && catalogue_.open(Table::Category)
         && catalogue_.open(Table::Files);
     const AnswerTable::BuildResult built = tablesOpen
-        ? answer_.build(request.sourceName, request.categoryName, selection)
+        ? catalogue_.buildAnswer(answer_, request.sourceName, request.categoryName, selection)
         : AnswerTable::BuildResult::QueryFailed;
     if (built != AnswerTable::BuildResult::Built) {
         waiting.release();

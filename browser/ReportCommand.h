@@ -3,7 +3,7 @@
 #include "BrowserBoxes.h"
 
 #include "catalogue/AnswerTable.h"
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/Configuration.h"
 #include "runtime/Runtime.h"
 
@@ -30,8 +30,8 @@ struct ReportRequest {
 // go through the runtime; printer and preview window through a ReportOutput.
 class ReportCommand {
 public:
-    ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue);
-    ReportCommand(Runtime &runtime, const Configuration &config, Catalogue &catalogue,
+    ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue);
+    ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue,
                   ReportOutput &output);
     ~ReportCommand();
 
@@ -48,7 +48,7 @@ private:
 
     Runtime &runtime_;
     Configuration config_;
-    Catalogue &catalogue_;
+    CatalogueStore &catalogue_;
     std::unique_ptr<ReportOutput> ownOutput_;
     ReportOutput &output_;
     AnswerTable answer_;

@@ -18,6 +18,7 @@ std::unique_ptr<QMenu> createSearchMenu(QWidget *parent)
     menu->addAction(QStringLiteral("D&ate"))->setData(int(FileColumn::Date));
     menu->addAction(QStringLiteral("&Name"))->setData(int(FileColumn::FileName));
     menu->addAction(QStringLiteral("E&xit"));
+    menu->addAction(QStringLiteral("Find in &Catalogue..."))->setData(findInCatalogueData);
     return menu;
 }
 
@@ -67,6 +68,11 @@ std::optional<FileColumn> QtSearchPrompts::chooseColumn(QWidget *parent, const Q
 {
     const std::unique_ptr<QMenu> menu = createSearchMenu(parent);
     const QAction *chosen = menu->exec(globalPos);
+    if (chosen && chosen->data().typeId() == QMetaType::QString
+        && chosen->data().toString() == findInCatalogueData) {
+        findInCatalogue();
+        return std::nullopt;
+    }
     if (!chosen || !chosen->data().isValid())
         return std::nullopt;
     return static_cast<FileColumn>(chosen->data().toInt());

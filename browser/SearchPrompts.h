@@ -1,10 +1,11 @@
 #pragma once
 
-#include "catalogue/FileListQuery.h"
+#include "catalogue/FileList.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,15 +21,27 @@ namespace tarnwick {
 class SearchPrompts {
 public:
     virtual ~SearchPrompts() = default;
+    // What the pop-up's last entry, "Find in Catalogue...", does.
+    void setFindInCatalogue(std::function<void()> open) { findInCatalogue_ = std::move(open); }
+    void findInCatalogue() const
+    {
+        if (findInCatalogue_)
+            findInCatalogue_();
+    }
     // nullopt for "E&xit" or a menu closed without a choice.
     virtual std::optional<FileColumn> chooseColumn(QWidget *parent, const QPoint &globalPos) = 0;
     // nullopt when cancelled.
     virtual std::optional<QString> askValue(QWidget *parent, const QString &columnTitle) = 0;
+
+private:
+    std::function<void()> findInCatalogue_;
 };
 
-// The Search menu: "&Description", "D&ate", "&Name", "E&xit"; each action's
-// data is its FileColumn as int, none for "E&xit".
+// The Search menu: "&Description", "D&ate", "&Name", "E&xit" and "Find in
+// &Catalogue..."; each column's action has its FileColumn as int for data,
+// "E&xit" none, the last one findInCatalogueData.
 std::unique_ptr<QMenu> createSearchMenu(QWidget *parent);
+inline const QString findInCatalogueData = QStringLiteral("findInCatalogue");
 
 // The column heading the file list shows for a column.
 QString columnTitle(FileColumn column);

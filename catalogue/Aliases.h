@@ -14,6 +14,12 @@ public:
     QString cica() const { return cica_; }
     QString priv() const { return priv_; }
 
+    // The PostgreSQL server (a libpq connection string or URI) that holds the
+    // tables of :cica:, SOURCE, CTGRY and FILES; empty when they are the
+    // table files in the :cica: directory. The index files stay there either way.
+    QString catalogueServer() const { return server_; }
+    void setCatalogueServer(const QString &server) { server_ = server; }
+
     // The directory of ":cica:" or ":priv:", in any letter case; "" for others.
     QString directory(const QString &alias) const;
 
@@ -32,6 +38,7 @@ public:
 private:
     QString cica_;
     QString priv_;
+    QString server_;
 };
 
 } // namespace tarnwick

@@ -167,6 +167,58 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
     return BuildResult::Built;
 }
 
+AnswerTable::BuildResult AnswerTable::fill(const RowSource &rows)
+{
+    if (!remove())
+        return BuildResult::CannotWrite;
+    if (!attach("rwc"))
+        return BuildResult::CannotWrite;
+
+    Database &db = cat_.database();
+    auto fail = [&](BuildResult result, const QString &why) {
+        db.exec("ROLLBACK TO answer_build");
+        db.exec("RELEASE answer_build");
+        remove();
+        lastError_ = why;
+        return result;
+    };
+    if (!db.exec("SAVEPOINT answer_build") || !db.exec(answerDefinition))
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    Statement insert = db.prepare((QByteArray("INSERT INTO answer.TARNSET (") + answerFields
+                                   + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                                      .constData());
+    QString written;
+    const auto add = [&](const AnswerRow &r) {
+        insert.bind(1, r.sourceDescription)
+            .bind(2, r.categoryName)
+            .bind(3, r.pathName)
+            .bind(4, dateKey(r.date))
+            .bind(5, r.fileName);
+        if (r.seenInLastUpload)
+            insert.bind(6, qint64(*r.seenInLastUpload));
+        else
+            insert.bindNull(6);
+        insert.bind(7, r.description);
+        if (insert.run())
+            return true;
+        written = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        return false;
+    };
+    if (!insert.valid())
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    QString why;
+    const bool read = rows(add, &why);
+    insert = Statement();
+    if (!written.isEmpty())
+        return fail(BuildResult::CannotWrite, written);
+    if (!read)
+        return fail(BuildResult::QueryFailed, why);
+    if (!db.exec("RELEASE answer_build"))
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    lastError_.clear();
+    return BuildResult::Built;
+}
+
 bool AnswerTable::open()
 {
     lastError_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerBuild.h"
 #include "Catalogue.h"
 
 #include <QDate>
@@ -9,9 +10,6 @@
 #include <optional>
 
 namespace tarnwick {
-
-// Which files of a category a report selects.
-enum class ReportSelection { NewFiles, AllFiles };
 
 // One row of the answer table, in the field order of TARNSET.DB.
 struct AnswerRow {
@@ -42,11 +40,18 @@ public:
     // when no answer table remains.
     bool remove();
 
-    enum class BuildResult { Built, CannotWrite, QueryFailed };
+    using BuildResult = AnswerBuild;
     // Runs the report query into a new answer table. The catalogue must have
     // SOURCE, CTGRY and FILES open. On failure no answer table is left behind.
     BuildResult build(const QString &sourceName, const QString &categoryName,
                       ReportSelection selection);
+
+    // The rows to store, in the report's order, each handed to `add`; false
+    // when they could not be read (`why` says why).
+    using RowSource = std::function<bool(const std::function<bool(const AnswerRow &)> &add, QString *why)>;
+    // Builds a new answer table of the rows `rows` gives (the report query
+    // of a catalogue on a server). On failure no answer table is left behind.
+    BuildResult fill(const RowSource &rows);
 
     // Attaches an existing answer table for reading; false when there is none
     // or it is not a readable answer table.

@@ -2,6 +2,7 @@
 
 #include "BackgroundCheckpointer.h"
 #include "FileBlocks.h"
+#include "FileLookupQueue.h"
 #include "FolderAccess.h"
 #include "Schema.h"
 #include "SideFiles.h"
@@ -72,6 +73,7 @@ QString problemText(int code)
 Catalogue::Catalogue(const Aliases &aliases)
     : aliases_(aliases), blocks_(std::make_unique<FileBlockKeeper>(db_))
 {
+    lookups_ = std::make_unique<FileLookupQueue>(*this);
     // SQLite counts every allocation under a process-wide mutex unless told
     // not to, a tenth of an import's instructions; nothing here reads the
     // counts. Possible only before SQLite's first use; later it just fails.
@@ -419,6 +421,8 @@ bool Catalogue::commit()
 void Catalogue::rollback()
 {
     blocks_->forget();
+    // What was kept for the transaction goes with it; the next import adds it.
+    lookups_->drop();
     if (inTransaction())
         db_.exec("ROLLBACK");
 }

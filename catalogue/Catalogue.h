@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Aliases.h"
+#include "CatalogueStore.h"
 #include "Lookup.h"
 #include "Schema.h"
 #include "Sqlite.h"
@@ -15,6 +16,7 @@ namespace tarnwick {
 
 class BackgroundCheckpointer;
 class FileBlockKeeper;
+class FileLookupQueue;
 
 // One connection to the catalogue, and the catalogue's error convention: an
 // operation that fails says so in what it returns (false, nullopt,
@@ -38,15 +40,18 @@ class FileBlockKeeper;
 // SOURCE.DB keeps the rollback journal. WAL needs shared memory on one
 // machine: a folder on a network file system gets the rollback journal for
 // every table, and one this user may not write to is read as it is.
-class Catalogue {
+class Catalogue : public CatalogueStore {
 public:
     explicit Catalogue(const Aliases &aliases);
     // Rolls back a transaction still open: nothing is committed by surprise.
-    ~Catalogue();
+    ~Catalogue() override;
     Catalogue(const Catalogue &) = delete;
     Catalogue &operator=(const Catalogue &) = delete;
 
-    const Aliases &aliases() const { return aliases_; }
+    const Aliases &aliases() const override { return aliases_; }
+    QString tableLocation(Table table) const override { return path(table); }
+    QString writeProblem(Table table) override;
+    bool tableExists(Table table) const override;
 
     // Attaches an existing table file. Fails, with lastError() naming the path
     // and the problem, when the file is missing, unreadable, not a database,
@@ -54,12 +59,12 @@ public:
     // definition (columns, types, keys; checked before anything could write
     // to it). A file that fails is left as it was, byte for byte. Where this
     // user may not write, the table is opened read-only.
-    bool open(Table table);
+    bool open(Table table) override;
     // Rolls back a transaction still open, as the destructor does.
-    void close(Table table);
-    bool isOpen(Table table) const;
+    void close(Table table) override;
+    bool isOpen(Table table) const override;
     // Open, and this user may change it.
-    bool isWritable(Table table) const;
+    bool isWritable(Table table) const override;
 
     // Creates the table file when it does not exist yet; `fill`, when given,
     // writes its first rows before the file appears under its name. Side files
@@ -70,7 +75,7 @@ public:
     // Inside a Transaction (see Transaction.h, the one way to make one). A
     // commit first stores the file blocks that the transaction's writes
     // changed (see FileBlocks.h).
-    bool inTransaction() const;
+    bool inTransaction() const override;
 
     // A -wal file is written from its start again only by a transaction that
     // begins once all of it is copied back; otherwise it keeps growing. Due
@@ -88,10 +93,10 @@ public:
     // Waits at most ms for the worker to copy every commit; true when it has.
     bool awaitWalRestart(int ms);
 
-    QString lastError() const { return lastError_; }
+    QString lastError() const override { return lastError_; }
     // For the table classes: false with lastError() set to `text` (the
     // connection's error text when none is given), or true with it cleared.
-    bool fail(const QString &text = {});
+    bool fail(const QString &text = {}) override;
     bool succeed()
     {
         lastError_.clear();
@@ -114,12 +119,35 @@ public:
     Database &database() { return db_; }
     QString path(Table table) const;
     FileBlockKeeper &fileBlocks() { return *blocks_; }
+    // The import's lookups of the files of large categories, kept back on
+    // this connection whichever writer hands them over (see FileLookupQueue).
+    FileLookupQueue &lookups() { return *lookups_; }
+    const FileLookupQueue &lookups() const { return *lookups_; }
+
+    // The store's operations, over SourceTable, CategoryTable and FileTable.
+    std::optional<std::vector<SourceRecord>> sources() override;
+    Lookup<SourceRecord> sourceByName(const QString &sourceName) override;
+    Lookup<SourceRecord> sourceByDescription(const QString &description) override;
+    bool setSelected(qint64 id, const QString &selected) override;
+    bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) override;
+    std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) override;
+    Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) override;
+    bool putCategory(const CategoryRecord &record) override;
+    FileMark markOrAdd(const FileRecord &record) override;
+    std::optional<std::vector<FileRecord>> filesOf(const QString &sourceName, const QString &pathName) override;
+    std::optional<qint64> fileCount() override;
+    bool deleteSource(Table table, const QString &sourceName) override;
+    bool deleteAll(Table table) override;
+    std::unique_ptr<FileList> newFileList() override;
+    std::unique_ptr<CatalogueWriter> newWriter() override;
+    Catalogue &answerConnection() override { return *this; }
+    AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
+                            ReportSelection selection) override;
 
 private:
-    friend class Transaction;
-    bool begin();
-    bool commit();
-    void rollback();
+    bool begin() override;
+    bool commit() override;
+    void rollback() override;
 
     Aliases aliases_;
     Database db_;
@@ -136,6 +164,7 @@ private:
     QString lastError_;
     std::unique_ptr<BackgroundCheckpointer> checkpointer_;
     std::unique_ptr<FileBlockKeeper> blocks_;
+    std::unique_ptr<FileLookupQueue> lookups_;
 
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     bool useWal(Table table);

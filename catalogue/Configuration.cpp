@@ -1,6 +1,7 @@
 #include "Configuration.h"
 
 #include "IniFile.h"
+#include "pg/Pg.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +91,15 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     const QString cica = alias(QStringLiteral("cica"), defaultCica);
     const QString priv = alias(QStringLiteral("priv"), defaultPriv);
     config.aliases = Aliases(cica, priv);
+    // Optional, and not added when missing: most catalogues are table files.
+    if (const std::optional<QString> server = ini->value(QStringLiteral("Catalogue"), QStringLiteral("server"))) {
+        bool hadPassword = false;
+        config.aliases.setCatalogueServer(pg::withoutPassword(server->trimmed(), &hadPassword));
+        if (hadPassword)
+            problems << QStringLiteral("The setting [Catalogue] server in %1 holds a password, which is not "
+                                       "used: passwords belong in ~/.pgpass (or PGPASSWORD, or a service file).")
+                            .arg(configFile);
+    }
     config.archiveHost = setting("Import", "archiveHost", defaultArchiveHost());
     config.ftpProgram = expandHome(setting("Programs", "ftp", QStringLiteral("ws_ftp")));
     config.textViewer = expandHome(setting("Programs", "viewer", QString()));

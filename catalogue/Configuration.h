@@ -10,6 +10,9 @@ namespace tarnwick {
 //   [Aliases]  cica=<dir>  priv=<dir>
 //   [Import]   archiveHost=<host name used by the heading routines>
 //   [Programs] ftp=<program started for FTP fetches>  viewer=<text viewer>
+//   [Catalogue] server=<libpq connection string or URI>: SOURCE, CTGRY and
+//              FILES on that PostgreSQL server (see Aliases::catalogueServer());
+//              empty or missing: the table files in :cica:. Never a password.
 struct Configuration {
     Aliases aliases;
     QString archiveHost;

@@ -16,9 +16,9 @@ static void initDeliveredData()
 
 namespace tarnwick {
 
-namespace {
 std::vector<SourceRecord> deliveredSources(QString *error)
 {
+    initDeliveredData();
     QFile file(QStringLiteral(":/delivered/sources.tsv"));
     std::vector<SourceRecord> records;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -43,6 +43,7 @@ std::vector<SourceRecord> deliveredSources(QString *error)
     return records;
 }
 
+namespace {
 bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
 {
     const QString resource = QStringLiteral(":/delivered/") + fileName;
@@ -127,6 +128,24 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
     }
     QString sourcesProblem;
     const std::vector<SourceRecord> sources = deliveredSources(&sourcesProblem);
+
+    if (!aliases.catalogueServer().isEmpty()) {
+        // The tables are on the server, made by the first connection to it;
+        // the sample index files come to :cica: as for the table files.
+        QStringList samples;
+        for (const SourceRecord &r : sources)
+            if (!r.importName.isEmpty())
+                samples << sampleFiles(r.importName);
+        removeUnfinishedFiles(aliases.cica(), samples);
+        if (sources.empty()) {
+            problem = sourcesProblem;
+            return done(false);
+        }
+        for (const SourceRecord &r : sources)
+            if (!placeSampleIndex(aliases, r.importName, &problem))
+                return done(false);
+        return done(true);
+    }
 
     // What a start that was stopped left behind.
     QStringList built;

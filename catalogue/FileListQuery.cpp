@@ -98,13 +98,6 @@ std::optional<qint64> countParts(Database &db, const QString &source, const QStr
 }
 } // namespace
 
-void FileListQuery::setCategory(const QString &sourceName, const QString &pathName)
-{
-    source_ = sourceName;
-    path_ = pathName;
-    blocks_.clear();
-}
-
 Statement FileListQuery::prepare(const char *sql)
 {
     Statement statement = cat_.database().prepare(sql);
@@ -123,6 +116,7 @@ std::optional<qint64> FileListQuery::count()
 {
     lastError_.clear();
     blocks_.clear();
+    blocksOf_ = {source_, path_};
     const auto stored = fileblocks::load(cat_.database(), source_, path_);
     if (!stored)
         return fail();
@@ -147,9 +141,16 @@ std::optional<qint64> FileListQuery::count()
     return fail();
 }
 
-std::vector<FileLocation> FileListQuery::blockStarts() const
+bool FileListQuery::haveBlocks() const
+{
+    return !blocks_.empty() && blocksOf_ == std::make_pair(source_, path_);
+}
+
+std::vector<FileLocation> FileListQuery::knownRows() const
 {
     std::vector<FileLocation> starts;
+    if (!haveBlocks())
+        return starts;
     for (const Block &block : blocks_)
         if (block.first)
             starts.push_back({*block.first, block.row});
@@ -191,7 +192,7 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
 Lookup<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
     lastError_.clear();
-    if (!blocks_.empty())
+    if (haveBlocks())
         return previousNewByBlocks(current, currentRow);
     for (const Part &part : partsBefore(current)) {
         const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
@@ -380,6 +381,36 @@ Lookup<FileLocation> FileListQuery::findNext(FileColumn column, const QString &v
         }
     }
     return Lookup<FileLocation>::notFound();
+}
+
+std::optional<qint64> FileListQuery::position(const FileKey &key)
+{
+    lastError_.clear();
+    Statement exists = prepare("SELECT 1 FROM files.FILES WHERE \"Source Name\" = ?1"
+                               " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
+    if (!exists.valid())
+        return std::nullopt;
+    exists.bind(1, source_).bind(2, path_).bind(3, key.date).bind(4, key.fileName);
+    const int rc = exists.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            lastError_ = cat_.database().errorText();
+        return std::nullopt;
+    }
+    if (haveBlocks()) {
+        // From the first row of the block that holds it: a count within one block.
+        const auto utf8 = [](const FileKey &k) { return std::make_pair(k.date.toUtf8(), k.fileName.toUtf8()); };
+        const auto wanted = utf8(key);
+        const auto holder = std::upper_bound(blocks_.begin() + 1, blocks_.end(), wanted,
+                                             [&](const auto &k, const Block &b) { return k < utf8(*b.first); })
+            - 1;
+        const std::optional<qint64> within = countBetween(holder->first, key);
+        return within ? std::optional<qint64>(holder->row + *within) : std::nullopt;
+    }
+    return countParts(cat_.database(), source_, path_,
+                      {{" AND \"Date\" < ?3", {key.date}},
+                       {" AND \"Date\" = ?3 AND \"File Name\" < ?4", {key.date, key.fileName}}},
+                      lastError_);
 }
 
 QStringList parseSearchDate(const QString &text)

@@ -1,79 +1,34 @@
 #pragma once
 
 #include "Catalogue.h"
-
-#include <QString>
-#include <QStringList>
+#include "FileList.h"
 
 #include <optional>
 #include <vector>
 
 namespace tarnwick {
 
-// A file's place inside its category: the part of FILES.DB's key after
-// source and path. `date` is the stored text (see dateKey()).
-struct FileKey {
-    QString date;
-    QString fileName;
-    friend bool operator==(const FileKey &, const FileKey &) = default;
-};
-
-struct FileListRow {
-    FileKey key;
-    std::optional<int> seenInLastUpload; // empty when blank; 0 means new
-    QString description;
-};
-
-// A row found by a search: its key and its number in the category's key order.
-struct FileLocation {
-    FileKey key;
-    qint64 row = 0;
-};
-
-enum class FileColumn { FileName, Date, Description };
-
-// The browser's queries on one category's files (source and path of a CTGRY.DB
-// record), always by key range and key order so nothing loads a whole category.
-// A failed query returns nullopt (a search: Lookup::failed()) with lastError()
-// set; each query clears it first.
-class FileListQuery {
+// The browser's queries on one category's files in FILES.DB.
+class FileListQuery final : public FileList {
 public:
     explicit FileListQuery(Catalogue &catalogue) : cat_(catalogue) {}
 
-    void setCategory(const QString &sourceName, const QString &pathName);
-    QString sourceName() const { return source_; }
-    QString pathName() const { return path_; }
-
     // The category's rows: the sum of its file blocks (see FileBlocks.h), read
     // here once per category, or counted row by row when it has none.
-    std::optional<qint64> count();
+    std::optional<qint64> count() override;
+    std::optional<std::vector<FileListRow>> rowsAfter(const std::optional<FileKey> &after, qint64 skip,
+                                                      int limit) override;
+    std::optional<std::vector<FileListRow>> rowsBefore(const std::optional<FileKey> &before, qint64 skip,
+                                                       int limit) override;
+    // The blocks tell which stretches of the key hold no new row and need
+    // no scan.
+    Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow) override;
     // What the blocks tell of where rows lie: each block's first row after
     // the first block, with its number. Empty for a category without blocks.
-    std::vector<FileLocation> blockStarts() const;
-
-    // Up to `limit` rows in key order, beginning `skip` rows after the row with
-    // key `after` (after the start when there is none).
-    std::optional<std::vector<FileListRow>> rowsAfter(const std::optional<FileKey> &after,
-                                                      qint64 skip, int limit);
-    // The same walking backwards: rows in descending key order, beginning
-    // `skip` rows before `before` (before the end when there is none).
-    std::optional<std::vector<FileListRow>> rowsBefore(const std::optional<FileKey> &before,
-                                                       qint64 skip, int limit);
-
-    // The nearest row before `current` (at row `currentRow`) whose Seen In
-    // Last Upload is 0. A backward scan of the key: FILES.DB has no index on
-    // the new rows, because one would slow every import; the blocks tell
-    // which stretches of the key hold no new row and need no scan.
-    Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow);
-
-    // The first row after `after` (at row `afterRow`; from the first row when
-    // there is none) whose value in `column` matches `value`. Text columns
-    // match when they begin with `value`, ignoring letter case; the Date column
-    // matches the date `value` names exactly (see parseSearchDate()).
+    std::vector<FileLocation> knownRows() const override;
     Lookup<FileLocation> findNext(FileColumn column, const QString &value,
-                                  const std::optional<FileKey> &after, qint64 afterRow);
-
-    QString lastError() const { return lastError_; }
+                                  const std::optional<FileKey> &after, qint64 afterRow) override;
+    std::optional<qint64> position(const FileKey &key) override;
 
 private:
     Statement prepare(const char *sql);
@@ -99,15 +54,10 @@ private:
         qint64 newFiles = 0;
     };
     Catalogue &cat_;
-    QString source_;
-    QString path_;
-    QString lastError_;
+    // The blocks of the category count() read, and which category that was.
     std::vector<Block> blocks_; // empty when the category has none
+    std::pair<QString, QString> blocksOf_;
+    bool haveBlocks() const;
 };
-
-// The key texts of the date the user typed, read in the system's short date
-// format (the one the file list shows), its long format, or as yyyy-MM-dd.
-// A two-digit year names both 19yy and 20yy. Empty when it names no date.
-QStringList parseSearchDate(const QString &text);
 
 } // namespace tarnwick

@@ -98,6 +98,13 @@ void FileLookupQueue::close()
     countingSort(files, closed_.categories.size(), [](const Kept &k) { return size_t(k.category); });
 }
 
+void FileLookupQueue::drop()
+{
+    closed_.clear();
+    collecting_.clear();
+    done_ = 0;
+}
+
 bool FileLookupQueue::work(std::chrono::nanoseconds budget)
 {
     QElapsedTimer timer;
@@ -110,9 +117,7 @@ bool FileLookupQueue::work(std::chrono::nanoseconds budget)
             QByteArray::fromRawData(closed_.texts.constData() + k.text + k.nameBytes, k.descriptionBytes);
         const QByteArray date = k.day == blankDay ? QByteArray("") : dateKeyUtf8(QDate::fromJulianDay(k.day));
         if (files_.markOrAdd(source, path, date, name, description) == FileTable::Mark::Failed) {
-            closed_.clear();
-            collecting_.clear();
-            done_ = 0;
+            drop();
             return false;
         }
         if (++done_ % 64 == 0 && std::chrono::nanoseconds(timer.nsecsElapsed()) >= budget)

@@ -50,6 +50,8 @@ public:
     // Makes the closed batch's lookups until it is done or `budget` has
     // passed. False when one failed (the catalogue's lastError() says why).
     bool work(std::chrono::nanoseconds budget);
+    // Drops every kept lookup.
+    void drop();
 
 private:
     struct Kept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "CatalogueStore.h"
 #include "Records.h"
 
 #include <functional>
@@ -19,7 +20,7 @@ class FileTable {
 public:
     explicit FileTable(Catalogue &catalogue) : cat_(catalogue) {}
 
-    enum class Mark { Added, Marked, Unchanged, Failed };
+    using Mark = FileMark;
 
     // The import's lookup: a record with the same four key values gets
     // "Seen In Last Upload" 1 (written only when it was not 1 already);

@@ -1,10 +1,10 @@
 #include "Transaction.h"
 
-#include "Catalogue.h"
+#include "CatalogueStore.h"
 
 namespace tarnwick {
 
-Transaction::Transaction(Catalogue &catalogue)
+Transaction::Transaction(CatalogueStore &catalogue)
     : cat_(catalogue), active_(catalogue.begin()), began_(active_)
 {
 }

@@ -2,12 +2,13 @@
 
 namespace tarnwick {
 
-class Catalogue;
+class CatalogueStore;
 
-// One transaction over every table the catalogue has attached: begun when
-// made, rolled back when it ends without commit() (an early return, an
-// exception). A WAL table commits on its own, so a crash inside a commit may
-// keep one table's part of it without the other's (each table stays whole).
+// One transaction over the catalogue's tables: begun when made, rolled back
+// when it ends without commit() (an early return, an exception). On the table
+// files a WAL table commits on its own, so a crash inside a commit may keep
+// one table's part of it without the other's (each table stays whole); on a
+// server it is one transaction.
 //
 //     Transaction transaction(catalogue);
 //     if (!transaction || !table.put(record))
@@ -15,9 +16,9 @@ class Catalogue;
 //     return transaction.commit();
 class Transaction {
 public:
-    // IMMEDIATE: takes the write lock at once, so a second program waits for it
-    // (up to the busy timeout) instead of failing half-way through.
-    explicit Transaction(Catalogue &catalogue);
+    // On the table files IMMEDIATE: takes the write lock at once, so a second
+    // program waits for it (up to the busy timeout) instead of failing half-way.
+    explicit Transaction(CatalogueStore &catalogue);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -35,7 +36,7 @@ public:
     void rollback();
 
 private:
-    Catalogue &cat_;
+    CatalogueStore &cat_;
     bool active_ = false;
     bool began_ = false;
 };

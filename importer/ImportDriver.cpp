@@ -3,7 +3,6 @@
 #include "ImportLock.h"
 #include "IndexImport.h"
 
-#include "catalogue/SourceTable.h"
 #include "shared/IniFile.h"
 #include "shared/Settings.h"
 #include "time/TimeLib.h"
@@ -40,7 +39,7 @@ qint64 yieldInterval(const QString &text)
 } // namespace
 
 ImportDriver::ImportDriver(Runtime &runtime, const Configuration &config, ImportScreen &screen)
-    : runtime_(runtime), config_(config), screen_(screen), catalogue_(config.aliases)
+    : runtime_(runtime), config_(config), screen_(screen), catalogue_(openCatalogue(config.aliases))
 {
 }
 
@@ -99,17 +98,17 @@ void ImportDriver::completeOpen()
     // The source's record, read once for the whole run: the index file's
     // name, the routine, the interleave, and the record the close stamps.
     {
-        Catalogue sources(config_.aliases);
         Lookup<SourceRecord> record = Lookup<SourceRecord>::failed();
-        if (sources.open(Table::Source))
-            record = SourceTable(sources).findByName(state_.THESOURCENAME);
+        if (catalogue_->open(Table::Source))
+            record = catalogue_->sourceByName(state_.THESOURCENAME);
+        catalogue_->close(Table::Source);
         sourceUnread_ = record.isFailed();
         source_ = std::move(record).record();
     }
     const QString importName = source_ ? source_->importName : QString();
     state_.PATHNAME = importName.isEmpty() ? cica + QLatin1Char('/')
                                            : config_.aliases.filePath(cicaAlias, importName);
-    state_.ASCII_PATHNAME = catalogue_.path(Table::Category);
+    state_.ASCII_PATHNAME = catalogue_->tableLocation(Table::Category);
     state_.USERABORT = false;
     state_.WEAREDONE = false;
     state_.RECORDSREAD = 0;
@@ -126,10 +125,19 @@ void ImportDriver::completeOpen()
         close();
         return;
     }
+    // Programs of other machines on the same catalogue server.
+    if (catalogue_->lockSourceForImport(state_.THESOURCENAME) == CatalogueStore::SourceLock::HeldElsewhere) {
+        runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                              QStringLiteral("Another import of %1 into the catalogue is running. Wait until it has ended, then import again.")
+                                  .arg(state_.THESOURCENAME));
+        state_.USERABORT = true;
+        close();
+        return;
+    }
 
-    if (!catalogue_.open(Table::Category))
+    if (!catalogue_->open(Table::Category))
         runtime_.status.show(QStringLiteral("Not Found"));
-    if (!catalogue_.open(Table::Files))
+    if (!catalogue_->open(Table::Files))
         runtime_.dialogs.stop(QStringLiteral("Not Found"), QStringLiteral(":cica:files.db"));
 
     // A blank "Import Name" leaves only the directory, where no index file is.
@@ -141,7 +149,8 @@ void ImportDriver::completeOpen()
         return;
     }
 
-    import_ = std::make_unique<IndexImport>(catalogue_, state_.THESOURCENAME, source_->importRoutine,
+    writer_ = catalogue_->newWriter();
+    import_ = std::make_unique<IndexImport>(*writer_, state_.THESOURCENAME, source_->importRoutine,
                                             config_.archiveHost);
     if (!(indexDevice_ ? import_->open(indexDevice_, state_.PATHNAME) : import_->open(state_.PATHNAME))) {
         readFailed(import_->openError());
@@ -155,8 +164,8 @@ void ImportDriver::completeOpen()
     screen_.bringToTop();
 
     // FILES.DB in edit mode: an operation on a table that did not open.
-    if (!catalogue_.isOpen(Table::Files)) {
-        runtimeError(QStringLiteral("%1: the table is not open.").arg(catalogue_.path(Table::Files)));
+    if (!catalogue_->isOpen(Table::Files)) {
+        runtimeError(QStringLiteral("%1: the table is not open.").arg(catalogue_->tableLocation(Table::Files)));
         return;
     }
     screen_.startTimer(timerInterval);
@@ -269,12 +278,15 @@ void ImportDriver::stepThrew(const QString &error)
 
 QString ImportDriver::stepError() const
 {
-    if ((import_->errorCode() & 0xff) == SQLITE_FULL)
+    if (import_->diskFull() && !config_.aliases.catalogueServer().isEmpty())
+        return QStringLiteral("The disk of the catalogue server is full: %1 The rows stored before are kept; free some space there, then import again to complete the catalogue.")
+            .arg(import_->errorText());
+    if (import_->diskFull())
         return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows stored before are kept; free some space there, then import again to complete the catalogue.")
             .arg(config_.aliases.directory(cicaAlias));
     QString error = import_->errorText();
     if (error.isEmpty())
-        error = catalogue_.lastError();
+        error = catalogue_->lastError();
     if (error.isEmpty())
         error = QStringLiteral("A table operation failed.");
     return error;
@@ -367,8 +379,8 @@ void ImportDriver::storeAndCloseTables()
             storeError_ = QStringLiteral("An unexpected error stopped the last commit.");
         }
     }
-    catalogue_.close(Table::Category);
-    catalogue_.close(Table::Files);
+    catalogue_->close(Table::Category);
+    catalogue_->close(Table::Files);
 }
 
 void ImportDriver::reportAndStamp()
@@ -380,6 +392,8 @@ void ImportDriver::reportAndStamp()
         showParserFields();
     }
     import_.reset();
+    // The import's objects go before its writer; the tables closed aside.
+    writer_.reset();
 
     state_.ENDTIME = runtime_.clock.timeOfDay();
     state_.TIMEUSED = elapsedTime(state_.STARTTIME, state_.ENDTIME);
@@ -404,16 +418,15 @@ void ImportDriver::reportAndStamp()
 
 bool ImportDriver::stampSource(const QDate &today)
 {
-    Catalogue sources(config_.aliases);
-    bool stamped = sources.open(Table::Source);
+    bool stamped = catalogue_->open(Table::Source);
     if (stamped) {
         // A name that no record has changes no other source's record; a
         // record that could not be read is not stamped either, and says so.
         if (source_)
-            stamped = SourceTable(sources).stampImport(source_->id, state_.TIMEUSED, today);
+            stamped = catalogue_->stampImport(source_->id, state_.TIMEUSED, today);
         else
             stamped = !sourceUnread_;
-        sources.close(Table::Source);
+        catalogue_->close(Table::Source);
     }
     return stamped;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/Records.h"
 #include "runtime/Runtime.h"
@@ -147,7 +148,8 @@ private:
     Configuration config_;
     ImportScreen &screen_;
     ImportState state_;
-    Catalogue catalogue_;
+    std::unique_ptr<CatalogueStore> catalogue_;
+    std::unique_ptr<CatalogueWriter> writer_;
     std::optional<SourceRecord> source_;
     bool sourceUnread_ = false; // SOURCE.DB did not open, or the search failed
     QIODevice *indexDevice_ = nullptr;

@@ -1,38 +1,44 @@
 #include "ImportSession.h"
 
 #include "IndexParser.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileLookupQueue.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CatalogueWriter.h"
 
 #include <QElapsedTimer>
-
-#include <optional>
 
 namespace tarnwick {
 
 struct ImportSession::State {
-    Catalogue &catalogue;
+    std::unique_ptr<CatalogueWriter> ownWriter; // over table files, when given a catalogue
+    CatalogueWriter &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
-    std::optional<Transaction> transaction;
     QElapsedTimer sinceBegin; // runs while a transaction is open
     QString error;
-    int errorCode = 0;
+    bool diskFull = false;
     bool refused = false;
+    bool failedInTransaction = false;
+    bool ended = false; // importEnded() was called
     int commits = 0;
 
     void tableFailed()
     {
         error = catalogue.lastError();
-        errorCode = catalogue.database().errorCode();
+        diskFull = catalogue.diskFull();
         refused = false;
+        failedInTransaction = catalogue.inTransaction();
     }
 };
 
-ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-    : d(new State{catalogue, parser, commitIntervalMs, std::nullopt, {}, {}, 0, false, 0})
+ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
+    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0})
 {
+}
+
+ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
+{
+    auto writer = std::make_unique<TableFilesWriter>(catalogue);
+    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0});
+    d->ownWriter = std::move(writer);
 }
 
 ImportSession::~ImportSession()
@@ -44,13 +50,12 @@ bool ImportSession::begin()
 {
     if (d->catalogue.inTransaction())
         return true;
-    d->transaction.emplace(d->catalogue);
-    if (!*d->transaction) {
+    if (!d->catalogue.begin()) {
         d->tableFailed();
-        d->transaction.reset();
         return false;
     }
     d->sinceBegin.start();
+    d->failedInTransaction = false;
     return true;
 }
 
@@ -62,7 +67,7 @@ bool ImportSession::handleLine(const QString &line)
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
         d->error = refusal;
-        d->errorCode = 0;
+        d->diskFull = false;
         d->refused = true;
         return false;
     }
@@ -73,66 +78,87 @@ bool ImportSession::handleLine(const QString &line)
 
 bool ImportSession::lookUp()
 {
-    if (d->parser.lookups().work(lookupBudget))
+    if (d->catalogue.lookUpKept(lookupBudget))
         return true;
     d->tableFailed();
     return false;
+}
+
+bool ImportSession::commitTime() const
+{
+    return d->sinceBegin.elapsed() >= d->commitIntervalMs || d->catalogue.commitSoon();
+}
+
+bool ImportSession::commitDue() const
+{
+    return d->catalogue.inTransaction() && (commitTime() || d->catalogue.commitDue());
 }
 
 bool ImportSession::endStep()
 {
     if (!d->catalogue.inTransaction())
         return true;
-    FileLookupQueue &lookups = d->parser.lookups();
+    // The step's rows go to the store (on a server, in one statement).
+    if (!d->catalogue.endStep()) {
+        d->tableFailed();
+        return false;
+    }
     // A grown -wal file starts again when a transaction begins after all of
     // it is copied back. Once that is due, each step that finds the copy
     // done commits, so the transactions, and the copies of them, get short;
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
-    const bool restart = d->catalogue.walRestartDue();
+    const bool restart = d->catalogue.commitDue();
     if (restart || commitTime()) {
         const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
         if (!commit())
             return false;
         if (restart && shortOne)
-            d->catalogue.awaitWalRestart(walRestartWaitMs);
-        // The files kept since the last batch make the next one; its lookups
-        // come in the steps that do not commit, so the two never add up.
-        lookups.close();
+            d->catalogue.awaitTidy(walRestartWaitMs);
+        // The lookups kept since the last batch make the next one; they are
+        // made in the steps that do not commit, so the two never add up.
+        d->catalogue.closeKept();
         return true;
     }
-    if (lookups.full())
-        lookups.close();
-    return !lookups.busy() || lookUp();
+    return lookUp();
 }
 
 bool ImportSession::finish()
 {
     // The kept lookups in slices, committed as the steps commit, so that no
     // transaction grows past what a commit handles well.
-    FileLookupQueue &lookups = d->parser.lookups();
-    bool ok = true;
-    while (ok && lookups.kept() > 0) {
-        lookups.close();
-        ok = begin() && lookUp() && (!commitTime() || commit());
+    bool looked = true;
+    while (looked && d->catalogue.keptLookups() > 0) {
+        d->catalogue.closeKept();
+        looked = begin() && lookUp() && (!commitTime() || commit());
     }
     // The rows stored before a failure stay.
-    return commit() && ok;
+    const bool stored = commit();
+    if (stored && d->commits > 0 && !d->ended) {
+        d->ended = true;
+        d->catalogue.importEnded();
+    }
+    return stored && looked;
 }
 
 bool ImportSession::commit()
 {
-    if (!d->transaction || !d->catalogue.inTransaction()) {
-        d->transaction.reset(); // none, or ended by the failure of a statement
+    if (!d->catalogue.inTransaction())
+        return true; // none, or ended by the failure of a statement
+    if (d->failedInTransaction && d->catalogue.failureEndsTransaction()) {
+        // Nothing of it can be kept, and its failure was told already.
+        d->catalogue.rollback();
+        d->failedInTransaction = false;
         return true;
     }
-    const bool committed = d->transaction->commit();
-    if (committed)
+    const bool committed = d->catalogue.commitKeepingLookups();
+    if (committed) {
         ++d->commits;
-    else
+    } else {
         d->tableFailed();
-    // A commit that cannot finish leaves the tables as of the last commit.
-    d->transaction.reset();
+        // A commit that cannot finish leaves the tables as of the last commit.
+        d->catalogue.rollback();
+    }
     return committed;
 }
 
@@ -141,9 +167,9 @@ QString ImportSession::errorText() const
     return d->error;
 }
 
-int ImportSession::errorCode() const
+bool ImportSession::diskFull() const
 {
-    return d->errorCode;
+    return d->diskFull;
 }
 
 bool ImportSession::lineRefused() const
@@ -154,17 +180,6 @@ bool ImportSession::lineRefused() const
 int ImportSession::commits() const
 {
     return d->commits;
-}
-
-bool ImportSession::commitTime() const
-{
-    return d->sinceBegin.elapsed() >= d->commitIntervalMs
-        || d->catalogue.pagesSpilled() >= spilledPagesPerCommit;
-}
-
-bool ImportSession::commitDue() const
-{
-    return d->catalogue.inTransaction() && (commitTime() || d->catalogue.walRestartDue());
 }
 
 } // namespace tarnwick

@@ -8,15 +8,17 @@
 namespace tarnwick {
 
 class Catalogue;
+class CatalogueWriter;
 class IndexParser;
 
 // Feeds lines to the parser inside transactions that end with a work step:
 // endStep() commits when half a second of import work has passed since the
-// last commit, finish() always commits. The parser's kept lookups of large
-// categories (see FileLookupQueue) are made a part in each step that does
-// not commit; a crash loses the lines of at most the last half second and of
-// the batch still being looked up. Used by the import form and the benchmark
-// alike, so both store rows the same way.
+// last commit, or when the writer asks for it, finish() always commits. The
+// writer's kept lookups (the table files': those of large categories, see
+// FileLookupQueue) are made a part in each step that does not commit; a
+// crash loses the lines of at most the last half second and of the batch
+// still being looked up. Used by the import form and the benchmark alike, so
+// both store rows the same way.
 class ImportSession {
 public:
     // Work older than this is committed at the end of the step.
@@ -24,12 +26,12 @@ public:
     // A transaction of at most this much work is copied back from the -wal
     // file quickly; a step waits at most this long for that copy.
     static constexpr int walRestartWaitMs = 25;
-    // A transaction that has made the page cache write out this many pages
-    // is committed at the end of the step, before its commit grows long.
-    static constexpr int spilledPagesPerCommit = 2048;
-    // A step makes the parser's kept lookups for about this long.
+    // A step makes the writer's kept lookups for about this long.
     static constexpr std::chrono::milliseconds lookupBudget{8};
 
+    ImportSession(CatalogueWriter &writer, IndexParser &parser,
+                  qint64 commitIntervalMs = defaultCommitIntervalMs);
+    // Over the table files of `catalogue`.
     ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
     ~ImportSession(); // rolls nothing back: commits what was handled
@@ -41,9 +43,8 @@ public:
     bool endStep();
     bool finish();
     QString errorText() const;
-    // The SQLite result code of the last failure (SQLITE_FULL for a full
-    // disk); 0 when the parser refused a line.
-    int errorCode() const;
+    // The last failure was a full disk.
+    bool diskFull() const;
     // The last failure was a line the parser refused, not a table operation.
     bool lineRefused() const;
 

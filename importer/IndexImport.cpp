@@ -4,6 +4,14 @@
 
 namespace tarnwick {
 
+IndexImport::IndexImport(CatalogueWriter &writer, const QString &sourceName, const QString &routine,
+                         const QString &archiveHost, qint64 commitIntervalMs)
+    : parser_(writer, sourceName, routine, archiveHost),
+      session_(writer, parser_, commitIntervalMs),
+      knownRoutine_(IndexParser::isKnownRoutine(routine))
+{
+}
+
 IndexImport::IndexImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
                          const QString &archiveHost, qint64 commitIntervalMs)
     : parser_(catalogue, sourceName, routine, archiveHost),

@@ -11,6 +11,7 @@ class QIODevice;
 namespace tarnwick {
 
 class Catalogue;
+class CatalogueWriter;
 
 // One import of an index file: its lines read by IndexFileReader, handed to
 // the source's line routine through an ImportSession, in work steps. The
@@ -44,6 +45,10 @@ public:
         }
     };
 
+    IndexImport(CatalogueWriter &writer, const QString &sourceName, const QString &routine,
+                const QString &archiveHost,
+                qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
+    // Over the table files of `catalogue`.
     IndexImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
                 const QString &archiveHost,
                 qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
@@ -75,7 +80,7 @@ public:
 
     // The session's last failure: a table operation, a commit, a refused line.
     QString errorText() const { return session_.errorText(); }
-    int errorCode() const { return session_.errorCode(); }
+    bool diskFull() const { return session_.diskFull(); }
     int commits() const { return session_.commits(); }
     // The next step ends with a commit.
     bool commitDue() const { return session_.commitDue(); }

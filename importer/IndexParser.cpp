@@ -1,7 +1,6 @@
 #include "IndexParser.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileLookupQueue.h"
+#include "catalogue/CatalogueWriter.h"
 
 #include <QDate>
 #include <QStringMatcher>
@@ -132,8 +131,8 @@ bool wildcardMatch(const QString &text, const QString &pattern)
 }
 
 struct IndexParser::State {
-    State(Catalogue &catalogue, QString source, QString routineNumber, QString host)
-        : categories(catalogue), files(catalogue), sourceName(std::move(source)),
+    State(CatalogueWriter &target, QString source, QString routineNumber, QString host)
+        : writer(target), sourceName(std::move(source)),
           IMPORTROUTINE(std::move(routineNumber)), archiveHost(std::move(host)),
           // "..", a blank, the host name, "..": built from pieces, so that dots
           // in the host name stay dots.
@@ -141,9 +140,8 @@ struct IndexParser::State {
     {
     }
 
-    CategoryTable categories;
-    // Files of large categories are looked up later, in date order.
-    FileLookupQueue files;
+    std::unique_ptr<CatalogueWriter> ownWriter; // over table files, when given a catalogue
+    CatalogueWriter &writer;
     const QString sourceName;
     const QString IMPORTROUTINE;
     const QString archiveHost;
@@ -247,7 +245,7 @@ bool IndexParser::State::importLine(QStringView L, bool routine2)
     file.fileName = FileNameRead;
     // HOSTDESCRIPTION; only stored when the file is added.
     file.description = R.size() > 6 ? trimLeading(partFrom(R, 6)).toString() : QString();
-    return files.markOrAdd(file);
+    return writer.addFile(file);
 }
 
 bool IndexParser::State::finishHeading()
@@ -266,7 +264,7 @@ bool IndexParser::State::finishHeading()
     ACTIVEPATHNAME = record.pathName;
     // A category the source already has is replaced: the newest heading's
     // path and modification text win, one record per source and name remains.
-    return categories.put(record);
+    return writer.putCategory(record);
 }
 
 // ImportHeading_1; with `routine2` the one more separator of ImportHeading_2.
@@ -309,11 +307,20 @@ void IndexParser::State::importHeading(CategoryRecord &record, bool routine2) co
     record.dateTimeModified = trimLeading(modified).toString();
 }
 
-IndexParser::IndexParser(Catalogue &catalogue, QString sourceName, QString routine,
+IndexParser::IndexParser(CatalogueWriter &writer, QString sourceName, QString routine,
                          QString archiveHost)
-    : d(std::make_unique<State>(catalogue, std::move(sourceName), std::move(routine),
+    : d(std::make_unique<State>(writer, std::move(sourceName), std::move(routine),
                                 std::move(archiveHost)))
 {
+}
+
+IndexParser::IndexParser(Catalogue &catalogue, QString sourceName, QString routine,
+                         QString archiveHost)
+{
+    auto writer = std::make_unique<TableFilesWriter>(catalogue);
+    d = std::make_unique<State>(*writer, std::move(sourceName), std::move(routine),
+                                std::move(archiveHost));
+    d->ownWriter = std::move(writer);
 }
 
 IndexParser::~IndexParser() = default;
@@ -335,7 +342,6 @@ bool IndexParser::handleLine(const QString &line)
     return d->import3to6(line);
 }
 
-FileLookupQueue &IndexParser::lookups() { return d->files; }
 QString IndexParser::categoryShown() const { return d->DescriptionDisplay; }
 QString IndexParser::fileNameRead() const { return d->FileNameRead; }
 QString IndexParser::refusal() const { return d->refused; }

@@ -7,15 +7,17 @@
 namespace tarnwick {
 
 class Catalogue;
-class FileLookupQueue;
+class CatalogueWriter;
 
 // The line and heading routines: turns the lines of an index file, one at a
-// time, into CTGRY.DB and FILES.DB rows through the catalogue. Knows nothing
-// of widgets; the import form, the tests and the benchmark drive it alike.
+// time, into CTGRY.DB and FILES.DB rows through a catalogue writer. Knows
+// nothing of widgets; the import form, the tests and the benchmark drive it alike.
 class IndexParser {
 public:
     // `routine` is the source's "Import Routine #"; `archiveHost` the host
     // name that the heading routines look for as a separator.
+    IndexParser(CatalogueWriter &writer, QString sourceName, QString routine, QString archiveHost);
+    // Over the table files of `catalogue`.
     IndexParser(Catalogue &catalogue, QString sourceName, QString routine, QString archiveHost);
     ~IndexParser();
 
@@ -27,14 +29,11 @@ public:
     static constexpr qsizetype maxHeadingChars = 1024 * 1024;
 
     // Hands one line to the source's line routine. False when a table
-    // operation failed (the catalogue's lastError() says why) or the line was
+    // operation failed (the writer's lastError() says why) or the line was
     // refused (refusal() says why).
     bool handleLine(const QString &line);
     // Why the last line was refused; empty when it was not.
     QString refusal() const;
-    // The lookups of the files of large categories, which the lines leave
-    // for later: the session makes them before it commits.
-    FileLookupQueue &lookups();
 
     // What the form shows: the category being read and the file read last.
     QString categoryShown() const;

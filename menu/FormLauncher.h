@@ -14,6 +14,14 @@ public:
     // Opens the browser as a dialog titled `title`, waits until it hands
     // control back and closes it. False, with `error`, when it could not be opened.
     virtual bool openBrowser(const QString &title, QString *error) = 0;
+    // Opens Find in Catalogue and waits until it is closed. False, with
+    // `error`, when it could not be opened (or this launcher has none).
+    virtual bool openFind(QString *error)
+    {
+        if (error)
+            *error = QStringLiteral("Find in Catalogue is not available.");
+        return false;
+    }
 };
 
 // The menu's own window, as the commands see it.

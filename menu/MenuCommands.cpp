@@ -1,9 +1,7 @@
 #include "MenuCommands.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/FolderAccess.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/FindIndexer.h"
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
@@ -61,15 +59,11 @@ void MenuCommands::close()
                              + problem);
 }
 
-QString MenuCommands::tablePath(Table table) const
-{
-    return config_.aliases.filePath(aliasName, tableFileName(table));
-}
-
 bool MenuCommands::catalogueWritable(const QString &refused)
 {
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
     for (Table t : {Table::Category, Table::Files}) {
-        const QString problem = writeProblem(tablePath(t));
+        const QString problem = catalogue->writeProblem(t);
         if (!problem.isEmpty()) {
             rt_.dialogs.stop(readOnlyTitle, refused + QStringLiteral("\n\n") + problem);
             return false;
@@ -96,12 +90,12 @@ void MenuCommands::dataImport()
     // A table that is there but is not one the import can fill is named with
     // what is wrong with it before the import begins.
     for (Table t : {Table::Category, Table::Files}) {
-        Catalogue catalogue(config_.aliases);
-        if (QFileInfo::exists(tablePath(t)) && !catalogue.open(t)) {
+        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+        if (catalogue->tableExists(t) && !catalogue->open(t)) {
             rt_.dialogs.stop(QStringLiteral("Error!"),
                              QStringLiteral("Unable to open file ") + aliasName
                                  + tableFileName(t).toLower() + QStringLiteral("\n\n")
-                                 + catalogue.lastError());
+                                 + catalogue->lastError());
             return;
         }
     }
@@ -116,7 +110,11 @@ void MenuCommands::dataImport()
     }
     window_.hideWindow();
     QString error;
+    if (indexer_)
+        indexer_->importStarting();
     const bool opened = forms_.openImport(&error);
+    if (indexer_)
+        indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), error);
@@ -189,18 +187,20 @@ void MenuCommands::cleanAll()
         return;
     QList<std::pair<QString, QString>> failures;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
-        Catalogue catalogue(config_.aliases);
-        const bool categoriesOpen = catalogue.open(Table::Category);
-        const bool filesOpen = catalogue.open(Table::Files);
+        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+        const bool categoriesOpen = catalogue->open(Table::Category);
+        const bool filesOpen = catalogue->open(Table::Files);
         // Files before categories (each table commits on its own): a program
         // stopped in between leaves categories without files, whose files the
         // next import adds as new; never files without their categories,
         // which it would find again and mark seen.
         // A table that opened may still not empty (busy past the timeout, read-only).
-        const bool filesEmptied = filesOpen && FileTable(catalogue).deleteAll();
-        const bool categoriesEmptied = categoriesOpen && CategoryTable(catalogue).deleteAll();
+        const bool filesEmptied = filesOpen && catalogue->deleteAll(Table::Files);
+        const bool categoriesEmptied = categoriesOpen && catalogue->deleteAll(Table::Category);
         if (!categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
         else if (!categoriesEmptied)
@@ -210,6 +210,8 @@ void MenuCommands::cleanAll()
         else if (!filesEmptied)
             failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
+    if (indexer_)
+        indexer_->cleared(QString());
     rt_.status.clear();
     // Boxes come once the pointer is the arrow again, in the order the steps ran.
     for (const auto &[title, text] : std::as_const(failures))
@@ -230,14 +232,18 @@ void MenuCommands::cleanSource(const QString &description)
     bool categories = false;
     bool files = false;
     rt_.status.show(working);
+    if (indexer_)
+        indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
-        Catalogue catalogue(config_.aliases);
-        const bool categoriesOpen = catalogue.open(Table::Category);
+        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+        const bool categoriesOpen = catalogue->open(Table::Category);
         // The source's files go first, as in cleanAll().
-        files = catalogue.open(Table::Files) && FileTable(catalogue).deleteSource(name);
-        categories = categoriesOpen && CategoryTable(catalogue).deleteSource(name);
+        files = catalogue->open(Table::Files) && catalogue->deleteSource(Table::Files, name);
+        categories = categoriesOpen && catalogue->deleteSource(Table::Category, name);
     }
+    if (indexer_)
+        indexer_->cleared(name);
     rt_.status.clear();
     if (!categories)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
@@ -283,6 +289,16 @@ void MenuCommands::reportViewerNotStarted(const QString &log)
                          "started.\n\nCheck %3.")
               .arg(log, config_.textViewer, setting);
     rt_.dialogs.stop(QStringLiteral("Viewer Failed"), text);
+}
+
+void MenuCommands::findInCatalogue()
+{
+    window_.hideWindow();
+    QString error;
+    const bool opened = forms_.openFind(&error);
+    window_.showWindow();
+    if (!opened)
+        reportUnopenedForm(QStringLiteral(":cica:find"), error);
 }
 
 void MenuCommands::exit()

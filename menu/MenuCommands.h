@@ -3,13 +3,15 @@
 #include "FormLauncher.h"
 #include "SourceChoice.h"
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/Schema.h"
 #include "catalogue/Configuration.h"
 #include "runtime/Runtime.h"
 
 #include <QString>
 
 namespace tarnwick {
+
+class FindIndexer;
 
 // The menu's behaviour without its widgets: open and close, the five commands
 // with their Shift flags, the right-click box and the help texts.
@@ -35,6 +37,11 @@ public:
     void cleanPreviousVersion();
     void viewTransferLog();
     void exit();
+    // F3: Find in Catalogue.
+    void findInCatalogue();
+
+    // Told of imports and cleans, so Find in Catalogue's index catches up after them.
+    void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
 
     // The Shift state at the last release over each button.
     void dataImportReleased(bool shiftDown) { sleepDuringImport_ = !shiftDown; }
@@ -58,7 +65,6 @@ private:
     // False, after a box naming the folder and why, when the catalogue's
     // tables cannot be changed; `refused` says what is not done.
     bool catalogueWritable(const QString &refused);
-    QString tablePath(Table table) const;
     void cleanAll();
     void cleanSource(const QString &description);
     void reportUnopenedForm(const QString &form, const QString &error);
@@ -73,6 +79,7 @@ private:
     bool sleepDuringImport_ = true;
     bool cleanShift_ = false;
     bool transferLogShift_ = false;
+    FindIndexer *indexer_ = nullptr;
 };
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "MenuIcons.h"
 
+#include "catalogue/FindIndexer.h"
 #include "runtime/PlainText.h"
 #include "widgets/ClickModifiers.h"
 #include "widgets/Eliding.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -188,7 +190,24 @@ void MenuForm::buildScreen()
     statusBar_->showMessage(rt_.status.text());
     connect(&rt_.status, &StatusLine::changed, statusBar_,
             [this](const QString &text) { statusBar_->showMessage(text); });
+    indexingNote_ = new QLabel(QStringLiteral("Indexing the catalogue for Find in Catalogue (F3)..."), statusBar_);
+    indexingNote_->setObjectName(QStringLiteral("indexingNote"));
+    statusBar_->addPermanentWidget(indexingNote_);
+    indexingNote_->hide();
     setFixedSize(screen.width(), screen.height() + statusHeight);
+
+    auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    find->setObjectName(QStringLiteral("findInCatalogueKey"));
+    connect(find, &QShortcut::activated, this, [this] { commands_->findInCatalogue(); });
+}
+
+void MenuForm::setFindIndexer(FindIndexer *indexer)
+{
+    commands_->setFindIndexer(indexer);
+    if (!indexer)
+        return;
+    connect(indexer, &FindIndexer::indexingChanged, indexingNote_, &QLabel::setVisible);
+    indexingNote_->setVisible(indexer->isIndexing());
 }
 
 void MenuForm::openMenu(const QString &startupProblems)

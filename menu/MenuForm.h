@@ -17,6 +17,7 @@ class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QLabel;
 class QStatusBar;
 
 namespace tarnwick {
@@ -36,6 +37,9 @@ public:
     void openMenu(const QString &startupProblems = {});
 
     MenuCommands &commands() { return *commands_; }
+    // Find in Catalogue's index: the commands tell it of imports and cleans,
+    // and the status line says while it is being built or caught up.
+    void setFindIndexer(FindIndexer *indexer);
 
 signals:
     // The close handler has run; the application may end.
@@ -71,6 +75,7 @@ private:
     QButtonGroup *group_ = nullptr;
     std::array<QRadioButton *, SourceChoice::buttonCount> btn_{};
     QStatusBar *statusBar_ = nullptr;
+    QLabel *indexingNote_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
     BoxOwner boxOwner_{rt_.dialogs, this};

@@ -1,8 +1,11 @@
 #include "QtFormLauncher.h"
 
 #include "browser/BrowserForm.h"
+#include "browser/FindForm.h"
 #include "importer/ImportForm.h"
 #include "runtime/PlainText.h"
+#include "shared/Settings.h"
+#include "catalogue/SourceTable.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -34,6 +37,7 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
 {
     try {
         BrowserForm form(rt_, config_);
+        form.setFindIndexer(indexer_);
         form.setWindowTitle(plainWindowTitle(title));
         // A dialog: modal from the moment it shows, which is when it opens.
         form.setWindowModality(Qt::ApplicationModal);
@@ -46,6 +50,43 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
             *error = QString::fromLocal8Bit(e.what());
         return false;
     }
+}
+
+bool QtFormLauncher::openFind(QString *error)
+{
+    try {
+        FindForm form(rt_, config_, indexer_);
+        form.setOpener([this, &form](const FindRow &row) { openBrowserOn(row, &form); });
+        form.exec();
+        return true;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+void QtFormLauncher::openBrowserOn(const FindRow &row, QWidget *parent)
+{
+    // The browser opens on the source the "View" settings name, as from View Resources.
+    Catalogue sources(config_.aliases);
+    std::optional<SourceRecord> record;
+    if (sources.open(Table::Source))
+        record = SourceTable(sources).findByName(row.sourceName).record();
+    if (!record || !writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), row.sourceName,
+                                 record->sourceDescription)) {
+        rt_.sound.beep();
+        return;
+    }
+    BrowserForm browser(rt_, config_, parent);
+    browser.setFindIndexer(indexer_);
+    browser.setWindowTitle(plainWindowTitle(record->sourceDescription));
+    browser.setWindowModality(Qt::ApplicationModal);
+    if (browser.openBrowser()) {
+        browser.showFile(row);
+        browser.exec();
+    }
+    browser.close();
 }
 
 } // namespace tarnwick

@@ -7,6 +7,9 @@
 
 namespace tarnwick {
 
+class FindIndexer;
+struct FindRow;
+
 // Opens the real import form and browser.
 class QtFormLauncher final : public FormLauncher {
 public:
@@ -14,10 +17,16 @@ public:
 
     bool openImport(QString *error) override;
     bool openBrowser(const QString &title, QString *error) override;
+    bool openFind(QString *error) override;
+    // Keeps Find in Catalogue's index current and tells its windows how far it is.
+    void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
 
 private:
+    void openBrowserOn(const FindRow &row, QWidget *parent);
+
     Runtime &rt_;
     Configuration config_;
+    FindIndexer *indexer_ = nullptr;
 };
 
 } // namespace tarnwick

@@ -1,8 +1,6 @@
 #include "SourceChoice.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/FolderAccess.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/Transaction.h"
 
 #include <QLocale>
@@ -20,15 +18,15 @@ bool SourceChoice::open()
     value_.clear();
     error_.clear();
 
-    Catalogue catalogue(aliases_);
-    if (!catalogue.open(Table::Source)) {
-        error_ = catalogue.lastError();
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(aliases_);
+    if (!catalogue->open(Table::Source)) {
+        error_ = catalogue->lastError();
         return false;
     }
-    const std::optional<std::vector<SourceRecord>> records = SourceTable(catalogue).all();
-    catalogue.close(Table::Source);
+    const std::optional<std::vector<SourceRecord>> records = catalogue->sources();
+    catalogue->close(Table::Source);
     if (!records) {
-        error_ = QStringLiteral("%1: %2").arg(catalogue.path(Table::Source), catalogue.lastError());
+        error_ = QStringLiteral("%1: %2").arg(catalogue->tableLocation(Table::Source), catalogue->lastError());
         return false;
     }
 
@@ -66,11 +64,11 @@ QString SourceChoice::chosenName() const
 
 std::optional<SourceChoice::ImportInfo> SourceChoice::importInfo(const QString &textName) const
 {
-    Catalogue catalogue(aliases_);
-    if (!catalogue.open(Table::Source))
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(aliases_);
+    if (!catalogue->open(Table::Source))
         return std::nullopt;
-    const Lookup<SourceRecord> record = SourceTable(catalogue).findByDescription(textName);
-    catalogue.close(Table::Source);
+    const Lookup<SourceRecord> record = catalogue->sourceByDescription(textName);
+    catalogue->close(Table::Source);
     if (!record)
         return std::nullopt;
     const QString date = record->lastImportDate.isValid()
@@ -87,11 +85,11 @@ SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
     if (getInfoSourceText().isEmpty())
         return Store::Unchanged;
     const QString name = chosenName();
-    Catalogue catalogue(aliases_);
+    const std::unique_ptr<CatalogueStore> opened = openCatalogue(aliases_);
+    CatalogueStore &catalogue = *opened;
     if (!catalogue.open(Table::Source))
         return Store::Failed;
-    SourceTable table(catalogue);
-    const std::optional<std::vector<SourceRecord>> records = table.all();
+    const std::optional<std::vector<SourceRecord>> records = catalogue.sources();
     if (!records)
         return Store::Failed;
     std::optional<SourceRecord> selected;
@@ -105,16 +103,16 @@ SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
         return Store::Unchanged;
     if (!catalogue.isWritable(Table::Source)) {
         if (problem)
-            *problem = writeProblem(catalogue.path(Table::Source));
+            *problem = catalogue.writeProblem(Table::Source);
         return Store::NotWritable;
     }
 
     // Both changes or neither: a crash in between never leaves two or no "Yes".
     auto store = [&] {
         Transaction transaction(catalogue);
-        if (!transaction || (selected && !table.setSelected(selected->id, QStringLiteral("No"))))
+        if (!transaction || (selected && !catalogue.setSelected(selected->id, QStringLiteral("No"))))
             return false;
-        const Lookup<SourceRecord> chosen = table.findByName(name);
+        const Lookup<SourceRecord> chosen = catalogue.sourceByName(name);
         if (chosen.isFailed())
             return false;
         // When the name is gone, the old choice stays: nothing changes.
@@ -123,7 +121,7 @@ SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
             id = chosen->id;
         else if (selected)
             id = selected->id;
-        if (id && !table.setSelected(*id, yes))
+        if (id && !catalogue.setSelected(*id, yes))
             return false;
         return transaction.commit();
     };

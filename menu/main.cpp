@@ -3,6 +3,7 @@
 
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/FindIndexer.h"
 #include "runtime/QtRuntime.h"
 
 #include <QApplication>
@@ -29,8 +30,16 @@ int main(int argc, char *argv[])
 
     tarnwick::QtRuntime services;
     tarnwick::Runtime runtime = services.runtime();
+    // Keeps Find in Catalogue's index current on a thread of its own; the
+    // index is one of the tables in :cica:, none of a server's.
+    tarnwick::FindIndexer indexer(config.aliases);
+    const bool local = config.aliases.catalogueServer().isEmpty();
+    if (local)
+        indexer.start();
     tarnwick::QtFormLauncher forms(runtime, config);
+    forms.setFindIndexer(local ? &indexer : nullptr);
     tarnwick::MenuForm menu(runtime, config, forms);
+    menu.setFindIndexer(local ? &indexer : nullptr);
     QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     menu.show();

@@ -1,8 +1,7 @@
 #include "Settings.h"
 
 #include "catalogue/IniFile.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/CatalogueStore.h"
 
 #include <QFileInfo>
 
@@ -14,15 +13,19 @@ QString getSourceFileName(const Aliases &aliases, const QString &aliasName, cons
     const QString path = aliases.resolve(aliasName + QLatin1Char('\\') + DB_name);
     if (path.isEmpty())
         return {};
-    // Only a source table holds "Import Name"; it may lie in either alias's directory.
+    // Only a source table holds "Import Name"; it may lie in either alias's
+    // directory, or for :cica: on the catalogue server.
     const QFileInfo table(path);
     if (table.fileName().compare(tableFileName(Table::Source), Qt::CaseInsensitive) != 0)
         return {};
-    Catalogue catalogue(Aliases(table.absolutePath(), aliases.priv()));
-    if (!catalogue.open(Table::Source))
+    Aliases where(table.absolutePath(), aliases.priv());
+    if (aliasName.compare(QLatin1String(":cica:"), Qt::CaseInsensitive) == 0)
+        where.setCatalogueServer(aliases.catalogueServer());
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(where);
+    if (!catalogue->open(Table::Source))
         return {};
-    const Lookup<SourceRecord> record = SourceTable(catalogue).findByName(sourceName);
-    catalogue.close(Table::Source);
+    const Lookup<SourceRecord> record = catalogue->sourceByName(sourceName);
+    catalogue->close(Table::Source);
     return record ? record->importName : QString();
 }
 

@@ -1,24 +1,28 @@
 // The browser on a large catalogue: a source of 50,000 categories, one of
 // which holds 1,000,000 files, beside a small source. Builds the catalogue
-// once, then drives the real form on the offscreen platform, each run in a
-// process of its own on a fresh copy of the catalogue.
+// once, written as an import writes it, then drives the real form on the
+// offscreen platform, each run in a process of its own on a fresh copy of the
+// catalogue. With --server the catalogue is built on a throwaway local
+// PostgreSQL cluster instead, and each run takes back its one change.
 //
-//   browser_bench [--runs R] [directory]     R runs (default 3), then min/median/max
-//   browser_bench --run directory            one run on directory/pristine
-//   browser_bench --reference directory      a whole-category read and a count, for comparison
+//   browser_bench [--runs R] [--server [--no-vacuum]] [directory]
+//   browser_bench --run directory [server]        one run
+//   browser_bench --reference directory [server]  a whole-category read and a count
 
 #include "BenchRuns.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileListQuery.h"
+#include "catalogue/CatalogueWriter.h"
+#include "catalogue/FileList.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgTables.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
+#include "tests/support/pg/PgTestServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +82,64 @@ FileRecord fileRecord(const QString &path, int i, int count)
     return r;
 }
 
+SourceRecord sourceRecord(const QString &name, const QString &description, const QString &host)
+{
+    SourceRecord s;
+    s.sourceName = name;
+    s.sourceDescription = description;
+    s.internetAddress = host;
+    return s;
+}
+
+// The rows of the catalogue, written as an import writes them.
+bool fill(CatalogueStore &cat)
+{
+    std::printf("building the catalogue: %d categories, one of %d files ...\n", categories, bigFiles);
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<CatalogueWriter> writer = cat.newWriter();
+    if (!writer->begin())
+        return false;
+    bool ok = true;
+    int handed = 0;
+    // A commit every few tens of thousands of files, as the import's half seconds make them.
+    const auto step = [&] {
+        if (++handed % 1000 != 0)
+            return;
+        ok = ok && writer->endStep();
+        if (handed % 50000 == 0)
+            ok = ok && writer->commit() && writer->begin();
+    };
+    for (int c = 0; c < 3; ++c) {
+        ok = ok && writer->putCategory({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
+        FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
+        r.sourceName = smallSource;
+        ok = ok && writer->addFile(r);
+        step();
+    }
+    for (int c = 0; c < categories && ok; ++c) {
+        const QString path = categoryPath(c);
+        ok = writer->putCategory({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
+        const bool big = c == bigCategory;
+        // The big category lacks the new file each run adds at its top.
+        const int count = big ? bigFiles - 1 : otherFiles;
+        for (int i = 0; i < count && ok; ++i) {
+            const FileRecord r = fileRecord(path, i + 1, count + 1);
+            ok = writer->addFile(r);
+            // Every file of the big category has been seen again.
+            if (big && ok)
+                ok = writer->addFile(r);
+            step();
+        }
+    }
+    ok = ok && writer->endStep() && writer->commit();
+    if (ok)
+        writer->importEnded();
+    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
+    return ok;
+}
+
 bool build(const Aliases &aliases)
 {
     Catalogue cat(aliases);
@@ -85,65 +147,40 @@ bool build(const Aliases &aliases)
         if (!cat.create(t) || !cat.open(t))
             return false;
     SourceTable sources(cat);
-    SourceRecord s;
-    s.sourceName = smallSource;
-    s.sourceDescription = QStringLiteral("Small Source");
-    s.internetAddress = QStringLiteral("small.example");
-    sources.append(s);
-    s.sourceName = bigSource;
-    s.sourceDescription = QStringLiteral("Big Source");
-    s.internetAddress = QStringLiteral("big.example");
-    sources.append(s);
-    std::printf("building the catalogue: %d categories, one of %d files ...\n", categories, bigFiles);
-    std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
-    CategoryTable ctgry(cat);
-    FileTable files(cat);
-    std::optional<Transaction> transaction(std::in_place, cat);
-    for (int c = 0; c < 3; ++c) {
-        ctgry.put({smallSource, QStringLiteral("Small %1").arg(c), QStringLiteral("/small/%1").arg(c), {}});
-        FileRecord r = fileRecord(QStringLiteral("/small/%1").arg(c), 1, 10);
-        r.sourceName = smallSource;
-        files.markOrAdd(r);
-    }
-    for (int c = 0; c < categories; ++c) {
-        const QString path = categoryPath(c);
-        ctgry.put({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
-        const bool big = c == bigCategory;
-        // The big category lacks the new file each run adds at its top.
-        const int count = big ? bigFiles - 1 : otherFiles;
-        for (int i = 0; i < count; ++i) {
-            const FileRecord r = fileRecord(path, i + 1, count + 1);
-            files.markOrAdd(r);
-            // Every file of the big category has been seen again.
-            if (big)
-                files.markOrAdd(r);
-            if (i % 100000 == 99999) {
-                transaction->commit();
-                transaction.emplace(cat);
-            }
-        }
-        if (c % 5000 == 4999) {
-            transaction->commit();
-            transaction.emplace(cat);
-        }
-    }
-    const bool ok = transaction->commit();
-    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
-    return ok;
+    return sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")))
+        && sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example")))
+        && fill(cat);
+}
+
+// The same on a server: the two sources in place of the delivered ones, then
+// the rows, then what the server's autovacuum does by itself a minute or so
+// later (the visibility map that lets a count read the key alone).
+bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
+{
+    PgCatalogue cat(aliases, aliases.catalogueServer());
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        if (!cat.open(t))
+            return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
+    PgSourceTable sources(cat);
+    if (!admin.run("DELETE FROM \"SOURCE\"")
+        || !sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")))
+        || !sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example"))))
+        return false;
+    if (!fill(cat))
+        return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
+    return !vacuum || admin.run("VACUUM ANALYZE");
 }
 
 // A new file dated before all others: the big category's first row.
 bool addNewFileAtTheTop(const Aliases &aliases)
 {
-    Catalogue cat(aliases);
-    if (!cat.open(Table::Files))
+    const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
+    if (!cat->open(Table::Files))
         return false;
     FileRecord r = fileRecord(categoryPath(bigCategory), 0, bigFiles);
     r.date = QDate(1989, 12, 31);
     r.fileName = QStringLiteral("newest.zip");
-    return FileTable(cat).markOrAdd(r) == FileTable::Mark::Added;
+    return cat->markOrAdd(r) == FileMark::Added;
 }
 
 bool copyCatalogue(const QString &from, const QString &to)
@@ -182,17 +219,28 @@ void report(const QString &key, const char *label, const std::vector<double> &ms
     printFigure(key + QStringLiteral("_worst_ms"), worst);
 }
 
-int runOnce(const QString &directory)
+int runOnce(const QString &directory, const QString &server)
 {
     const QString run = directory + QStringLiteral("/run-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(run + QStringLiteral("/priv"));
-    if (!copyCatalogue(directory + QStringLiteral("/pristine"), run))
+    if (server.isEmpty() && !copyCatalogue(directory + QStringLiteral("/pristine"), run))
         return fail("cannot copy the catalogue");
+    // The run's one change is taken back at its end: the table files are a
+    // copy, the server's row is deleted.
     struct Cleanup {
         QString path;
-        ~Cleanup() { QDir(path).removeRecursively(); }
-    } cleanup{run};
-    const Aliases aliases(run, run + QStringLiteral("/priv"));
+        QString server;
+        ~Cleanup()
+        {
+            QDir(path).removeRecursively();
+            pg::Connection admin;
+            if (!server.isEmpty() && admin.open(server))
+                admin.run("DELETE FROM \"FILES\" WHERE \"File Name\" = 'newest.zip'");
+        }
+    } cleanup{run, server};
+    Aliases aliases(run, run + QStringLiteral("/priv"));
+    if (!server.isEmpty())
+        aliases.setCatalogueServer(server);
 
     testing::ScriptedRuntime scripted;
     Runtime runtime = scripted.runtime();
@@ -328,24 +376,36 @@ int runOnce(const QString &directory)
 
 // What a model that loads a whole category would cost, and the count that a
 // category click made before the file list kept its counts.
-int reference(const QString &directory)
+int reference(const QString &directory, const QString &server)
 {
-    Catalogue cat(Aliases(directory + QStringLiteral("/pristine"), directory + QStringLiteral("/pristine")));
-    if (!cat.open(Table::Files))
-        return fail("cannot open FILES.DB");
+    Aliases aliases(directory + QStringLiteral("/pristine"), directory + QStringLiteral("/pristine"));
+    if (!server.isEmpty())
+        aliases.setCatalogueServer(server);
+    const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
+    if (!cat->open(Table::Files))
+        return fail("cannot open FILES");
     const double before = residentMegabytes();
     QElapsedTimer t;
     t.start();
-    const auto all = FileTable(cat).ofCategory(bigSource, categoryPath(bigCategory));
+    const auto all = cat->filesOf(bigSource, categoryPath(bigCategory));
     const double readMs = t.nsecsElapsed() / 1e6;
     const double grown = residentMegabytes() - before;
     std::printf("whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", readMs, grown,
                 all ? all->size() : 0);
+    // The count a category click made before the table files kept their
+    // blocks, and the count a server makes.
     t.restart();
-    Statement count = cat.database().prepare(
-        "SELECT count(*) FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
-    count.bind(1, bigSource).bind(2, categoryPath(bigCategory));
-    const qint64 rows = count.step() == SQLITE_ROW ? count.integer(0) : -1;
+    qint64 rows = -1;
+    if (server.isEmpty()) {
+        Statement count = static_cast<Catalogue &>(*cat).database().prepare(
+            "SELECT count(*) FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
+        count.bind(1, bigSource).bind(2, categoryPath(bigCategory));
+        rows = count.step() == SQLITE_ROW ? count.integer(0) : -1;
+    } else {
+        const std::unique_ptr<FileList> list = cat->newFileList();
+        list->setCategory(bigSource, categoryPath(bigCategory));
+        rows = list->count().value_or(-1);
+    }
     const double countMs = t.nsecsElapsed() / 1e6;
     std::printf("count by key range: %.1f ms (%lld rows)\n", countMs, static_cast<long long>(rows));
     printFigure(QStringLiteral("read_all_ms"), readMs);
@@ -361,29 +421,54 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == u"--run")
-        return runOnce(args[1]);
-    if (args.size() == 2 && args[0] == u"--reference")
-        return reference(args[1]);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == u"--run")
+        return runOnce(args[1], args.value(2));
+    if ((args.size() == 2 || args.size() == 3) && args[0] == u"--reference")
+        return reference(args[1], args.value(2));
 
     int runs = 3;
     if (args.size() >= 2 && args[0] == u"--runs") {
         runs = std::max(1, args[1].toInt());
         args = args.mid(2);
     }
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    // The browser right after the import, before autovacuum has been by.
+    const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
     QTemporaryDir temporary;
     const QString directory = args.isEmpty() ? temporary.path() : args[0];
     const QString pristine = directory + QStringLiteral("/pristine");
     QDir(pristine).removeRecursively();
     QDir().mkpath(pristine);
-    if (!build(Aliases(pristine, pristine)))
+    std::unique_ptr<pg::testing::PgTestServer> server;
+    QString connection;
+    if (onServer) {
+        server = std::make_unique<pg::testing::PgTestServer>(true);
+        pg::Connection admin;
+        if (!server->isRunning() || !admin.open(server->connectionString())) {
+            std::fprintf(stderr, "%s%s\n", qPrintable(server->errorText()), qPrintable(admin.lastError()));
+            return 1;
+        }
+        connection = server->connectionString();
+        Aliases aliases(pristine, pristine);
+        aliases.setCatalogueServer(connection);
+        if (!buildOnServer(aliases, admin, vacuum))
+            return fail("cannot build the catalogue on the server");
+        std::printf("PostgreSQL %s on a local socket\n", qPrintable(pg::versionText(admin.serverVersion())));
+    } else if (!build(Aliases(pristine, pristine))) {
         return fail("cannot build the catalogue");
+    }
 
     QString error;
-    const auto figures = runSeparately({QStringLiteral("--run"), directory}, runs, &error);
+    QStringList runArgs{QStringLiteral("--run"), directory};
+    QStringList referenceArgs{QStringLiteral("--reference"), directory};
+    if (onServer) {
+        runArgs << connection;
+        referenceArgs << connection;
+    }
+    const auto figures = runSeparately(runArgs, runs, &error);
     if (!figures)
         return fail(qPrintable(error));
-    const auto compared = runSeparately({QStringLiteral("--reference"), directory}, runs, &error);
+    const auto compared = runSeparately(referenceArgs, runs, &error);
     if (!compared)
         return fail(qPrintable(error));
     QDir(pristine).removeRecursively();

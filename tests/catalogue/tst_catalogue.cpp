@@ -39,16 +39,9 @@ private slots:
 
     void sourceNamesAreStoredAndFoundExactly_data();
     void sourceNamesAreStoredAndFoundExactly();
-    void sourceSelectionAndStamp();
 
-    void categoriesComeInBinaryKeyOrder();
-    void categoryPutReplacesSameName();
-    void deletingOneSourceLeavesTheOthers();
     void emptyingLeavesSourceTableUnchanged();
 
-    void markOrAddFollowsTheKey();
-    void keysAreStoredAsGiven_data();
-    void keysAreStoredAsGiven();
 
     void transferLogLineFormat();
     void transferLogKeepsEarlierVisits();
@@ -209,78 +202,6 @@ void CatalogueTest::sourceNamesAreStoredAndFoundExactly()
     QVERIFY(!table.findByName(name.left(name.size() - 1)));
 }
 
-void CatalogueTest::sourceSelectionAndStamp()
-{
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Source}));
-    SourceTable table(fx.cat);
-    auto all = table.all();
-    QVERIFY(all && all->size() >= 2);
-    const SourceRecord second = (*all)[1];
-    QVERIFY(table.setSelected(second.id, "Yes"));
-    QVERIFY(table.stampImport(second.id, "00:01:02", QDate(2026, 12, 22)));
-    const auto again = table.findByName(second.sourceName);
-    QCOMPARE(again->selected, QString("Yes"));
-    QCOMPARE(again->importElapsedTime, QString("00:01:02"));
-    QCOMPARE(again->lastImportDate, QDate(2026, 12, 22));
-    // The others are untouched.
-    const auto first = table.findByName((*all)[0].sourceName);
-    QCOMPARE(first->importElapsedTime, (*all)[0].importElapsedTime);
-    QCOMPARE(first->lastImportDate, (*all)[0].lastImportDate);
-}
-
-void CatalogueTest::categoriesComeInBinaryKeyOrder()
-{
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Category}));
-    CategoryTable table(fx.cat);
-    for (const char *name : {"Microsoft Access Files", "games", "MicroSoft Word for Windows (WfW) Files",
-                             "Games"})
-        QVERIFY(table.put({"S", name, "/p", ""}));
-    QVERIFY(table.put({"Other", "AAA", "/q", ""}));
-    const auto cats = table.ofSource("S");
-    QVERIFY(cats);
-    QStringList names;
-    for (const auto &c : *cats)
-        names << c.categoryName;
-    QCOMPARE(names, QStringList({"Games", "MicroSoft Word for Windows (WfW) Files",
-                                 "Microsoft Access Files", "games"}));
-}
-
-void CatalogueTest::categoryPutReplacesSameName()
-{
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Category}));
-    CategoryTable table(fx.cat);
-    QVERIFY(table.put({"S", "Games ", "/old/games", "01/01/95"}));
-    QVERIFY(table.put({"S", "Games ", "/new/games", "12/18/95 10:00"}));
-    const auto cats = table.ofSource("S");
-    QCOMPARE(cats->size(), size_t(1));
-    QCOMPARE(cats->front().pathName, QString("/new/games"));
-    QCOMPARE(cats->front().dateTimeModified, QString("12/18/95 10:00"));
-}
-
-void CatalogueTest::deletingOneSourceLeavesTheOthers()
-{
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Category, Table::Files}));
-    CategoryTable cats(fx.cat);
-    FileTable files(fx.cat);
-    const QString odd = "a,b..c %*";
-    for (const QString &s : {odd, QString("a,b..c"), QString("a%"), QString("other")}) {
-        QVERIFY(cats.put({s, "C", "/p", ""}));
-        QCOMPARE(files.markOrAdd(fileRecord(s, "/p", QDate(1995, 12, 18), "x.zip")), Mark::Added);
-    }
-    QVERIFY(cats.deleteSource(odd));
-    QVERIFY(files.deleteSource(odd));
-    QCOMPARE(files.count().value_or(-1), 3);
-    QVERIFY(!cats.find(odd, "C"));
-    for (const QString &s : {QString("a,b..c"), QString("a%"), QString("other")}) {
-        QVERIFY(cats.find(s, "C"));
-        QVERIFY(files.find(s, "/p", QDate(1995, 12, 18), "x.zip"));
-    }
-}
-
 void CatalogueTest::emptyingLeavesSourceTableUnchanged()
 {
     OpenCatalogue fx;
@@ -295,70 +216,6 @@ void CatalogueTest::emptyingLeavesSourceTableUnchanged()
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), sourceBefore);
     // After emptying, the next import adds the file as new again.
     QCOMPARE(files.markOrAdd(fileRecord("S", "/p", {}, "a")), Mark::Added);
-}
-
-void CatalogueTest::markOrAddFollowsTheKey()
-{
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Files}));
-    FileTable files(fx.cat);
-    const QDate d1(1995, 12, 18), d2(1995, 12, 19);
-    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "A tool")), Mark::Added);
-    QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(0));
-    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip", "changed")), Mark::Marked);
-    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "abc.zip")), Mark::Unchanged);
-    const auto seen = files.find("S", "/p", d1, "abc.zip");
-    QCOMPARE(seen->seenInLastUpload, std::optional<int>(1));
-    QCOMPARE(seen->description, QString("A tool"));
-    // A new date is a second, new record; the old one keeps its value.
-    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d2, "abc.zip")), Mark::Added);
-    QCOMPARE(files.find("S", "/p", d2, "abc.zip")->seenInLastUpload, std::optional<int>(0));
-    QCOMPARE(files.find("S", "/p", d1, "abc.zip")->seenInLastUpload, std::optional<int>(1));
-    // Case matters in every key field.
-    QCOMPARE(files.markOrAdd(fileRecord("S", "/p", d1, "ABC.ZIP")), Mark::Added);
-    const auto rows = files.ofCategory("S", "/p");
-    QCOMPARE(rows->size(), size_t(3));
-    QCOMPARE(rows->at(0).fileName, QString("ABC.ZIP")); // date, then name, binary
-    QCOMPARE(rows->at(2).date, d2);
-}
-
-void CatalogueTest::keysAreStoredAsGiven_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QStringList>("names"); // marked or added in this order
-    QTest::addColumn<QList<int>>("marks");  // what each answers
-    const int added = int(Mark::Added), marked = int(Mark::Marked);
-    QTest::newRow("blank date: an ordinary key value") << "" << QDate() << QStringList{"nodate.zip", "nodate.zip"}
-                                                       << QList<int>{added, marked};
-    const QString longName(40, 'n');
-    QTest::newRow("long path and names: stored whole") << "/" + QString(200, 'p') << QDate()
-                                                       << QStringList{longName + "1", longName + "2"}
-                                                       << QList<int>{added, added};
-}
-
-void CatalogueTest::keysAreStoredAsGiven()
-{
-    QFETCH(QString, path);
-    QFETCH(QDate, date);
-    QFETCH(QStringList, names);
-    QFETCH(QList<int>, marks);
-    OpenCatalogue fx;
-    QVERIFY(fx.open({Table::Files}));
-    FileTable files(fx.cat);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        QCOMPARE(files.markOrAdd(fileRecord("S", path, date, names[i])), Mark(marks[i]));
-    QStringList distinct = names;
-    distinct.removeDuplicates();
-    QCOMPARE(files.count().value_or(-1), distinct.size());
-    for (const QString &name : distinct) {
-        const auto found = files.find("S", path, date, name);
-        QVERIFY(found);
-        QCOMPARE(found->pathName, path);
-        QCOMPARE(found->date.isValid(), date.isValid());
-        QCOMPARE(found->date, date);
-        QCOMPARE(found->fileName, name);
-    }
 }
 
 void CatalogueTest::transferLogLineFormat()

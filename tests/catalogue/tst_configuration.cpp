@@ -57,6 +57,8 @@ private slots:
     void oddConfigurationFileIsNotWaitedOn_data();
     void oddConfigurationFileIsNotWaitedOn();
     void unwritableFolderIsReported();
+    void catalogueServerNeverKeepsAPassword_data();
+    void catalogueServerNeverKeepsAPassword();
 };
 
 void ConfigurationTest::valuesAreReadAsWritten_data()
@@ -276,6 +278,51 @@ void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
     QCOMPARE(config.ftpProgram, QString("ws_ftp"));
     QVERIFY(oddfiles::unchanged(kind, fx.ini));
+}
+
+void ConfigurationTest::catalogueServerNeverKeepsAPassword_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("toldOfPassword");
+
+    QTest::newRow("none") << QByteArray() << QString() << false;
+    QTest::newRow("empty") << QByteArray("[Catalogue]\nserver=\n") << QString() << false;
+    QTest::newRow("URI without password")
+        << QByteArray("[catalogue]\nSERVER = postgresql://tarnwick@dbhost:5432/tarnwick \n")
+        << QString("postgresql://tarnwick@dbhost:5432/tarnwick") << false;
+    QTest::newRow("key and value with password")
+        << QByteArray("[Catalogue]\nserver=host=dbhost dbname=cat password=S3cr3t-1\n")
+        << QString("dbname='cat' host='dbhost'") << true;
+    QTest::newRow("URI with password")
+        << QByteArray("[Catalogue]\nserver=postgresql://anna:S3cr3t-1@dbhost/cat\n")
+        << QString("user='anna' dbname='cat' host='dbhost'") << true;
+    QTest::newRow("quoted password with blanks")
+        << QByteArray("[Catalogue]\nserver=service=shared password='S3cr3t-1 and more'\n")
+        << QString("service='shared'") << true;
+}
+
+void ConfigurationTest::catalogueServerNeverKeepsAPassword()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, server);
+    QFETCH(bool, toldOfPassword);
+    Fixture fx;
+    const QByteArray written = fx.complete("cica=" + fx.path("c").toUtf8() + "\npriv=" + fx.path("p").toUtf8() + "\n")
+        + section;
+    QVERIFY(writeFile(fx.ini, written));
+    QString error;
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QStringList parts = config.aliases.catalogueServer().split(u' ', Qt::SkipEmptyParts);
+    QStringList want = server.split(u' ', Qt::SkipEmptyParts);
+    parts.sort();
+    want.sort();
+    QCOMPARE(parts, want);
+    QVERIFY(!config.aliases.catalogueServer().contains(QStringLiteral("S3cr3t")));
+    QVERIFY(!error.contains(QStringLiteral("S3cr3t")));
+    QCOMPARE(error.contains(QStringLiteral("holds a password")), toldOfPassword);
+    // The file is left as it was: the key is never added, nor the password taken out.
+    QCOMPARE(readAll(fx.ini), written);
 }
 
 void ConfigurationTest::unwritableFolderIsReported()

@@ -270,7 +270,7 @@ void FileBlocksTest::aTableWithoutBlocksIsCountedThenGetsThem()
     FileListQuery query(*cat_);
     query.setCategory(source, path);
     QCOMPARE(query.count(), std::optional<qint64>(40));
-    QVERIFY(query.blockStarts().empty());
+    QVERIFY(query.knownRows().empty());
 
     // The next write to the category gives it blocks for every row.
     FileTable table(*cat_);
@@ -282,7 +282,7 @@ void FileBlocksTest::aTableWithoutBlocksIsCountedThenGetsThem()
     QCOMPARE(table.markOrAdd(raw4), FileTable::Mark::Marked);
     verifyBlocks(*cat_);
     QCOMPARE(query.count(), std::optional<qint64>(65));
-    QVERIFY(!query.blockStarts().empty());
+    QVERIFY(!query.knownRows().empty());
 
     // Rows changed past the blocks again: counted anew on request.
     QVERIFY(cat_->database().exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 0"));

@@ -7,6 +7,7 @@
 #include "catalogue/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "tests/support/TableChecks.h"
+#include "tests/support/backends/Backends.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -34,7 +35,9 @@ using testing::readAll;
 
 // A site of its own: the delivered catalogue (SOURCE.DB, the sample index
 // files, empty CTGRY.DB and FILES.DB) in a temporary :cica:, an empty :priv:,
-// and a configuration pointing at both.
+// and a configuration pointing at both. On the server backend the tables are
+// those of the test cluster's emptied database instead, and :cica: holds
+// only the sample index files.
 struct Site {
     QTemporaryDir dir;
     Configuration config;
@@ -54,6 +57,9 @@ struct Site {
         // Every reading of the time of day is 65 seconds after the one before;
         // an import reads it at its start and at its end.
         scripted.clock.setStepSeconds(65);
+        if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server
+            && !tarnwick::testing::freshCatalogue(config.aliases, false, &deliveryError))
+            return;
         delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
     }
     // Every scripted box came, and no modal window is left open.
@@ -65,30 +71,75 @@ struct Site {
 
     std::optional<SourceRecord> source(const QString &name) const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Source))
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        if (!cat->open(Table::Source))
             return std::nullopt;
-        return SourceTable(cat).findByName(name).record();
+        return cat->sourceByName(name).record();
+    }
+
+    // SOURCE as it stands: the table file's bytes, or every field of every
+    // record on a server.
+    QByteArray sourceState() const
+    {
+        if (config.aliases.catalogueServer().isEmpty())
+            return readAll(path(Table::Source));
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        QStringList rows;
+        if (!cat->open(Table::Source))
+            return "<no table>";
+        for (const SourceRecord &r : cat->sources().value_or(std::vector<SourceRecord>{}))
+            rows << QStringList{QString::number(r.id), r.sourceName, r.sourceDescription, r.selected,
+                                r.lastImportDate.toString(Qt::ISODate), r.importElapsedTime, r.internetAddress,
+                                r.importName, r.importRoutine, QString::number(r.importInterleave)}
+                        .join(u'|');
+        return rows.join(u'\n').toUtf8();
     }
 
     QStringList selectedValues() const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Source))
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        if (!cat->open(Table::Source))
             return {QStringLiteral("<no table>")};
         QStringList out;
-        for (const SourceRecord &r : SourceTable(cat).all().value_or(std::vector<SourceRecord>{}))
+        for (const SourceRecord &r : cat->sources().value_or(std::vector<SourceRecord>{}))
             out << r.sourceName + QLatin1Char('=') + r.selected;
         return out;
+    }
+
+    QMap<QString, testing::SourceRows> rowsInTableFiles() const
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Category) || !cat.open(Table::Files))
+            return {{QStringLiteral("<no tables: %1>").arg(cat.lastError()), {}}};
+        return testing::rowsBySource(cat);
+    }
+
+    QMap<QString, testing::SourceRows> rowsOnServer() const
+    {
+        const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
+        QString error;
+        const auto categories = tarnwick::testing::querySql(*cat, {}, "SELECT \"Source Name\" FROM \"CTGRY\"", &error);
+        const auto files = tarnwick::testing::querySql(
+            *cat, {}, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"", &error);
+        if (!categories || !files)
+            return {{QStringLiteral("<no rows: %1>").arg(error), {}}};
+        QMap<QString, testing::SourceRows> rows;
+        for (const QString &row : *categories)
+            ++rows[row].categories;
+        for (const QString &row : *files) {
+            testing::SourceRows &n = rows[row.section(u'|', 0, 0)];
+            ++n.files;
+            if (row.section(u'|', 1) == u"0")
+                ++n.fresh;
+        }
+        return rows;
     }
 
     // "source: categories/files/new files" for every source that has rows.
     QStringList rowCounts() const
     {
-        Catalogue cat(config.aliases);
-        if (!cat.open(Table::Category) || !cat.open(Table::Files))
-            return {QStringLiteral("<no tables: %1>").arg(cat.lastError())};
-        const QMap<QString, testing::SourceRows> counts = testing::rowsBySource(cat);
+        const QMap<QString, testing::SourceRows> counts =
+            config.aliases.catalogueServer().isEmpty() ? rowsInTableFiles() : rowsOnServer();
         QStringList out;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out << QStringLiteral("%1: %2/%3/%4")

@@ -16,6 +16,7 @@ class E2eSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TARNWICK_REQUIRE_BACKEND(); }
     void typicalSession();
     void formThatCannotOpenShowsTheMenuAgain_data();
     void formThatCannotOpenShowsTheMenuAgain();
@@ -205,7 +206,7 @@ void E2eSessionTest::typicalSession()
 
     // Clean: exactly the chosen source's rows go; SOURCE.DB is not touched.
     QTest::mouseClick(btn1, Qt::LeftButton);
-    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+    const QByteArray sourceBytes = site.sourceState();
     site.scripted.statusHistory.clear();
     site.scripted.dialogs.expectQuestion(
         cleanTitle(cicaDescription),
@@ -214,7 +215,7 @@ void E2eSessionTest::typicalSession()
     click(menu.get(), "Clean_Button");
     site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList({bothSources.last()}));
-    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.sourceState(), sourceBytes);
     QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
     QVERIFY(!site.scripted.waitCursor.active());
     QVERIFY(menu->isVisible());
@@ -227,10 +228,11 @@ void E2eSessionTest::typicalSession()
     click(menu.get(), "Clean_Button", Qt::ShiftModifier);
     site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList());
-    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.sourceState(), sourceBytes);
     QVERIFY(menu->isVisible());
-    for (Table t : {Table::Source, Table::Category, Table::Files})
-        QCOMPARE(site.integrity(t), QStringLiteral("ok"));
+    if (site.config.aliases.catalogueServer().isEmpty())
+        for (Table t : {Table::Source, Table::Category, Table::Files})
+            QCOMPARE(site.integrity(t), QStringLiteral("ok"));
 
     // View Transfer Log starts the viewer on the log, and the menu stays.
     const QByteArray logBytes = readAll(site.transferLog());
@@ -333,7 +335,7 @@ void E2eSessionTest::settingsThatCannotBeWritten()
         QFile blocker(priv);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+    const QByteArray sourceBytes = site.sourceState();
     ShownMenu shown(site.rt, site.config);
     MenuForm &menu = shown.menu;
     QVERIFY(shown.exposed());
@@ -351,7 +353,7 @@ void E2eSessionTest::settingsThatCannotBeWritten()
     // Neither command hid the menu or opened a form; nothing was stored.
     QVERIFY(visibility.events.isEmpty());
     QVERIFY(menu.isVisible());
-    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.sourceState(), sourceBytes);
     QCOMPARE(site.rowCounts(), QStringList());
 
     // With the folder back the same menu imports.
@@ -387,6 +389,8 @@ void E2eSessionTest::cleanOverBrokenTables()
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QStringList, left);
+    if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server)
+        QSKIP("broken table files; a server's differing tables are refused as tst_pgschema shows");
     Site site;
     QVERIFY2(site.delivered, qPrintable(site.deliveryError));
     ShownMenu shown(site.rt, site.config);
@@ -404,7 +408,7 @@ void E2eSessionTest::cleanOverBrokenTables()
         QFile f(brokenPath);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(garbage) == garbage.size());
     }
-    const QByteArray sourceBytes = readAll(site.path(Table::Source));
+    const QByteArray sourceBytes = site.sourceState();
 
     if (shift)
         site.scripted.dialogs.expectQuestion(
@@ -428,7 +432,7 @@ void E2eSessionTest::cleanOverBrokenTables()
         QCOMPARE(readAll(brokenPath), garbage);
     else
         QVERIFY(!QFile::exists(brokenPath));
-    QCOMPARE(readAll(site.path(Table::Source)), sourceBytes);
+    QCOMPARE(site.sourceState(), sourceBytes);
     const Table intact = broken == "ctgry" ? Table::Files : Table::Category;
     QCOMPARE(site.integrity(intact), QStringLiteral("ok"));
     {
@@ -450,5 +454,5 @@ void E2eSessionTest::cleanOverBrokenTables()
     QVERIFY(!menu.isVisible());
 }
 
-QTEST_MAIN(E2eSessionTest)
+TARNWICK_TEST_ON_EACH_BACKEND(E2eSessionTest, QApplication)
 #include "tst_e2e_session.moc"

@@ -11,12 +11,14 @@ namespace tarnwick::testing {
 // An import of these lines as an index file that holds them, each ended by
 // LF, read from memory.
 struct LinesImport {
-    LinesImport(Catalogue &catalogue, const QString &source, const QString &routine,
+    // `target` is a Catalogue (the table files) or a CatalogueWriter.
+    template <class Target>
+    LinesImport(Target &target, const QString &source, const QString &routine,
                 const QStringList &lines,
                 qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs,
                 const QString &host = defaultArchiveHost())
         : bytes(lines.isEmpty() ? QByteArray() : (lines.join(u'\n') + u'\n').toUtf8()),
-          import(catalogue, source, routine, host, commitIntervalMs)
+          import(target, source, routine, host, commitIntervalMs)
     {
         buffer.setBuffer(&bytes);
         buffer.open(QIODevice::ReadOnly);

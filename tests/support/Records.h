@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Records.h"
 
@@ -23,6 +24,13 @@ inline bool addFile(FileTable &files, const FileRecord &record, bool isNew = tru
 {
     return files.markOrAdd(record) == FileTable::Mark::Added
         && (isNew || files.markOrAdd(record) == FileTable::Mark::Marked);
+}
+
+// The same through an import's writer, on either store: the second meeting
+// marks it seen by the end of the step.
+inline bool addFile(CatalogueWriter &writer, const FileRecord &record, bool isNew = true)
+{
+    return writer.addFile(record) && (isNew || writer.addFile(record));
 }
 
 // A SOURCE.DB record with the fields the menu and the import read.

@@ -46,9 +46,9 @@ void BrowserSearchTest::searchMenuEntries()
         texts << action->text();
         data << action->data();
     }
-    QCOMPARE(texts, (QStringList{"&Description", "D&ate", "&Name", "E&xit"}));
+    QCOMPARE(texts, (QStringList{"&Description", "D&ate", "&Name", "E&xit", "Find in &Catalogue..."}));
     QCOMPARE(data, (QList<QVariant>{int(FileColumn::Description), int(FileColumn::Date),
-                                    int(FileColumn::FileName), QVariant()}));
+                                    int(FileColumn::FileName), QVariant(), findInCatalogueData}));
 }
 
 void BrowserSearchTest::realPromptsAskThroughMenuAndDialog_data()

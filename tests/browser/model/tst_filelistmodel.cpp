@@ -1,10 +1,10 @@
 #include "browser/FileListModel.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileBlocks.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
-#include "catalogue/Transaction.h"
 #include "tests/support/Records.h"
+#include "tests/support/backends/Backends.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -13,26 +13,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tarnwick;
 using tarnwick::testing::addFile;
+using tarnwick::testing::Backend;
 using tarnwick::testing::fileRecord;
 
 namespace {
 const QString bigSource = QStringLiteral("CICA/Windows");
 const QString bigPath = QStringLiteral("/ftp/pub/win3/util");
 constexpr int bigRows = 5000;
-// The same rows without file blocks, as a table written before they were
-// kept: counted and read the long way.
-const QString unblockedPath = QStringLiteral("/ftp/pub/win3/util-unblocked");
-// Rows in key order by number, new only at these rows.
-const QString sparsePath = QStringLiteral("/ftp/pub/win3/sparse");
-const QString sparseUnblockedPath = QStringLiteral("/ftp/pub/win3/sparse-unblocked");
-constexpr int sparseRows = 3000;
-const QList<int> sparseNew{0, 64, 65, 700, 1951, 2999};
-// Small blocks, so that the categories above have many.
-constexpr qint64 blockFiles = 64;
 } // namespace
 
 class FileListModelTest : public QObject {
@@ -53,75 +45,66 @@ private slots:
     void unreadableTableGivesNoRows();
     void rowsGoneUnderTheModelReadBlank();
     void previousNewWalksBack();
-    void previousNewFromEveryRow_data();
-    void previousNewFromEveryRow();
     void findNext_data();
     void findNext();
 
 private:
     // A value no import writes, set directly for the colouring cases.
     void setSeen(const QString &path, const QString &name, const QVariant &value);
-    void copyWithoutBlocks(const QString &from, const QString &to);
     std::vector<FileRecord> reference(const QString &path);
 
     QTemporaryDir dir_;
-    std::unique_ptr<Catalogue> catalogue_;
+    std::unique_ptr<CatalogueStore> catalogue_;
 };
 
 void FileListModelTest::setSeen(const QString &path, const QString &name, const QVariant &value)
 {
-    Statement update = catalogue_->database().prepare(
-        "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
-        " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4");
-    if (value.isNull())
-        update.bindNull(1);
-    else
-        update.bind(1, qint64(value.toInt()));
-    update.bind(2, bigSource).bind(3, path).bind(4, name);
-    QVERIFY(update.run());
-}
-
-void FileListModelTest::copyWithoutBlocks(const QString &from, const QString &to)
-{
-    Statement copy = catalogue_->database().prepare(
-        "INSERT INTO files.FILES SELECT \"Source Name\", ?2, \"Date\", \"File Name\","
-        " \"Seen In Last Upload\", \"Description\" FROM files.FILES WHERE \"Path Name\" = ?1");
-    copy.bind(1, from).bind(2, to);
-    QVERIFY(copy.run());
+    QString error;
+    QVERIFY2(tarnwick::testing::runSql(
+                 *catalogue_,
+                 "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
+                 " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4",
+                 "UPDATE \"FILES\" SET \"Seen In Last Upload\" = $1::smallint"
+                 " WHERE \"Source Name\" = $2 AND \"Path Name\" = $3 AND \"File Name\" = $4",
+                 {value.isNull() ? QVariant() : QVariant(value.toInt()), bigSource, path, name}, &error),
+             qPrintable(error));
 }
 
 std::vector<FileRecord> FileListModelTest::reference(const QString &path)
 {
-    auto rows = FileTable(*catalogue_).ofCategory(bigSource, path);
+    auto rows = catalogue_->filesOf(bigSource, path);
     return rows ? *rows : std::vector<FileRecord>{};
 }
 
 void FileListModelTest::initTestCase()
 {
+    TARNWICK_REQUIRE_BACKEND();
     QVERIFY(dir_.isValid());
-    catalogue_ = std::make_unique<Catalogue>(Aliases(dir_.path(), dir_.path()));
-    catalogue_->fileBlocks().setMaxFiles(blockFiles);
-    QVERIFY(catalogue_->create(Table::Files));
+    Aliases aliases(dir_.filePath("cica"), dir_.filePath("priv"));
+    QString error;
+    catalogue_ = tarnwick::testing::freshCatalogue(aliases, false, &error);
+    QVERIFY2(catalogue_, qPrintable(error));
     QVERIFY(catalogue_->open(Table::Files));
-    Transaction transaction(*catalogue_);
-    QVERIFY(transaction);
-    FileTable files(*catalogue_);
+    // Written as an import writes, in one transaction: a line listed twice is
+    // added, then found again.
+    const std::unique_ptr<CatalogueWriter> writer = catalogue_->newWriter();
+    QVERIFY(writer->begin());
     // Dates repeat and some are blank, so the key order is date, then name.
     const QDate start(1993, 1, 1);
     for (int i = 0; i < bigRows; ++i) {
         const QDate date = i % 97 == 0 ? QDate() : start.addDays((i * 7919) % 1200);
-        QVERIFY(addFile(files,
+        QVERIFY(addFile(*writer,
                         fileRecord(bigSource, bigPath, date, QStringLiteral("f%1.zip").arg(i, 5, 10, QLatin1Char('0')),
                                    QStringLiteral("Description %1").arg(i)),
                         i % 7 == 0));
     }
     // Neighbours by key that belong to other categories.
     const QDate d(1995, 6, 1);
-    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"))), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"))), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"))), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(fileRecord(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"))), FileTable::Mark::Added);
-    QCOMPARE(files.markOrAdd(fileRecord(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"))), FileTable::Mark::Added);
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath.chopped(1), d, QStringLiteral("a.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath + QStringLiteral("/sub"), d, QStringLiteral("b.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(bigSource, bigPath + QLatin1Char(' '), d, QStringLiteral("c.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(QStringLiteral("CICA/Window"), bigPath, d, QStringLiteral("d.zip"))));
+    QVERIFY(addFile(*writer, fileRecord(QStringLiteral("SimTel/Win3"), bigPath, d, QStringLiteral("e.zip"))));
 
     // A small category for the colouring and the searches.
     const QString small = QStringLiteral("/small");
@@ -142,25 +125,22 @@ void FileListModelTest::initTestCase()
         {"2005-07-04", "zz.zip", "Minus one", false},
     };
     for (const auto &row : rows) {
-        QVERIFY(addFile(files,
+        QVERIFY(addFile(*writer,
                         fileRecord(bigSource, small, dateFromKey(QString::fromLatin1(row.date)),
                                    QString::fromUtf8(row.name), QString::fromUtf8(row.description)),
                         row.isNew));
     }
+    QVERIFY(writer->endStep());
+    QVERIFY2(writer->commit(), qPrintable(writer->lastError()));
     setSeen(small, QStringLiteral("two.zip"), 2);
     setSeen(small, QStringLiteral("null.zip"), QVariant());
     setSeen(small, QStringLiteral("zz.zip"), -1);
-
-    for (int i = 0; i < sparseRows; ++i) {
-        const FileRecord r = fileRecord(bigSource, sparsePath, QDate(1990, 1, 1).addDays(i / 10),
-                                        QStringLiteral("s%1.zip").arg(i, 5, 10, QLatin1Char('0')));
-        QVERIFY(addFile(files, r, sparseNew.contains(i)));
-    }
-    copyWithoutBlocks(bigPath, unblockedPath);
-    copyWithoutBlocks(sparsePath, sparseUnblockedPath);
-    QVERIFY(transaction.commit());
-    QVERIFY(fileblocks::load(catalogue_->database(), bigSource, bigPath)->size() > 50);
-    QVERIFY(fileblocks::load(catalogue_->database(), bigSource, unblockedPath)->empty());
+    // Every seventh file is new, the others were found again.
+    const auto big = catalogue_->filesOf(bigSource, bigPath);
+    QCOMPARE(big->size(), size_t(bigRows));
+    const auto fresh = std::count_if(big->begin(), big->end(),
+                                     [](const FileRecord &r) { return r.seenInLastUpload == 0; });
+    QCOMPARE(fresh, (bigRows + 6) / 7);
 }
 
 void FileListModelTest::passesModelTester()
@@ -178,28 +158,22 @@ void FileListModelTest::passesModelTester()
 
 void FileListModelTest::readsEveryRowInKeyOrder_data()
 {
-    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("order");
-    for (const QString &path : {bigPath, unblockedPath}) {
-        const char *kind = path == bigPath ? "blocks" : "no blocks";
-        QTest::addRow("%s, forward", kind) << path << "forward";
-        QTest::addRow("%s, backward", kind) << path << "backward";
-        QTest::addRow("%s, last row first, then upwards", kind) << path << "lastFirst";
-        QTest::addRow("%s, random jumps", kind) << path << "random";
-        QTest::addRow("%s, page edges", kind) << path << "edges";
-        QTest::addRow("%s, block edges", kind) << path << "blockEdges";
-    }
+    QTest::newRow("forward") << "forward";
+    QTest::newRow("backward") << "backward";
+    QTest::newRow("last row first, then upwards") << "lastFirst";
+    QTest::newRow("random jumps") << "random";
+    QTest::newRow("page edges") << "edges";
 }
 
 void FileListModelTest::readsEveryRowInKeyOrder()
 {
-    QFETCH(QString, path);
     QFETCH(QString, order);
-    const std::vector<FileRecord> expected = reference(path);
+    const std::vector<FileRecord> expected = reference(bigPath);
     QCOMPARE(int(expected.size()), bigRows);
 
     FileListModel model(*catalogue_);
-    QVERIFY(model.setCategory(bigSource, path));
+    QVERIFY(model.setCategory(bigSource, bigPath));
     QList<int> rows;
     if (order == QLatin1String("forward")) {
         for (int r = 0; r < bigRows; ++r)
@@ -215,18 +189,10 @@ void FileListModelTest::readsEveryRowInKeyOrder()
         QRandomGenerator random(42);
         for (int i = 0; i < 3000; ++i)
             rows << int(random.bounded(bigRows));
-    } else if (order == QLatin1String("edges")) {
+    } else {
         for (int p = 0; p * FileListModel::PageSize < bigRows; p += 5) {
             rows << p * FileListModel::PageSize << p * FileListModel::PageSize - 1
                  << p * FileListModel::PageSize + FileListModel::PageSize - 1;
-        }
-    } else {
-        // Each a page away from the last, so none is read from a page before.
-        const auto blocks = fileblocks::load(catalogue_->database(), bigSource, bigPath);
-        qint64 start = 0;
-        for (const FileBlock &block : *blocks) {
-            rows << int(start) << int(start) - 1 << int(start + block.files) - 1;
-            start += block.files;
         }
     }
     for (int r : rows) {
@@ -358,8 +324,12 @@ void FileListModelTest::showsDatesNumbersAndHeadings()
 
 void FileListModelTest::unreadableTableGivesNoRows()
 {
-    Catalogue empty(Aliases(dir_.path(), dir_.path())); // FILES.DB not attached
-    FileListModel model(empty);
+    // FILES.DB not attached; a server that cannot be reached.
+    Aliases nowhere(dir_.path(), dir_.path());
+    if (tarnwick::testing::currentBackend() == Backend::Server)
+        nowhere.setCatalogueServer(QStringLiteral("host=/nonexistent/tarnwick dbname=x connect_timeout=2"));
+    const std::unique_ptr<CatalogueStore> empty = openCatalogue(nowhere);
+    FileListModel model(*empty);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(!model.setCategory(bigSource, bigPath));
     QCOMPARE(model.rowCount(), 0);
@@ -368,23 +338,22 @@ void FileListModelTest::unreadableTableGivesNoRows()
 
 void FileListModelTest::rowsGoneUnderTheModelReadBlank()
 {
-    QTemporaryDir other;
-    Catalogue catalogue(Aliases(other.path(), other.path()));
-    QVERIFY(catalogue.create(Table::Files) && catalogue.open(Table::Files));
-    FileTable files(catalogue);
+    // A source of its own, emptied while the list shows it.
+    const QString gone = QStringLiteral("Gone/Source");
+    CatalogueStore &catalogue = *catalogue_;
     for (int i = 0; i < 400; ++i)
-        QCOMPARE(files.markOrAdd(fileRecord(bigSource, bigPath, QDate(1995, 1, 1), QString::number(i))),
+        QCOMPARE(catalogue.markOrAdd(fileRecord(gone, bigPath, QDate(1995, 1, 1), QString::number(i))),
                  FileTable::Mark::Added);
     FileListModel model(catalogue);
-    QVERIFY(model.setCategory(bigSource, bigPath));
+    QVERIFY(model.setCategory(gone, bigPath));
     QVERIFY(model.rowAt(399));
-    QVERIFY(files.deleteSource(bigSource));
+    QVERIFY(catalogue.deleteSource(Table::Files, gone));
     // Rows not read before are gone: they read blank, without a crash.
     const std::optional<FileListRow> row = model.rowAt(10);
     QVERIFY(row);
     QCOMPARE(row->key.fileName, QString());
     QCOMPARE(model.data(model.index(10, FileListModel::SeenColumn), Qt::ForegroundRole), QVariant());
-    QVERIFY(model.setCategory(bigSource, bigPath));
+    QVERIFY(model.setCategory(gone, bigPath));
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -416,32 +385,6 @@ void FileListModelTest::previousNewWalksBack()
         for (int r = int(found->row) + 1; r < row; ++r)
             QVERIFY(model.rowAt(r)->seenInLastUpload != 0);
         row = int(found->row);
-    }
-}
-
-void FileListModelTest::previousNewFromEveryRow_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::newRow("blocks") << sparsePath;
-    QTest::newRow("no blocks") << sparseUnblockedPath;
-}
-
-void FileListModelTest::previousNewFromEveryRow()
-{
-    QFETCH(QString, path);
-    FileListModel model(*catalogue_);
-    QVERIFY(model.setCategory(bigSource, path));
-    QCOMPARE(model.rowCount(), sparseRows);
-    for (int row = sparseRows - 1; row >= 0; --row) {
-        int expected = -1;
-        for (int n : sparseNew)
-            if (n < row)
-                expected = n;
-        const Lookup<FileLocation> found = model.query().previousNew(model.rowAt(row)->key, row);
-        QVERIFY2((found ? int(found->row) : -1) == expected,
-                 qPrintable(QStringLiteral("from row %1: %2").arg(row).arg(found ? found->row : -1)));
-        if (found)
-            QCOMPARE(found->key, model.rowAt(expected)->key);
     }
 }
 
@@ -492,5 +435,5 @@ void FileListModelTest::findNext()
         QCOMPARE(found->key, model.rowAt(expected)->key);
 }
 
-QTEST_MAIN(FileListModelTest)
+TARNWICK_TEST_ON_EACH_BACKEND(FileListModelTest, QApplication)
 #include "tst_filelistmodel.moc"

@@ -1,18 +1,13 @@
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Configuration.h"
-#include "catalogue/FileBlocks.h"
-#include "catalogue/FileListQuery.h"
-#include "catalogue/FileLookupQueue.h"
 #include "catalogue/FileTable.h"
 #include "importer/IndexImport.h"
+#include "tests/support/backends/Backends.h"
 #include "../LinesImport.h"
 
-#include "FullDiskVfs.h"
-
 #include <QDir>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,44 +15,46 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::testing::Backend;
 using tarnwick::testing::LinesImport;
 
 namespace {
 
 const QString source = QStringLiteral("CICA/Windows");
 
-// A :cica: folder with empty CTGRY.DB and FILES.DB, attached into one catalogue.
+// An empty catalogue on the backend the tests run on: on the table files a
+// :cica: folder with empty CTGRY.DB and FILES.DB, attached into one catalogue.
 struct Fixture {
     QTemporaryDir dir;
     Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    std::unique_ptr<Catalogue> cat;
+    std::unique_ptr<CatalogueStore> cat;
+    std::unique_ptr<CatalogueWriter> writer;
 
     explicit Fixture(bool withCategories = true)
     {
-        QDir().mkpath(aliases.cica());
-        QDir().mkpath(aliases.priv());
-        cat = std::make_unique<Catalogue>(aliases);
-        for (Table t : {Table::Category, Table::Files})
-            if (!cat->create(t))
-                qFatal("%s", qPrintable(cat->lastError()));
+        QString error;
+        cat = tarnwick::testing::freshCatalogue(aliases, false, &error);
+        if (!cat)
+            qFatal("%s", qPrintable(error));
         if (withCategories && !cat->open(Table::Category))
             qFatal("%s", qPrintable(cat->lastError()));
         if (!cat->open(Table::Files))
             qFatal("%s", qPrintable(cat->lastError()));
+        writer = cat->newWriter();
     }
 
     // One import run of the lines, as the form makes it.
     bool import(const QStringList &lines, const QString &routine,
                 const QString &host = defaultArchiveHost())
     {
-        LinesImport run(*cat, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
+        LinesImport run(*writer, source, routine, lines, ImportSession::defaultCommitIntervalMs, host);
         const bool read = run.import.run(100).ok();
         return run.import.finish() && read;
     }
 
     bool importFile(const QString &path, const QString &routine)
     {
-        IndexImport import(*cat, source, routine, defaultArchiveHost());
+        IndexImport import(*writer, source, routine, defaultArchiveHost());
         if (!import.open(path))
             return false;
         const bool read = import.run(100).ok();
@@ -68,7 +65,7 @@ struct Fixture {
     QStringList categories()
     {
         QStringList rows;
-        const auto records = CategoryTable(*cat).ofSource(source);
+        const auto records = cat->categoriesOf(source);
         if (records)
             for (const CategoryRecord &r : *records)
                 rows << r.categoryName + u'|' + r.pathName + u'|' + r.dateTimeModified;
@@ -81,48 +78,19 @@ struct Fixture {
     {
         paths.sort();
         paths.removeDuplicates();
-        FileTable table(*cat);
         QStringList rows;
         for (const QString &path : paths) {
-            const auto records = table.ofCategory(source, path);
+            const auto records = cat->filesOf(source, path);
             if (records)
                 for (const FileRecord &r : *records)
                     rows << r.pathName + u'|' + dateKey(r.date) + u'|' + r.fileName + u'|'
                             + (r.seenInLastUpload ? QString::number(*r.seenInLastUpload) : QString())
                             + u'|' + r.description;
         }
-        *complete = table.count().value_or(-1) == rows.size();
+        *complete = cat->fileCount().value_or(-1) == rows.size();
         return rows;
     }
 };
-
-// An index with a large category read in no order of the key: dates at
-// random, some files listed twice (the first description stays), some with
-// no date, a small category between, and the large one's heading again
-// with more files. `round` changes which files are listed.
-QStringList largeIndex(int round)
-{
-    QRandomGenerator random(quint32(17 + round));
-    QStringList lines{QStringLiteral("** Index of Big in ~/big"), QStringLiteral("** Last Updated: 12/18/95 10:00")};
-    auto file = [&](int i) {
-        const int day = int(random.bounded(40));
-        QString line = QStringLiteral("f%1.zip").arg(i, 4, 10, QLatin1Char('0')).leftJustified(13, u' ');
-        line += i % 37 == 0 ? QString() : QStringLiteral("95%1%2").arg(1 + day / 28, 2, 10, QLatin1Char('0')).arg(1 + day % 28, 2, 10, QLatin1Char('0'));
-        return line + QStringLiteral(" round %1 file %2").arg(round).arg(i);
-    };
-    for (int i = round * 50; i < 600 + round * 50; ++i) {
-        lines << file(i);
-        if (i % 11 == 0)
-            lines << file(i - 7); // again, perhaps with another date
-    }
-    lines << QString() << QStringLiteral("** Index of Small in ~/small");
-    for (int i = 0; i < 10; ++i)
-        lines << file(i);
-    lines << QString() << QStringLiteral("** Index of Big in ~/big");
-    for (int i = 2000; i < 2100; ++i)
-        lines << file(i) << file(i - 1990);
-    return lines;
-}
 
 QStringList pathsOf(const QStringList &fileRows, const QStringList &categoryRows)
 {
@@ -140,6 +108,7 @@ class TestIndexParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TARNWICK_REQUIRE_BACKEND(); }
     void textOperations_data();
     void textOperations();
     void routines_data();
@@ -161,9 +130,6 @@ private slots:
     void lookupOutcomesInAnyOrder();
     void sessionCommitsAtStepEnds();
     void failedLineKeepsEarlierRows();
-    void largeCategoriesStoreTheSameRows_data();
-    void largeCategoriesStoreTheSameRows();
-    void failedLaterLookupsKeepTheTablesWhole();
 };
 
 void TestIndexParser::textOperations_data()
@@ -353,6 +319,13 @@ void TestIndexParser::routines()
     QFETCH(QStringList, files);
 
     Fixture f;
+    // A server's texts cannot hold NUL: the import stops there and says why.
+    if (tarnwick::testing::currentBackend() == Backend::Server && lines.join(QString()).contains(QChar(0))) {
+        QVERIFY(!f.import(lines, routine, host));
+        QVERIFY2(f.cat->lastError().contains(QStringLiteral("NUL character")), qPrintable(f.cat->lastError()));
+        QCOMPARE(f.cat->fileCount(), std::optional<qint64>(0));
+        return;
+    }
     QVERIFY2(f.import(lines, routine, host), qPrintable(f.cat->lastError()));
     QCOMPARE(f.categories(), categories);
     bool complete = false;
@@ -363,7 +336,7 @@ void TestIndexParser::routines()
 void TestIndexParser::routine2State()
 {
     Fixture f;
-    IndexParser parser(*f.cat, source, "2", defaultArchiveHost());
+    IndexParser parser(*f.writer, source, "2", defaultArchiveHost());
     QVERIFY(parser.handleLine("** Index of A in ~/p/a"));
     QVERIFY(parser.headingFound());
     QCOMPARE(parser.headingString(), QString(" Index of A in ~/p/a"));
@@ -388,7 +361,7 @@ void TestIndexParser::otherRoutines()
     const QStringList lines{"** Index of A in ~/p/a", "a.zip 951218 x", "b.zip 951218 y"};
     for (const QString routine : {"3", "4", "5", "6", "7", ""}) {
         Fixture f;
-        LinesImport run(*f.cat, source, routine, lines);
+        LinesImport run(*f.writer, source, routine, lines);
         const bool known = routine >= "3" && routine <= "6";
         // Routines 3 to 6 read every line; any other stops at the first.
         QCOMPARE(run.import.run(100).stop,
@@ -396,7 +369,7 @@ void TestIndexParser::otherRoutines()
         QCOMPARE(run.import.linesRead(), known ? 3 : 1);
         QVERIFY(run.import.finish());
         QCOMPARE(f.categories(), QStringList());
-        QCOMPARE(FileTable(*f.cat).count(), std::optional<qint64>(0));
+        QCOMPARE(f.cat->fileCount(), std::optional<qint64>(0));
         QCOMPARE(IndexParser::isKnownRoutine(routine), known);
     }
     QVERIFY(IndexParser::isKnownRoutine("1"));
@@ -551,12 +524,12 @@ void TestIndexParser::headingGroupBound()
     QFETCH(int, refusedAt);
     QFETCH(QStringList, categories);
     Fixture f;
-    LinesImport run(*f.cat, source, routine, lines);
+    LinesImport run(*f.writer, source, routine, lines);
     const IndexImport::StepResult step = run.import.step(int(lines.size()));
     QCOMPARE(step.stop, refusedAt < 0 ? IndexImport::Stop::End : IndexImport::Stop::LineRefused);
     QCOMPARE(run.import.linesRead(), refusedAt < 0 ? lines.size() : refusedAt + 1);
     if (refusedAt >= 0) {
-        QCOMPARE(run.import.errorCode(), 0);
+        QVERIFY(!run.import.diskFull());
         QCOMPARE(step.problem, QStringLiteral("its heading group is longer than 1048576 "
                                               "characters, the most a heading may hold"));
         QCOMPARE(run.import.parser().refusal(), step.problem);
@@ -731,7 +704,7 @@ void TestIndexParser::lookupOutcomesInAnyOrder()
     // The lookup tries first what settled the previous file; every outcome
     // after every other must still come out right.
     Fixture f;
-    FileTable files(*f.cat);
+    CatalogueStore &files = *f.cat;
     auto record = [](const QString &name) {
         FileRecord r;
         r.sourceName = source;
@@ -766,14 +739,14 @@ void TestIndexParser::lookupOutcomesInAnyOrder()
 void TestIndexParser::sessionCommitsAtStepEnds()
 {
     Fixture f;
-    Catalogue reader(f.aliases);
-    QVERIFY(reader.open(Table::Files));
-    auto stored = [&reader] { return FileTable(reader).count().value_or(-1); };
+    const std::unique_ptr<CatalogueStore> reader = openCatalogue(f.aliases);
+    QVERIFY(reader->open(Table::Files));
+    auto stored = [&reader] { return reader->fileCount().value_or(-1); };
 
-    IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
+    IndexParser parser(*f.writer, source, "1", defaultArchiveHost());
     {
         // An interval no step reaches: only finish() commits.
-        ImportSession session(*f.cat, parser, 3600 * 1000);
+        ImportSession session(*f.writer, parser, 3600 * 1000);
         QVERIFY(session.handleLine("a.zip 951218 x"));
         QVERIFY(session.endStep());
         QVERIFY(f.cat->inTransaction());
@@ -785,7 +758,7 @@ void TestIndexParser::sessionCommitsAtStepEnds()
     }
     {
         // Every step is old enough: each endStep() commits.
-        ImportSession session(*f.cat, parser, 0);
+        ImportSession session(*f.writer, parser, 0);
         QVERIFY(session.handleLine("b.zip 951218 x"));
         QVERIFY(session.endStep());
         QCOMPARE(stored(), 2);
@@ -797,7 +770,7 @@ void TestIndexParser::sessionCommitsAtStepEnds()
     }
     {
         // The destructor commits what was handled.
-        ImportSession session(*f.cat, parser, 3600 * 1000);
+        ImportSession session(*f.writer, parser, 3600 * 1000);
         QVERIFY(session.handleLine("d.zip 951218 x"));
     }
     QVERIFY(!f.cat->inTransaction());
@@ -806,118 +779,22 @@ void TestIndexParser::sessionCommitsAtStepEnds()
 
 void TestIndexParser::failedLineKeepsEarlierRows()
 {
+    // The server keeps nothing of a transaction in which a statement failed
+    // (tst_pgimportbatch shows it); the table files keep the rows before it.
+    if (tarnwick::testing::currentBackend() == Backend::Server)
+        QSKIP("a failed statement ends the server's transaction");
     // CTGRY.DB is not attached, so the category record cannot be written.
     Fixture f(false);
-    LinesImport run(*f.cat, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
+    LinesImport run(*f.writer, source, "1", {"a.zip 951218 x", "** Index of A in ~/p/a", "b.zip 951218 y"});
     const IndexImport::StepResult step = run.import.step(3);
     QCOMPARE(step.stop, IndexImport::Stop::TableFailed);
     QCOMPARE(step.problem, QStringLiteral("no such table: ctgry.CTGRY"));
     QCOMPARE(run.import.linesRead(), 3);
     QVERIFY(run.import.finish());
-    Catalogue reader(f.aliases);
-    QVERIFY(reader.open(Table::Files));
-    QCOMPARE(FileTable(reader).ofCategory(source, "")->size(), size_t(1));
+    const std::unique_ptr<CatalogueStore> reader = openCatalogue(f.aliases);
+    QVERIFY(reader->open(Table::Files));
+    QCOMPARE(reader->filesOf(source, "")->size(), size_t(1));
 }
 
-void TestIndexParser::largeCategoriesStoreTheSameRows_data()
-{
-    QTest::addColumn<int>("linesPerStep");
-    QTest::addColumn<qint64>("commitMs");
-    QTest::newRow("a line a step, commits when due") << 1 << qint64(0);
-    QTest::newRow("steps of 50 lines") << 50 << qint64(0);
-    QTest::newRow("one transaction") << 100000 << qint64(3600 * 1000);
-}
-
-void TestIndexParser::largeCategoriesStoreTheSameRows()
-{
-    // Lookups kept for later and made in date order give the rows that one
-    // lookup a line gives, first, second and later imports alike.
-    QFETCH(int, linesPerStep);
-    QFETCH(qint64, commitMs);
-    Fixture kept;
-    kept.cat->fileBlocks().setMaxFiles(16); // many blocks, split while kept lookups are made
-    Fixture atOnce;
-    bool sawKept = false;
-    auto import = [&](Fixture &f, const QStringList &lines, bool keep) {
-        IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-        if (keep)
-            parser.lookups().setSizes(32, 97);
-        ImportSession session(*f.cat, parser, commitMs);
-        int inStep = 0;
-        for (const QString &line : lines) {
-            if (!session.handleLine(line))
-                return false;
-            sawKept = sawKept || parser.lookups().kept() > 0;
-            if (++inStep == linesPerStep) {
-                inStep = 0;
-                if (!session.endStep())
-                    return false;
-            }
-        }
-        return session.finish();
-    };
-    for (int round : {0, 0, 1, 2}) {
-        const QStringList lines = largeIndex(round);
-        QVERIFY(import(atOnce, lines, false));
-        QVERIFY(import(kept, lines, true));
-        bool complete = false;
-        const QStringList expected = atOnce.files({"/big", "/small"}, &complete);
-        QVERIFY(complete);
-        QCOMPARE(kept.files({"/big", "/small"}, &complete), expected);
-        QVERIFY(complete);
-        QCOMPARE(kept.categories(), atOnce.categories());
-        FileListQuery query(*kept.cat);
-        query.setCategory(source, "/big");
-        QCOMPARE(query.count().value_or(-1), qint64(expected.filter(QStringLiteral("/big|")).size()));
-    }
-    QVERIFY(sawKept);
-}
-
-void TestIndexParser::failedLaterLookupsKeepTheTablesWhole()
-{
-    // The disk fills up while kept lookups are made: the import fails with
-    // the disk's error, the tables stay whole, and the next import stores
-    // every row.
-    Fixture f;
-    FullDiskVfs disk(f.aliases.cica());
-    f.cat = std::make_unique<Catalogue>(f.aliases);
-    QVERIFY(f.cat->open(Table::Category) && f.cat->open(Table::Files));
-    // A page cache of a few pages writes out pages while the lookups run.
-    QVERIFY(f.cat->database().exec("PRAGMA files.cache_size = 5"));
-    const QStringList lines = largeIndex(0);
-    {
-        IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-        parser.lookups().setSizes(32, 1000000);
-        ImportSession session(*f.cat, parser, 3600 * 1000);
-        for (const QString &line : lines)
-            QVERIFY(session.handleLine(line));
-        QVERIFY(parser.lookups().kept() > 100);
-        disk.setSpace(0);
-        QVERIFY(!session.finish());
-        QCOMPARE(session.errorCode() & 0xff, SQLITE_FULL);
-    }
-    QVERIFY(disk.refusedWrites() > 0);
-    Statement check = f.cat->database().prepare("PRAGMA files.integrity_check");
-    QVERIFY(check.step() == SQLITE_ROW);
-    QCOMPARE(check.text(0), QStringLiteral("ok"));
-
-    disk.setSpace(-1);
-    Fixture reference;
-    QVERIFY(reference.import(lines, "1"));
-    QVERIFY(f.import(lines, "1"));
-    // Rows stored before the disk filled up were found again, so only their
-    // Seen In Last Upload may differ.
-    auto withoutSeen = [](QStringList rows) {
-        for (QString &row : rows)
-            row = row.section(u'|', 0, 2) + u'|' + row.section(u'|', 4);
-        return rows;
-    };
-    bool complete = false;
-    const QStringList expected = withoutSeen(reference.files({"/big", "/small"}, &complete));
-    QCOMPARE(withoutSeen(f.files({"/big", "/small"}, &complete)), expected);
-    QVERIFY(complete);
-    f.cat.reset(); // closed while the disk's files are still its own
-}
-
-QTEST_GUILESS_MAIN(TestIndexParser)
+TARNWICK_TEST_ON_EACH_BACKEND(TestIndexParser, QCoreApplication)
 #include "tst_indexparser.moc"

@@ -2,6 +2,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Transaction.h"
@@ -194,7 +195,7 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
     QVERIFY(importing.inTransaction());
     // Larger than the page cache, too small to be committed for its size.
     QVERIFY(importing.pagesSpilled() > 0);
-    QVERIFY(importing.pagesSpilled() < ImportSession::spilledPagesPerCommit);
+    QVERIFY(importing.pagesSpilled() < TableFilesWriter::spilledPagesPerCommit);
 
     Catalogue browsing(fx.aliases);
     QVERIFY2(browsing.open(Table::Files), qPrintable(browsing.lastError()));
@@ -223,7 +224,7 @@ void TestImportStorage::transactionsThatFillThePageCacheCommitEarly()
         QVERIFY(step.ok());
     } while (step.stop != IndexImport::Stop::End);
     QVERIFY(run.import.commits() > 1);
-    QVERIFY(spilledBeforeCommit < 2 * ImportSession::spilledPagesPerCommit);
+    QVERIFY(spilledBeforeCommit < 2 * TableFilesWriter::spilledPagesPerCommit);
     QVERIFY(run.import.finish());
     QCOMPARE(FileTable(cat).count(), 40000);
 }

@@ -1,0 +1,240 @@
+// The Find in Catalogue benchmark: imports generated listings of N files in
+// S sources through the import's own classes, lets the index catch up after
+// each round of imports, and times the searches the window makes. Run by
+// hand (bench/README.md), never by ctest.
+
+#include "FindCorpus.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Configuration.h"
+#include "catalogue/FindIndexSync.h"
+#include "catalogue/FindSearch.h"
+#include "catalogue/SourceTable.h"
+#include "importer/ImportSession.h"
+#include "importer/IndexFileReader.h"
+#include "importer/IndexParser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tarnwick;
+using tarnwick::bench::FindCorpus;
+
+namespace {
+constexpr int linesPerStep = 1000;
+constexpr int firstPage = 200;
+constexpr int repeats = 5;
+
+QString sourceName(int s)
+{
+    return QStringLiteral("Archive %1").arg(s + 1, 2, 10, QLatin1Char('0'));
+}
+
+bool importListing(const Aliases &aliases, int source, const QString &listing, QString *error)
+{
+    Catalogue cat(aliases);
+    if (!cat.open(Table::Category) || !cat.open(Table::Files)) {
+        *error = cat.lastError();
+        return false;
+    }
+    IndexFileReader reader;
+    if (!reader.open(listing)) {
+        *error = reader.errorText();
+        return false;
+    }
+    IndexParser parser(cat, sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(cat, parser);
+    QString line;
+    while (!reader.atEnd()) {
+        for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {
+            if (!reader.readLine(line) || !session.handleLine(line)) {
+                *error = reader.errorText() + session.errorText();
+                return false;
+            }
+        }
+        if (!session.endStep()) {
+            *error = session.errorText();
+            return false;
+        }
+    }
+    if (!session.finish()) {
+        *error = session.errorText();
+        return false;
+    }
+    return true;
+}
+
+// One pass for every source, as the indexer makes after imports.
+bool catchUp(const Aliases &aliases, int sources, QString *error)
+{
+    Database db;
+    bool remade = false;
+    if (!FindIndexSync::open(db, aliases, &remade, error))
+        return false;
+    FindIndexSync sync(db);
+    for (int s = 0; s < sources; ++s)
+        if (!sync.catchUp(sourceName(s))) {
+            *error = sync.lastError();
+            return false;
+        }
+    return true;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+qint64 usedBytes(const QString &file)
+{
+    Database db;
+    if (!db.open(file, SQLITE_OPEN_READONLY))
+        return -1;
+    Statement pages = db.prepare("SELECT (SELECT page_count FROM pragma_page_count) - "
+                                 "(SELECT freelist_count FROM pragma_freelist_count),"
+                                 " (SELECT page_size FROM pragma_page_size)");
+    return pages.step() == SQLITE_ROW ? pages.integer(0) * pages.integer(1) : -1;
+}
+
+struct Timing {
+    double firstPageMs = 0;
+    qint64 matches = 0;
+    double countMs = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The window's work for a search: run, the first page of hits with their
+// rows, and separately the count; medians of `repeats`.
+Timing timeSearch(const Aliases &aliases, const QString &text, const FindFilter &filter)
+{
+    FindSearch search(aliases);
+    std::vector<double> pages, counts;
+    Timing t;
+    for (int r = 0; r < repeats; ++r) {
+        QElapsedTimer page;
+        page.start();
+        if (!search.run(text, filter))
+            return {-1, -1, -1};
+        const auto hits = search.hits(0, firstPage);
+        for (const FindHit &hit : hits.value_or(std::vector<FindHit>{}))
+            search.row(hit);
+        pages.push_back(seconds(page) * 1000);
+        QElapsedTimer count;
+        count.start();
+        t.matches = search.count().value_or(-1);
+        counts.push_back(seconds(count) * 1000);
+    }
+    t.firstPageMs = median(pages);
+    t.countMs = median(counts);
+    return t;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qint64 files = 10'000'000;
+    int sources = 20;
+    QString workdir = QDir::tempPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--files"))
+            files = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--sources"))
+            sources = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--workdir"))
+            workdir = args[i + 1];
+    }
+    QTemporaryDir dir(workdir + QStringLiteral("/find-bench-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("FIND_BENCH_KEEP"));
+    const Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
+    QDir().mkpath(aliases.cica());
+    {
+        Catalogue cat(aliases);
+        for (Table t : {Table::Source, Table::Category, Table::Files})
+            cat.create(t);
+        cat.open(Table::Source);
+        for (int s = 0; s < sources; ++s) {
+            SourceRecord r;
+            r.sourceName = sourceName(s);
+            r.importRoutine = QStringLiteral("1");
+            SourceTable(cat).append(r);
+        }
+    }
+    const qint64 perSource = files / sources;
+    std::printf("%lld files in %d sources (%lld each), in %s\n", perSource * sources, sources, perSource,
+                qPrintable(dir.path()));
+    QString error;
+    double importSeconds[2] = {0, 0};
+    double catchUpSeconds[2] = {0, 0};
+    for (int round = 1; round <= 2; ++round) {
+        for (int s = 0; s < sources; ++s) {
+            const QString listing = dir.filePath(QStringLiteral("listing.txt"));
+            if (!FindCorpus::write(listing, s, perSource, round, &error))
+                return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
+            QElapsedTimer timer;
+            timer.start();
+            if (!importListing(aliases, s, listing, &error))
+                return std::fprintf(stderr, "import: %s\n", qPrintable(error)), 1;
+            importSeconds[round - 1] += seconds(timer);
+            QFile::remove(listing);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!catchUp(aliases, sources, &error))
+            return std::fprintf(stderr, "catch-up: %s\n", qPrintable(error)), 1;
+        catchUpSeconds[round - 1] = seconds(timer);
+        std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds[round - 1],
+                    catchUpSeconds[round - 1], catchUpSeconds[round - 1] / importSeconds[round - 1]);
+        std::fflush(stdout);
+    }
+    const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
+    const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
+    std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
+                double(indexBytes) / double(tableBytes));
+
+    struct Query {
+        const char *label;
+        QString text;
+    };
+    const std::vector<Query> queries = {
+        {"rare word", FindCorpus::rareWord()},
+        {"common word", QStringLiteral("windows")},
+        {"two-word phrase", QStringLiteral("\"screen saver\"")},
+        {"prefix", QStringLiteral("scr*")},
+        {"broad prefix", QStringLiteral("ka*")},
+        {"name part", QStringLiteral("brun17")},
+        {"commonest word", QStringLiteral("and")},
+    };
+    std::printf("%-16s %-10s %12s %14s %12s\n", "query", "filter", "matches", "first page ms", "count ms");
+    for (const Query &q : queries) {
+        for (int onlyNew = 0; onlyNew < 2; ++onlyNew) {
+            FindFilter filter;
+            filter.onlyNew = onlyNew;
+            const Timing t = timeSearch(aliases, q.text, filter);
+            std::printf("%-16s %-10s %12lld %14.1f %12.1f\n", q.label, onlyNew ? "only new" : "all",
+                        t.matches, t.firstPageMs, t.countMs);
+        }
+    }
+    FindFilter best;
+    best.bestFirst = true;
+    std::printf("best matches first (ranks the newest %d matches):\n", FindSearch::rankedRows);
+    for (const Query &q : queries) {
+        const Timing t = timeSearch(aliases, q.text, best);
+        std::printf("%-16s %-10s %12lld %14.1f\n", q.label, "best", t.matches, t.firstPageMs);
+    }
+    std::fflush(stdout);
+    return 0;
+}

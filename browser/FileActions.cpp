@@ -1,0 +1,44 @@
+#include "FileActions.h"
+
+#include <utility>
+
+namespace tarnwick {
+
+void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog &log,
+                       const QString &pathName, const QString &fileName, const QString &description)
+{
+    if (log.append(pathName, fileName, description))
+        runtime.status.show(QStringLiteral("Added to the download list: %1/%2")
+                                .arg(withVisibleControls(pathName), withVisibleControls(fileName)));
+    else
+        boxes.downloadListNotWritten(log.path(), log.error());
+}
+
+QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName)
+{
+    return address + QLatin1Char(':') + pathName + QLatin1Char('/') + fileName;
+}
+
+void fetchByFtp(Runtime &runtime, const BrowserBoxes &boxes, const Configuration &config,
+                const QString &address, const QString &pathName, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    // A NUL would cut the argument short and a line break would split it on
+    // its way to the FTP server: such a target is never handed over.
+    for (const auto &[field, value] : {std::pair{QStringLiteral("InterNet Address"), address},
+                                       std::pair{QStringLiteral("Path Name"), pathName},
+                                       std::pair{QStringLiteral("File Name"), fileName}}) {
+        if (hasControlCharacter(value)) {
+            boxes.ftpRefused(field, withVisibleControls(ftpTarget(address, pathName, fileName)));
+            return;
+        }
+    }
+    QString program = config.ftpProgram;
+    if (program.isEmpty())
+        program = QStringLiteral("ws_ftp");
+    if (!runtime.launcher.startDetached(program, {ftpTarget(address, pathName, fileName)}))
+        boxes.ftpNotStarted();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,144 @@
+#include "FindCommands.h"
+
+#include "FileActions.h"
+
+#include "catalogue/FindIndexer.h"
+#include "catalogue/FileListQuery.h"
+#include "catalogue/SourceTable.h"
+
+#include <QLocale>
+
+namespace tarnwick {
+
+namespace {
+std::optional<QDate> readDate(const QString &text, const QString &field, QString *problem)
+{
+    if (text.trimmed().isEmpty())
+        return QDate();
+    const QStringList keys = parseSearchDate(text);
+    if (keys.isEmpty()) {
+        *problem = QStringLiteral("%1 '%2' is no date. Type a date as the file list shows it, or as yyyy-MM-dd.")
+                       .arg(field, text.trimmed());
+        return std::nullopt;
+    }
+    return QDate::fromString(keys.front(), Qt::ISODate);
+}
+} // namespace
+
+FindCommands::FindCommands(Runtime &runtime, const Configuration &config, FindIndexer *indexer)
+    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer), search_(config.aliases),
+      log_(config.aliases.transferLogFile())
+{
+}
+
+QString FindCommands::emptyQueryText()
+{
+    return QStringLiteral("Type what to find: words of file names and descriptions, word* for words that "
+                          "begin so, \"words in a row\", or a part of a file name.");
+}
+
+FindCommands::Outcome FindCommands::run(const Request &request)
+{
+    Outcome outcome;
+    if (!config_.aliases.catalogueServer().isEmpty()) {
+        outcome.status = QStringLiteral("Find in Catalogue searches a catalogue in :cica: only; "
+                                        "this one is on a PostgreSQL server.");
+        return outcome;
+    }
+    QString problem;
+    const std::optional<QDate> from = readDate(request.from, QStringLiteral("From:"), &problem);
+    const std::optional<QDate> to = from ? readDate(request.to, QStringLiteral("To:"), &problem) : std::nullopt;
+    if (!from || !to) {
+        outcome.status = problem;
+        return outcome;
+    }
+    FindFilter filter;
+    filter.sourceName = request.sourceName;
+    filter.onlyNew = request.onlyNew;
+    filter.from = *from;
+    filter.to = *to;
+    filter.bestFirst = request.bestFirst;
+    outcome.partial = indexer_ && indexer_->isIndexing();
+    if (indexer_) {
+        const FindIndexer::LeftOut left = indexer_->leftOut();
+        filter.leftOut = left.sources;
+        filter.allLeftOut = left.all;
+    }
+    if (!search_.run(request.text, filter)) {
+        if (search_.indexDamaged() && indexer_) {
+            indexer_->damaged();
+            outcome.status = QStringLiteral("The catalogue's index is damaged; it is being made anew. "
+                                            "Search again in a moment.");
+        } else if (outcome.partial) {
+            outcome.status = QStringLiteral("The catalogue is being indexed; search again in a moment.");
+        } else {
+            outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());
+        }
+        return outcome;
+    }
+    if (search_.query().isEmpty()) {
+        outcome.status = emptyQueryText();
+        return outcome;
+    }
+    const std::optional<qint64> count = search_.count();
+    if (!count) {
+        outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());
+        return outcome;
+    }
+    outcome.rows = *count;
+    outcome.status = *count == 0 ? QStringLiteral("No file found.")
+        : *count == 1            ? QStringLiteral("1 file found.")
+                                 : QStringLiteral("%1 files found.").arg(QLocale().toString(*count));
+    if (search_.query().wasCut())
+        outcome.status += QStringLiteral(" Only the first %1 words are used.").arg(FindQuery::maxTerms);
+    if (outcome.partial)
+        outcome.status += QStringLiteral(" The catalogue is being indexed: only the files indexed so far are searched.");
+    if (indexer_ && !indexer_->problem().isEmpty())
+        outcome.status += QStringLiteral(" The index cannot be kept current: %1").arg(indexer_->problem());
+    return outcome;
+}
+
+bool FindCommands::readSources()
+{
+    if (sourcesRead_)
+        return true;
+    Catalogue catalogue(config_.aliases);
+    if (!catalogue.open(Table::Source))
+        return false;
+    if (const auto all = SourceTable(catalogue).all()) {
+        for (const SourceRecord &source : *all) {
+            names_ << source.sourceName;
+            descriptions_ << source.sourceDescription;
+        }
+    }
+    sourcesRead_ = true;
+    return true;
+}
+
+QStringList FindCommands::sourceNames()
+{
+    readSources();
+    return names_;
+}
+
+QStringList FindCommands::sourceDescriptions()
+{
+    readSources();
+    return descriptions_;
+}
+
+void FindCommands::addToDownloadList(const FindRow &row)
+{
+    if (!log_.isOpen() && !log_.open()) {
+        boxes_.downloadListNotWritten(log_.path(), log_.error());
+        return;
+    }
+    tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description);
+}
+
+void FindCommands::ftpFetch(const FindRow &row)
+{
+    fetchByFtp(runtime_, boxes_, config_, search_.internetAddress(row.sourceName), row.pathName, row.fileName);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Aliases.h"
+#include "AnswerBuild.h"
+#include "Lookup.h"
+#include "Records.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// What an import's lookup of one file did.
+enum class FileMark { Added, Marked, Unchanged, Failed };
+
+class AnswerTable;
+class Catalogue;
+class CatalogueWriter;
+class FileList;
+
+// The catalogue as the forms, the libraries and the import see it, whichever
+// store holds SOURCE, CTGRY and FILES: the table files in :cica: (Catalogue)
+// or a PostgreSQL server (PgCatalogue). openCatalogue() gives the one the
+// configuration names. Failures follow the catalogue's error convention: the
+// result says so (false, nullopt, Lookup::failed()) and lastError() says what
+// went wrong, naming the table's file or the server, never a password.
+class CatalogueStore {
+public:
+    virtual ~CatalogueStore() = default;
+
+    virtual const Aliases &aliases() const = 0;
+    // How messages name the table: its file, or the table on the server.
+    virtual QString tableLocation(Table table) const = 0;
+    // Why this user may not change the table; "" when nothing is known
+    // against it (a table that cannot be opened says why when it is opened).
+    virtual QString writeProblem(Table table) = 0;
+    // Whether a table of that name is there to be opened (on a server they
+    // are made with the first connection).
+    virtual bool tableExists(Table table) const = 0;
+
+    virtual bool open(Table table) = 0;
+    virtual void close(Table table) = 0;
+    virtual bool isOpen(Table table) const = 0;
+    virtual bool isWritable(Table table) const = 0;
+    // Inside a Transaction (see Transaction.h, the one way to make one).
+    virtual bool inTransaction() const = 0;
+
+    virtual QString lastError() const = 0;
+    // False with lastError() set to `text` (the store's own error text when
+    // none is given).
+    virtual bool fail(const QString &text = {}) = 0;
+
+    // SOURCE, in its own order.
+    virtual std::optional<std::vector<SourceRecord>> sources() = 0;
+    // The first record, in table order, with that name or description.
+    virtual Lookup<SourceRecord> sourceByName(const QString &sourceName) = 0;
+    virtual Lookup<SourceRecord> sourceByDescription(const QString &description) = 0;
+    virtual bool setSelected(qint64 id, const QString &selected) = 0;
+    virtual bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) = 0;
+
+    // CTGRY, in key order.
+    virtual std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) = 0;
+    virtual Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) = 0;
+
+    // A category the source has already is replaced.
+    virtual bool putCategory(const CategoryRecord &record) = 0;
+
+    // FILES, in key order. markOrAdd() is the import's lookup, one file at a
+    // time (the import itself goes through newWriter()).
+    virtual FileMark markOrAdd(const FileRecord &record) = 0;
+    virtual std::optional<std::vector<FileRecord>> filesOf(const QString &sourceName,
+                                                           const QString &pathName) = 0;
+    virtual std::optional<qint64> fileCount() = 0;
+
+    // The menu's Clean, on CTGRY or FILES.
+    virtual bool deleteSource(Table table, const QString &sourceName) = 0;
+    virtual bool deleteAll(Table table) = 0;
+
+    // Keeps other programs from importing the source, and from cleaning it,
+    // until the store is closed: on a server a lock per source that other
+    // machines see (the import's lock file in :cica: covers one machine).
+    enum class SourceLock { Held, HeldElsewhere, Failed };
+    virtual SourceLock lockSourceForImport(const QString &sourceName)
+    {
+        (void)sourceName;
+        return SourceLock::Held;
+    }
+
+    // The browser's queries on one category's files.
+    virtual std::unique_ptr<FileList> newFileList() = 0;
+    // What an import writes through.
+    virtual std::unique_ptr<CatalogueWriter> newWriter() = 0;
+
+    // The report's answer table stays a local file in :priv:; this is the
+    // connection it is attached to.
+    virtual Catalogue &answerConnection() = 0;
+    // Runs the report query of the category into `answer` (of
+    // answerConnection()). SOURCE, CTGRY and FILES must be open.
+    virtual AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName,
+                                                 const QString &categoryName, ReportSelection selection) = 0;
+
+private:
+    friend class Transaction;
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// The catalogue the aliases name: a server when aliases.catalogueServer() is
+// set, else the table files in :cica:.
+std::unique_ptr<CatalogueStore> openCatalogue(const Aliases &aliases);
+
+} // namespace tarnwick

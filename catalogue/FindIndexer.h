@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Aliases.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace tarnwick {
+
+// Keeps the index of Find in Catalogue current, on a thread of its own, so
+// no window waits for it and an import runs as fast as without it: the
+// index catches up after each import and each Clean, not during them. At
+// its start it compares the index with the tables, rebuilds a missing or
+// damaged index, and catches up every source that is behind.
+//
+// One pass at a time writes an index, in this program or another one on
+// the same :cica: (a lock file, tarnwick-find.lock, says who).
+class FindIndexer : public QObject {
+    Q_OBJECT
+public:
+    explicit FindIndexer(const Aliases &aliases, QObject *parent = nullptr);
+    ~FindIndexer() override; // ends after the pass's current commit
+
+    void start();
+
+    // An import is about to write the tables: the pass running stops at its
+    // next commit, and none starts until importEnded().
+    void importStarting();
+    void importEnded(const QString &sourceName);
+    // A source's rows (all sources' for an empty name) are about to be
+    // deleted: searches leave the source out from now until a pass that
+    // started after cleared() has brought its part in line.
+    void clearing(const QString &sourceName);
+    void cleared(const QString &sourceName);
+    // A search met a damaged index: it is made anew.
+    void damaged();
+
+    // A pass runs or is waiting: searches answer on the rows indexed so far.
+    bool isIndexing() const;
+    struct LeftOut {
+        bool all = false;
+        QStringList sources;
+    };
+    LeftOut leftOut() const;
+    // Why the index cannot be kept current (a read-only :cica:, ...); empty when it can.
+    QString problem() const;
+
+    // For tests and the benchmark: called on the worker after each commit.
+    void setCommitHook(std::function<void()> hook);
+    void setRowsPerCommit(int rows);
+    // True once nothing is pending or running, within `ms`.
+    bool waitIdle(int ms);
+
+signals:
+    // From the worker thread; connections to objects of the window's thread are queued.
+    void indexingChanged(bool indexing);
+
+private:
+    struct Work {
+        bool check = false;   // compare the counts of every source
+        bool remake = false;  // the index file anew
+        bool dropAll = false; // the tables were emptied
+        std::set<QString> sources;
+        bool empty() const { return !check && !remake && !dropAll && sources.empty(); }
+        void add(const Work &other);
+    };
+    void run();
+    void process(Work work, qint64 pass);
+    bool keepGoing();
+    void setIndexing(bool indexing);
+    void schedule(const Work &work);
+
+    Aliases aliases_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::thread thread_;
+    Work pending_;
+    bool running_ = false;
+    bool holdOff_ = false;
+    bool stopping_ = false;
+    bool indexing_ = false;
+    qint64 sequence_ = 0;
+    std::map<QString, qint64> leftOut_; // source -> the request that may show it again
+    qint64 allLeftOut_ = 0;
+    QString problem_;
+    std::function<void()> commitHook_;
+    int rowsPerCommit_ = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,411 @@
+#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueCopy.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/Schema.h"
+#include "catalogue/pg/Pg.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgSchema.h"
+#include "tests/support/pg/PgTestServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarnwick;
+using tarnwick::pg::testing::PgTestServer;
+
+namespace {
+
+constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files};
+
+const char *columns(Table table)
+{
+    switch (table) {
+    case Table::Source:
+        return "rowid, \"Source Name\", \"Source Description\", \"Selected\", \"Last Import Date\","
+               " \"Import Elapsed Time\", \"InterNet Address\", \"Import Name\", \"Import Routine #\","
+               " \"Import Interleave\"";
+    case Table::Category:
+        return "\"Source Name\", \"Category Name\", \"Path Name\", \"Date Time Modified\"";
+    case Table::Files:
+        break;
+    }
+    return "\"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\", \"Description\"";
+}
+
+// Rows to store: the table, then each field as it goes into the file; a
+// QByteArray is stored as those bytes, a null QVariant as NULL.
+struct Row {
+    Table table;
+    QVariantList fields;
+};
+using Rows = QList<Row>;
+
+QByteArray bytes(const char *text)
+{
+    return QByteArray(text);
+}
+
+Row source(qint64 rowid, const char *name, const char *date)
+{
+    return {Table::Source, {rowid, bytes(name), bytes("desc"), bytes("Yes"), bytes(date), bytes("00:01:02"),
+                            bytes("ftp.example.org"), bytes("IDX.TXT"), bytes("3"), 250}};
+}
+
+Row category(const QByteArray &name, const QByteArray &path)
+{
+    return {Table::Category, {bytes("SIMTEL"), name, path, bytes("1999-12-31 23:59")}};
+}
+
+Row file(const char *date, const QByteArray &name, const QVariant &seen, const QByteArray &description)
+{
+    return {Table::Files, {bytes("SIMTEL"), bytes("/pub/msdos"), bytes(date), name, seen, description}};
+}
+
+// Each row of every table, each field as its type and bytes: equal dumps are equal tables.
+QStringList dumpFiles(const Aliases &aliases)
+{
+    Catalogue cat(aliases);
+    QStringList rows;
+    for (Table t : allTables) {
+        if (!cat.tableExists(t)) {
+            rows << QStringLiteral("%1 missing").arg(QLatin1String(tableName(t)));
+            continue;
+        }
+        if (!cat.open(t))
+            return {cat.lastError()};
+        const QStringList names = QString::fromLatin1(columns(t)).split(QStringLiteral(", "));
+        QStringList parts;
+        for (const QString &c : names)
+            parts << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(c);
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2.%3 ORDER BY %4")
+                                   .arg(parts.join(QStringLiteral(" || '|' || ")), QLatin1String(tableSchemaName(t)),
+                                        QLatin1String(tableName(t)), t == Table::Source ? "rowid" : columns(t))
+                                   .toUtf8();
+        Statement q = cat.database().prepare(sql.constData());
+        if (!q.valid())
+            return {cat.database().errorText()};
+        while (q.step() == SQLITE_ROW)
+            rows << QLatin1String(tableName(t)) + u' ' + q.text(0);
+    }
+    return rows;
+}
+
+// The server's tables as text, or which are missing.
+QStringList dumpServer(pg::Connection &db)
+{
+    QStringList rows;
+    for (Table t : allTables) {
+        const QByteArray name = pg::quotedTableName(t);
+        const pg::Result exists = db.exec("SELECT to_regclass($1) IS NOT NULL", {name});
+        if (exists.text(0, 0) != u"t") {
+            rows << QString::fromLatin1(name) + QStringLiteral(" missing");
+            continue;
+        }
+        const pg::Result r = db.exec(("SELECT * FROM " + name + " ORDER BY 1, 2, 3").constData());
+        if (!r.ok())
+            return {db.lastError()};
+        for (int row = 0; row < r.rows(); ++row) {
+            QStringList fields;
+            for (int c = 0; c < r.columns(); ++c)
+                fields << (r.isNull(row, c) ? QStringLiteral("NULL") : r.text(row, c));
+            rows << QString::fromLatin1(name) + u' ' + fields.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The rows of the table files and the names of the files, leaving out the
+// side files SQLite makes and removes as it opens and closes a table.
+QStringList filesState(const Aliases &aliases)
+{
+    QStringList names;
+    QDirIterator it(aliases.cica(), QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")))
+            names << name;
+    }
+    names.sort();
+    return dumpFiles(aliases) + names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rows)
+
+class CatalogueCopyTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<PgTestServer> server_;
+    pg::Connection admin_;
+    int folders_ = 0;
+
+    Aliases newFolder()
+    {
+        const QString name = QStringLiteral("f%1").arg(++folders_);
+        Aliases aliases(dir_.filePath(name + QStringLiteral("/cica")), dir_.filePath(name + QStringLiteral("/priv")));
+        QDir().mkpath(aliases.cica());
+        QDir().mkpath(aliases.priv());
+        return aliases;
+    }
+
+    // The delivered catalogue with `rows` added, and `extraFiles` generated files.
+    bool fill(const Aliases &aliases, const Rows &rows, int extraFiles = 0)
+    {
+        QString error;
+        if (!deliverCatalogue(aliases, &error)) {
+            qWarning() << error;
+            return false;
+        }
+        Catalogue cat(aliases);
+        for (Table t : allTables)
+            if (!cat.open(t)) {
+                qWarning() << cat.lastError();
+                return false;
+            }
+        Database &db = cat.database();
+        db.exec("BEGIN");
+        for (const Row &row : rows) {
+            QByteArray marks;
+            for (qsizetype i = 1; i <= row.fields.size(); ++i)
+                marks += (i > 1 ? ", ?" : "?");
+            const QByteArray sql = QByteArray("INSERT INTO ") + tableSchemaName(row.table) + '.'
+                                   + tableName(row.table) + " (" + columns(row.table) + ") VALUES (" + marks + ')';
+            Statement insert = db.prepare(sql.constData());
+            for (qsizetype i = 0; i < row.fields.size(); ++i) {
+                const QVariant &v = row.fields[i];
+                if (v.isNull())
+                    insert.bindNull(int(i + 1));
+                else if (v.typeId() == QMetaType::QByteArray)
+                    insert.bind(int(i + 1), v.toByteArray());
+                else
+                    insert.bind(int(i + 1), v.toLongLong());
+            }
+            if (!insert.run()) {
+                qWarning() << db.errorText();
+                return false;
+            }
+        }
+        Statement many = db.prepare("INSERT INTO files.FILES VALUES ('BIG', '/big', CASE WHEN ?1 % 7 = 0 THEN '' "
+                                    "ELSE '2001-02-03' END, 'F' || ?1, CASE WHEN ?1 % 3 = 0 THEN NULL ELSE ?1 % 5 END,"
+                                    " 'file ' || ?1)");
+        for (int i = 0; i < extraFiles; ++i)
+            if (!many.bind(1, qint64(i)).run()) {
+                qWarning() << db.errorText();
+                return false;
+            }
+        return db.exec("COMMIT");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server_ = std::make_unique<PgTestServer>();
+        if (server_->errorText().startsWith(QLatin1String("The PostgreSQL server programs")))
+            QSKIP(qPrintable(server_->errorText()));
+        QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
+        QVERIFY2(admin_.open(server_->connectionString()), qPrintable(admin_.lastError()));
+    }
+
+    void init()
+    {
+        QVERIFY2(admin_.run("DROP SCHEMA public CASCADE"), qPrintable(admin_.lastError()));
+        QVERIFY(admin_.run("CREATE SCHEMA public"));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<Rows>("stored");
+        QTest::addColumn<Rows>("expected"); // what the files hold after the round trip
+        QTest::addColumn<int>("extraFiles");
+        QTest::addColumn<bool>("targetFilesExist");
+
+        const Rows blanks{source(40, "ZZZ", ""), source(41, "AAA", "2020-05-06"),
+                          file("", "BLANK.ZIP", 0, ""), file("1999-01-01", "OLD.ZIP", QVariant(), "d"),
+                          file("2024-02-29", "LEAP.ZIP", 1, "x"), file("2024-03-01", "NEG.ZIP", -5, "y")};
+        QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false;
+        QTest::newRow("into empty table files") << blanks << blanks << 0 << true;
+
+        const Rows odd{category("it's \"quoted\"", "/pub/<b>&amp;</b>"),
+                       category("tab\there", "back\\slash\nnew line\r"),
+                       category("Größe", "日本語/ファイル"),
+                       file("2000-01-01", "a'b\"c", 2, "<script>alert('x')</script> \\N"),
+                       file("2000-01-01", "\\.", QVariant(), "\\.\n\\.")};
+        QTest::newRow("quotes, markup, escapes, non-ASCII") << odd << odd << 0 << false;
+
+        QTest::newRow("Latin-1 bytes read as Latin-1")
+            << Rows{file("2010-10-10", "caf\xe9.zip", 1, "na\xefve \xa9 1998")}
+            << Rows{file("2010-10-10", "caf\xc3\xa9.zip", 1, "na\xc3\xafve \xc2\xa9 1998")} << 0 << false;
+
+        QTest::newRow("more files than one fetch")
+            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(Rows, stored);
+        QFETCH(Rows, expected);
+        QFETCH(int, extraFiles);
+        QFETCH(bool, targetFilesExist);
+
+        const Aliases from = newFolder(), back = newFolder(), wanted = newFolder();
+        QVERIFY(fill(from, stored, extraFiles));
+        QVERIFY(fill(wanted, expected, extraFiles));
+        if (targetFilesExist) {
+            Catalogue empty(back);
+            for (Table t : allTables)
+                QVERIFY2(empty.create(t), qPrintable(empty.lastError()));
+        }
+
+        CatalogueCopy up(from, server_->connectionString());
+        QVERIFY2(up.toServer(), qPrintable(up.lastError()));
+        const QStringList original = dumpFiles(from);
+        QCOMPARE(up.copied().files + up.copied().categories + up.copied().sources,
+                 qint64(original.size()));
+
+        CatalogueCopy down(back, server_->connectionString());
+        QVERIFY2(down.fromServer(), qPrintable(down.lastError()));
+        QCOMPARE(dumpFiles(back), dumpFiles(wanted));
+
+        // A source added on the server after the copy goes after the copied ones.
+        PgCatalogue onServer(from, server_->connectionString());
+        QVERIFY2(onServer.open(Table::Source), qPrintable(onServer.lastError()));
+        QVERIFY(admin_.run("INSERT INTO \"SOURCE\" (\"Source Name\") VALUES ('NEWEST')"));
+        const auto sources = onServer.sources();
+        QVERIFY2(sources, qPrintable(onServer.lastError()));
+        QCOMPARE(sources->back().sourceName, QStringLiteral("NEWEST"));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::addColumn<QString>("serverSetup"); // SQL run on the server first; "copy": a copy already there
+        QTest::addColumn<QString>("filesSetup");  // "catalogue", "delivered", "none", "odd CTGRY", "filled"
+        QTest::addColumn<QString>("messagePart");
+
+        QTest::newRow("to a server holding a catalogue")
+            << true << "copy" << "catalogue" << "is not empty: \"SOURCE\", \"CTGRY\" and \"FILES\" hold rows";
+        QTest::newRow("to a server with only the delivered sources")
+            << true << "open" << "catalogue" << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server whose CTGRY is another table")
+            << true << "CREATE TABLE \"CTGRY\" (x integer)" << "catalogue" << "The table \"CTGRY\" is not a catalogue table";
+        QTest::newRow("to a server, a date it cannot take")
+            << true << "" << "bad date" << "cannot be stored in \"FILES\"";
+        QTest::newRow("from a server without a catalogue")
+            << false << "" << "none" << "holds no catalogue: there is no table \"SOURCE\"";
+        QTest::newRow("from a server whose FILES is another table")
+            << false << "copy; DROP TABLE \"FILES\"; CREATE TABLE \"FILES\" (\"Source Name\" text)" << "none"
+            << "The table \"FILES\" on the server";
+        QTest::newRow("into table files holding a catalogue")
+            << false << "copy" << "filled" << "FILES.DB hold rows";
+        QTest::newRow("into the delivered table files")
+            << false << "copy" << "delivered" << "SOURCE.DB holds rows";
+        QTest::newRow("into table files whose CTGRY is another table")
+            << false << "copy" << "odd CTGRY" << "CTGRY.DB";
+    }
+
+    void refused()
+    {
+        QFETCH(bool, toServer);
+        QFETCH(QString, serverSetup);
+        QFETCH(QString, filesSetup);
+        QFETCH(QString, messagePart);
+
+        const QString password = QStringLiteral("Never-Sh0wn");
+        const QString server = server_->connectionString() + QStringLiteral(" password=") + password;
+        for (const QString &step : serverSetup.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+            if (step == u"copy") {
+                const Aliases other = newFolder();
+                QVERIFY(fill(other, {category("C", "/c"), file("", "F", 0, "")}));
+                CatalogueCopy first(other, server_->connectionString());
+                QVERIFY2(first.toServer(), qPrintable(first.lastError()));
+            } else if (step == u"open") {
+                PgCatalogue first(newFolder(), server_->connectionString());
+                QVERIFY2(first.open(Table::Source), qPrintable(first.lastError()));
+            } else {
+                QVERIFY2(admin_.run(step.toUtf8().constData()), qPrintable(admin_.lastError()));
+            }
+        }
+
+        const Aliases files = newFolder();
+        if (filesSetup == u"catalogue" || filesSetup == u"filled") {
+            QVERIFY(fill(files, {category("K", "/k"), file("2001-01-01", "G", 3, "g")}));
+        } else if (filesSetup == u"bad date") {
+            QVERIFY(fill(files, {file("2001-13-45", "BAD", 0, "")}));
+        } else if (filesSetup == u"delivered") {
+            QVERIFY(deliverCatalogue(files));
+        } else if (filesSetup == u"odd CTGRY") {
+            Database odd;
+            QVERIFY(odd.open(files.cica() + QStringLiteral("/CTGRY.DB"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+            QVERIFY(odd.exec("CREATE TABLE CTGRY (x)"));
+        }
+
+        const QStringList serverBefore = dumpServer(admin_);
+        const QStringList filesBefore = filesState(files);
+
+        CatalogueCopy copy(files, server);
+        QVERIFY(!(toServer ? copy.toServer() : copy.fromServer()));
+        QVERIFY2(copy.lastError().contains(messagePart), qPrintable(copy.lastError()));
+        QVERIFY2(!copy.lastError().contains(password), qPrintable(copy.lastError()));
+        QVERIFY2(copy.lastError().contains(toServer || filesSetup == u"none" ? copy.serverName() : files.cica()),
+                 qPrintable(copy.lastError()));
+
+        QCOMPARE(dumpServer(admin_), serverBefore);
+        QCOMPARE(filesState(files), filesBefore);
+    }
+    // The program says what it did and ends with a code a script can test.
+    void program_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "SERVER" and "CICA" stand for the test's
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+
+        QTest::newRow("to the empty server") << QStringList{"--cica", "CICA", "--to-server", "SERVER"} << 0
+                                             << " sources, 1 categories and 1 files from";
+        QTest::newRow("to it again") << QStringList{"--cica", "CICA", "--to-server", "SERVER", "again"} << 1
+                                     << "is not empty";
+        QTest::newRow("back into the filled folder") << QStringList{"--from-server", "SERVER", "--cica", "CICA", "again"}
+                                                     << 1 << "is not empty";
+        QTest::newRow("no direction") << QStringList{"--cica", "CICA"} << 2 << "usage: tarnwick-copy";
+    }
+
+    void program()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+
+        const Aliases files = newFolder();
+        QVERIFY(fill(files, {category("C", "/c"), file("", "F", 0, "")}));
+        const QString password = QStringLiteral("Never-Sh0wn");
+        if (arguments.removeAll(QStringLiteral("again"))) {
+            CatalogueCopy first(files, server_->connectionString());
+            QVERIFY2(first.toServer(), qPrintable(first.lastError()));
+        }
+        arguments.replaceInStrings(QStringLiteral("SERVER"), server_->connectionString() + " password=" + password);
+        arguments.replaceInStrings(QStringLiteral("CICA"), files.cica());
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick-copy"), arguments);
+        QVERIFY(program.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(said.contains(output), qPrintable(said));
+        QVERIFY2(!said.contains(password.mid(1)), qPrintable(said));
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueCopyTest)
+#include "tst_cataloguecopy.moc"

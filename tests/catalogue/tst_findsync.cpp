@@ -1,0 +1,235 @@
+#include "FindFixture.h"
+
+
+#include <QFile>
+
+using namespace tarnwick;
+using namespace findtest;
+
+namespace {
+FindFilter newest()
+{
+    return {};
+}
+} // namespace
+
+class FindSyncTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void catchUpFollowsImportsAndMarks();
+    void oddDatesKeepTheirOrder();
+    void rowsGoneFromTheTablesRebuildThePart();
+    void manyFilesOfOneDayWidenTheIds();
+    void missingOrDamagedIndexIsReported_data();
+    void missingOrDamagedIndexIsReported();
+    void searchBetweenCommitsSeesTheRowsWritten();
+
+private:
+    std::unique_ptr<FindFixture> fx_;
+};
+
+void FindSyncTest::init()
+{
+    fx_ = std::make_unique<FindFixture>();
+    QVERIFY(fx_->add(standardRows));
+    QVERIFY(fx_->catchUp());
+}
+
+void FindSyncTest::cleanup()
+{
+    fx_.reset();
+}
+
+void FindSyncTest::catchUpFollowsImportsAndMarks()
+{
+    FindFilter fresh;
+    fresh.onlyNew = true;
+    QCOMPARE(fx_->find("brun", fresh), QStringList{"vbrun300.zip"});
+    // A later import: two files more, vbrun300.zip found again.
+    QVERIFY(fx_->add({{cica, util, "1995-09-09", "toaster.zip", "Flying toasters screen saver", true},
+                      {simtel, desktop, "1995-09-10", "runtime.txt", "About runtime files", false},
+                      {cica, util, "1995-06-01", "vbrun300.zip", "Visual Basic runtime library", false}}));
+    // Behind the tables: the search answers on what was indexed.
+    QCOMPARE(fx_->find("brun", fresh), QStringList{"vbrun300.zip"});
+    QCOMPARE(fx_->find("toasters"), QStringList{"screen.zip"});
+
+    FindIndexSync::Stats stats;
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(stats.added, 2);
+    QCOMPARE(stats.marksChanged, 1);
+    QVERIFY(!stats.rebuilt);
+    QCOMPARE(fx_->find("brun", fresh), QStringList{});
+    QCOMPARE(fx_->find("toasters"), (QStringList{"toaster.zip", "screen.zip"}));
+    QCOMPARE(fx_->find("runtime"), (QStringList{"runtime.txt", "vbrun300.zip", "vbrun100.zip"}));
+    QCOMPARE(fx_->find("screen", fresh), (QStringList{"toaster.zip", "ssaver22.zip"}));
+
+    // A file marked new again (by hand) gets its mark back.
+    QVERIFY(fx_->exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 0 WHERE \"File Name\" = 'chess.zip'"));
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(stats.marksChanged, 1);
+    QCOMPARE(fx_->find("chess", fresh), QStringList{"chess.zip"});
+
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(stats.added + stats.marksChanged, 0);
+}
+
+void FindSyncTest::oddDatesKeepTheirOrder()
+{
+    // Dates an import never writes, but FILES.DB can hold: they sort as
+    // text among the others, and ids give them the day of the blank date.
+    for (const char *date : {"0999-12-31", "unknown", "1995-02-30", "1995-1-1", "9999-12-31", "1000-01-01"})
+        QVERIFY(fx_->exec(QStringLiteral("INSERT INTO files.FILES VALUES ('%1', '%2', '%3', 'odd%3.txt', 0, 'Odd date')")
+                              .arg(cica, games, QString::fromLatin1(date))));
+    FindIndexSync::Stats stats;
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(stats.added, 6);
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(stats.added, 0);
+    QVERIFY(!stats.rebuilt);
+
+    FindSearch search(fx_->aliases);
+    QVERIFY(search.run("odd", newest()));
+    const QStringList found = FindFixture::names(search);
+    QCOMPARE(found.mid(0, 2), (QStringList{"odd9999-12-31.txt", "odd1000-01-01.txt"}));
+    QCOMPARE(found.size(), 6);
+    const auto hits = search.hits(0, 6);
+    QVERIFY(hits);
+    QStringList dates;
+    for (const FindHit &hit : *hits)
+        dates << search.row(hit)->date;
+    QCOMPARE(dates.mid(0, 2), (QStringList{"9999-12-31", "1000-01-01"}));
+    dates.sort();
+    QCOMPARE(dates, (QStringList{"0999-12-31", "1000-01-01", "1995-02-30", "1995-1-1", "9999-12-31", "unknown"}));
+}
+
+void FindSyncTest::rowsGoneFromTheTablesRebuildThePart()
+{
+    QVERIFY(fx_->exec("DELETE FROM files.FILES WHERE \"File Name\" = 'screen.zip'"));
+    // Until the pass: the window shows such a row as no longer in the tables.
+    FindSearch search(fx_->aliases);
+    QVERIFY(search.run("toasters", newest()));
+    const auto hits = search.hits(0, 10);
+    QVERIFY(hits && hits->size() == 1);
+    QVERIFY(!search.row(hits->front())->inTables);
+
+    FindIndexSync::Stats stats;
+    QVERIFY(fx_->catchUp(&stats));
+    QVERIFY(stats.rebuilt);
+    QCOMPARE(fx_->find("screen"), QStringList{"ssaver22.zip"});
+    QCOMPARE(fx_->find("brun"), (QStringList{"vbrun300.zip", "vbrun100.zip"}));
+
+    QVERIFY(fx_->exec(QStringLiteral("DELETE FROM files.FILES WHERE \"Source Name\" = '%1'").arg(simtel)));
+    QVERIFY(fx_->catchUp(&stats));
+    QCOMPARE(fx_->find("brun"), QStringList{"vbrun300.zip"});
+    Database db;
+    bool remade = false;
+    QString error;
+    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    QVERIFY(!remade);
+    const auto parts = FindIndex::parts(db);
+    QVERIFY(parts);
+    QCOMPARE(int(parts->size()), 1);
+    QCOMPARE(parts->front().sourceName, cica);
+}
+
+void FindSyncTest::manyFilesOfOneDayWidenTheIds()
+{
+    std::vector<Row> bulk;
+    for (int i = 0; i < 300; ++i)
+        bulk.push_back({simtel, desktop, "1995-08-01", QStringLiteral("bulk%1.zip").arg(i, 3, 10, QLatin1Char('0')),
+                        "Bulk upload", true});
+    QVERIFY(fx_->add(bulk));
+    FindIndexSync::Stats stats;
+    QVERIFY(fx_->catchUp(&stats));
+    QVERIFY(stats.rebuilt);
+    QCOMPARE(stats.added, 302);
+    FindSearch search(fx_->aliases);
+    QVERIFY(search.run("bulk", newest()));
+    QCOMPARE(search.count(), std::optional<qint64>(300));
+    QVERIFY(search.run("zip", newest()));
+    const QStringList all = FindFixture::names(search);
+    QCOMPARE(all.size(), 306);
+    // The day's files come before the older ones, after none newer.
+    QCOMPARE(all.indexOf("chess.zip"), 301);
+
+}
+
+void FindSyncTest::missingOrDamagedIndexIsReported_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no index file at all
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("not a database") << QByteArray("This is not an index.\n").repeated(300) << true;
+    QTest::newRow("a foreign database") << QByteArray("SQLite format 3") << true;
+}
+
+void FindSyncTest::missingOrDamagedIndexIsReported()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+    QVERIFY(FindIndex::remove(fx_->indexFile()));
+    if (content == "SQLite format 3") {
+        Database foreign;
+        QVERIFY(foreign.open(fx_->indexFile(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        QVERIFY(foreign.exec("CREATE TABLE parts (x)"));
+    } else if (!content.isEmpty()) {
+        QFile file(fx_->indexFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    FindSearch search(fx_->aliases);
+    QVERIFY(!search.run("screen", newest()));
+    QVERIFY(search.lastError().contains(fx_->indexFile()));
+    QCOMPARE(search.indexDamaged(), damaged);
+
+    // The next pass makes it anew, whole.
+    Database db;
+    bool remade = false;
+    QString error;
+    QVERIFY2(FindIndexSync::open(db, fx_->aliases, &remade, &error), qPrintable(error));
+    QCOMPARE(remade, damaged);
+    db.close();
+    QVERIFY(fx_->catchUp());
+    QVERIFY(search.run("screen", newest()));
+    QCOMPARE(FindFixture::names(search), screens);
+}
+
+void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
+{
+    QVERIFY(FindIndex::remove(fx_->indexFile()));
+    std::vector<Row> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({cica, util, QDate(1991, 1, 1).addDays(i).toString(Qt::ISODate),
+                        QStringLiteral("t%1.zip").arg(i), "Tool", true});
+    QVERIFY(fx_->add(many));
+    Database db;
+    bool remade = false;
+    QString error;
+    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync sync(db);
+    sync.setRowsPerCommit(100);
+    QList<qint64> seen;
+    const bool done = sync.catchUp(cica, [&] {
+        FindSearch search(fx_->aliases);
+        if (!search.run("tool", newest()))
+            return false;
+        seen << search.count().value_or(-1);
+        return seen.size() < 4;
+    });
+    QVERIFY(!done);
+    QVERIFY(sync.lastError().isEmpty());
+    // The adds go in id order, a hundred a commit; the first is readme.txt
+    // of the blank date.
+    QCOMPARE(seen, (QList<qint64>{99, 199, 299, 399}));
+    QVERIFY(sync.catchUp(cica));
+    FindSearch search(fx_->aliases);
+    QVERIFY(search.run("tool", newest()));
+    QCOMPARE(search.count(), std::optional<qint64>(1000));
+}
+
+QTEST_GUILESS_MAIN(FindSyncTest)
+#include "tst_findsync.moc"

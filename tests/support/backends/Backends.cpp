@@ -1,0 +1,177 @@
+#include "Backends.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/pg/Pg.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "tests/support/pg/PgTestServer.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace tarnwick::testing {
+
+namespace {
+
+Backend current = Backend::TableFiles;
+
+// One cluster for the whole test program, started when the first server test needs it.
+pg::testing::PgTestServer &server()
+{
+    static pg::testing::PgTestServer cluster;
+    return cluster;
+}
+
+bool emptyDatabase(QString *error)
+{
+    pg::Connection admin;
+    if (!admin.open(server().connectionString()) || !admin.run("DROP SCHEMA public CASCADE")
+        || !admin.run("CREATE SCHEMA public")) {
+        *error = admin.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString backendName(Backend backend)
+{
+    return backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("table files");
+}
+
+Backend currentBackend()
+{
+    return current;
+}
+
+QString serverMissing()
+{
+    const QString error = server().errorText();
+    return error.startsWith(QLatin1String("The PostgreSQL server programs")) ? error : QString();
+}
+
+QString serverProblem()
+{
+    return server().isRunning() ? QString() : server().errorText();
+}
+
+std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSources, QString *error)
+{
+    QDir().mkpath(aliases.cica());
+    QDir().mkpath(aliases.priv());
+    if (current == Backend::Server) {
+        if (!server().isRunning()) {
+            *error = server().errorText();
+            return nullptr;
+        }
+        if (!emptyDatabase(error))
+            return nullptr;
+        aliases.setCatalogueServer(server().connectionString());
+        return openCatalogue(aliases);
+    }
+    aliases.setCatalogueServer(QString());
+    if (withSources && !deliverCatalogue(aliases, error))
+        return nullptr;
+    auto catalogue = std::make_unique<Catalogue>(aliases);
+    for (Table t : {Table::Category, Table::Files}) {
+        if (!catalogue->create(t)) {
+            *error = catalogue->lastError();
+            return nullptr;
+        }
+    }
+    return catalogue;
+}
+
+bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+            const QVariantList &values, QString *error)
+{
+    QString problem;
+    bool ok = false;
+    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+        Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (v.isNull())
+                statement.bindNull(i + 1);
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                statement.bind(i + 1, v.toLongLong());
+            else
+                statement.bind(i + 1, v.toString());
+        }
+        ok = statement.valid() && statement.run();
+        if (!ok)
+            problem = files->database().errorText();
+    } else if (auto *server = dynamic_cast<PgCatalogue *>(&store)) {
+        pg::Params params;
+        for (const QVariant &v : values)
+            params.push_back(v.isNull() ? pg::Param() : pg::Param(v.toString()));
+        ok = server->settle() && server->connection().run(serverSql.toUtf8().constData(), params);
+        if (!ok)
+            problem = server->connection().lastError();
+        server->batch().forget();
+    }
+    if (error)
+        *error = problem;
+    return ok;
+}
+
+std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+                                    QString *error)
+{
+    QStringList rows;
+    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+        Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
+        int rc = statement.valid() ? SQLITE_ROW : SQLITE_ERROR;
+        while (statement.valid() && (rc = statement.step()) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(statement.handle()); ++c)
+                values << statement.text(c);
+            rows << values.join(u'|');
+        }
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = files->database().errorText();
+            return std::nullopt;
+        }
+        return rows;
+    }
+    auto *server = dynamic_cast<PgCatalogue *>(&store);
+    if (!server || !server->settle()) {
+        if (error)
+            *error = server ? server->lastError() : QStringLiteral("no such store");
+        return std::nullopt;
+    }
+    const pg::Result result = server->connection().exec(serverSql.toUtf8().constData());
+    if (!result.ok()) {
+        if (error)
+            *error = server->connection().lastError();
+        return std::nullopt;
+    }
+    for (int r = 0; r < result.rows(); ++r) {
+        QStringList values;
+        for (int c = 0; c < result.columns(); ++c)
+            values << result.text(r, c);
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+QString serverConnectionString()
+{
+    return server().connectionString();
+}
+
+int runOnEachBackend(QObject &test, int argc, char **argv)
+{
+    int failed = 0;
+    for (Backend backend : {Backend::TableFiles, Backend::Server}) {
+        current = backend;
+        std::printf("********* On the %s *********\n", qPrintable(backendName(backend)));
+        std::fflush(stdout);
+        failed |= QTest::qExec(&test, argc, argv);
+    }
+    return failed;
+}
+
+} // namespace tarnwick::testing
