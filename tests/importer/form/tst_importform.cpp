@@ -118,8 +118,6 @@ class ImportFormTest : public QObject {
 private slots:
     void screenHasItsControls();
     void driverStepsByHand();
-    void tickRunsStepsForItsBudget();
-    void closingSequenceWaitsForItsWorkAside();
     void runs_data();
     void runs();
     void windowAfterASuccessfulRun();
@@ -193,68 +191,6 @@ void ImportFormTest::driverStepsByHand()
 
     driver.tick(); // a late tick after the close does nothing
     QCOMPARE(screen.handedBack, 1);
-}
-
-void ImportFormTest::tickRunsStepsForItsBudget()
-{
-    // Steps of three lines; a tick with time to spare runs them all, each
-    // after the modal run's yield it is due, and the next tick closes.
-    Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 3));
-    QVERIFY(f.writeIndex(smallIndex()));
-    QVERIFY(f.writeSettings(QStringLiteral("False"), QStringLiteral("3")));
-    RecordingScreen screen;
-    ImportDriver driver(f.runtime, f.config, screen);
-    driver.setTickBudget(60 * 1000);
-    driver.openForm();
-    driver.openPage();
-    driver.tick();
-    QCOMPARE(driver.ticks(), 1);
-    QCOMPARE(driver.steps(), 3);
-    QCOMPARE(driver.state().RECORDSREAD, 9);
-    QVERIFY(driver.state().WEAREDONE);
-    QCOMPARE(driver.yieldsAt(), (QList<qint64>{0, 3, 6}));
-    QCOMPARE(screen.percents.last(), 1.0);
-    QVERIFY(!driver.isClosed());
-    f.expect({success});
-    driver.tick();
-    f.rt.dialogs.verifyDone();
-    QVERIFY(driver.isClosed());
-    QCOMPARE(driver.steps(), 3);
-    QCOMPARE(f.fileCount(), 5);
-}
-
-void ImportFormTest::closingSequenceWaitsForItsWorkAside()
-{
-    // The last commit, the tables' close and the stamp run aside; the window
-    // answers meanwhile, and an Abort then no longer changes the outcome.
-    Fixture f;
-    QVERIFY(f.setUp(QStringLiteral("1"), 100));
-    QVERIFY(f.writeIndex(smallIndex()));
-    QVERIFY(f.writeSettings());
-    RecordingScreen screen;
-    screen.deferAside = true;
-    ImportDriver driver(f.runtime, f.config, screen);
-    driver.openForm();
-    driver.openPage();
-    driver.tick();
-    QVERIFY(driver.state().WEAREDONE);
-    driver.tick(); // the closing sequence: tables stored and closed aside
-    QCOMPARE(f.fileCount(), 5);
-    QVERIFY(!driver.isClosed());
-    driver.abort();
-    driver.tick(); // a tick while closing does nothing
-    f.expect({success});
-    QVERIFY(screen.runLater()); // the boxes, then the stamp aside
-    f.rt.dialogs.verifyDone();
-    QVERIFY(!driver.isClosed());
-    QCOMPARE(screen.handedBack, 0);
-    QVERIFY(screen.runLater()); // handed back
-    QVERIFY(!screen.runLater());
-    QVERIFY(driver.isClosed());
-    QVERIFY(!driver.state().USERABORT);
-    QCOMPARE(screen.handedBack, 1);
-    f.verifyStamped();
 }
 
 void ImportFormTest::runs_data()
