@@ -32,6 +32,11 @@ bool FileListModel::setCategory(const QString &sourceName, const QString &pathNa
     const std::optional<qint64> count = query_->count();
     rows_ = count ? int(std::min<qint64>(*count, INT_MAX)) : 0;
     lastError_ = count ? QString() : query_->lastError();
+    // Pages anywhere in the category are read from the nearest row whose
+    // place the store knows (the table files: each file block's first).
+    for (const FileLocation &start : query_->knownRows())
+        if (start.row < rows_)
+            anchors_[start.row] = start.key;
     endResetModel();
     return count.has_value();
 }
