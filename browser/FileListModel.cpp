@@ -12,6 +12,12 @@
 
 namespace tarnwick {
 
+QString dateKeyText(const QString &key)
+{
+    const QDate date = dateFromKey(key);
+    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : key;
+}
+
 FileListModel::FileListModel(CatalogueStore &catalogue, QObject *parent)
     : QAbstractTableModel(parent), query_(catalogue.newFileList())
 {
@@ -158,12 +164,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case FileNameColumn:
         return row.key.fileName;
-    case DateColumn: {
-        const QDate date = dateFromKey(row.key.date);
-        // A stored text that is no date is shown as it is.
-        return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
-                              : row.key.date;
-    }
+    case DateColumn:
+        return dateKeyText(row.key.date);
     case DescriptionColumn:
         return row.description;
     case SeenColumn:
