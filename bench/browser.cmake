@@ -1,7 +1,8 @@
-# The browser benchmark: a catalogue of a million files, the form on the
-# offscreen platform. Run by hand (see bench/browser/README.md), not by ctest.
+# The browser benchmark: a source of 50,000 categories, one of 1,000,000 files,
+# the form on the offscreen platform. Run by hand (see bench/README.md), not by ctest.
 add_executable(browser_bench ${CMAKE_CURRENT_LIST_DIR}/browser/browser_bench.cpp)
-target_link_libraries(browser_bench PRIVATE tarnwick_browser tarnwick_runtime_testing tarnwick_pg_testing Qt6::Test)
+target_link_libraries(browser_bench PRIVATE tarnwick_browser tarnwick_runtime_testing tarnwick_pg_testing
+  tarnwick_bench_runs Qt6::Test)
 
 # The browser on the delivered sample catalogue, saved as a picture (docs/browser.png).
 add_executable(browser_sample ${CMAKE_CURRENT_LIST_DIR}/browser/browser_sample.cpp)

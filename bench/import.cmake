@@ -1,3 +1,11 @@
+# What every benchmark shares: runs in processes of their own, and their
+# figures' minimum, median and maximum.
+add_library(tarnwick_bench_runs STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/common/BenchRuns.h
+  ${CMAKE_CURRENT_LIST_DIR}/common/BenchRuns.cpp)
+target_include_directories(tarnwick_bench_runs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/common)
+target_link_libraries(tarnwick_bench_runs PUBLIC Qt6::Core)
+
 # The index generator: routine 1 index files of any size, with the rows an
 # import makes of them. The benchmarks, the crash test and the end-to-end
 # tests generate their large indexes with it.
@@ -9,4 +17,5 @@ target_link_libraries(tarnwick_index_generator PUBLIC Qt6::Core)
 
 # The import benchmark; run by hand, not by ctest.
 add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp)
-target_link_libraries(import_bench PRIVATE tarnwick_importer_core tarnwick_index_generator)
+target_link_libraries(import_bench PRIVATE tarnwick_importer_core tarnwick_index_generator
+  tarnwick_bench_runs)

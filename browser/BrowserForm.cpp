@@ -164,6 +164,9 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setFixedHeight(inY(0.85));
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     d->categoryList->setItemDelegate(new ElidingItemDelegate(d->categoryList));
+    // Every item is one line of the same font: the list lays out tens of
+    // thousands of categories without measuring each name.
+    d->categoryList->setUniformItemSizes(true);
     caption->setBuddy(d->categoryList);
     second->addWidget(d->categoryList, 1);
     layout->addLayout(second);

@@ -12,6 +12,12 @@
 
 namespace tarnwick {
 
+QString dateKeyText(const QString &key)
+{
+    const QDate date = dateFromKey(key);
+    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : key;
+}
+
 FileListModel::FileListModel(CatalogueStore &catalogue, QObject *parent)
     : QAbstractTableModel(parent), query_(catalogue.newFileList())
 {
@@ -32,6 +38,11 @@ bool FileListModel::setCategory(const QString &sourceName, const QString &pathNa
     const std::optional<qint64> count = query_->count();
     rows_ = count ? int(std::min<qint64>(*count, INT_MAX)) : 0;
     lastError_ = count ? QString() : query_->lastError();
+    // Pages anywhere in the category are read from the nearest row whose
+    // place the store knows (the table files: each file block's first).
+    for (const FileLocation &start : query_->knownRows())
+        if (start.row < rows_)
+            anchors_[start.row] = start.key;
     endResetModel();
     return count.has_value();
 }
@@ -153,12 +164,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case FileNameColumn:
         return row.key.fileName;
-    case DateColumn: {
-        const QDate date = dateFromKey(row.key.date);
-        // A stored text that is no date is shown as it is.
-        return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
-                              : row.key.date;
-    }
+    case DateColumn:
+        return dateKeyText(row.key.date);
     case DescriptionColumn:
         return row.description;
     case SeenColumn:

@@ -15,6 +15,10 @@ namespace tarnwick {
 
 class CatalogueStore;
 
+// A stored date key in the user's short date format; a stored text that is no
+// date is shown as it is.
+QString dateKeyText(const QString &key);
+
 // The browser's file list: the files of one category in FILES.DB key order.
 // Rows are read in pages by key around the rows the view asks for, and only a
 // few pages are kept, so a category of any size opens at once and costs the

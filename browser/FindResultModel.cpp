@@ -1,9 +1,10 @@
 #include "FindResultModel.h"
 
+#include "FileListModel.h"
+
 #include "catalogue/FileTable.h"
 
 #include <QColor>
-#include <QLocale>
 
 #include <algorithm>
 #include <climits>
@@ -98,10 +99,8 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
         return row->pathName;
     case NameColumn:
         return row->fileName;
-    case DateColumn: {
-        const QDate date = dateFromKey(row->date);
-        return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : row->date;
-    }
+    case DateColumn:
+        return dateKeyText(row->date);
     case DescriptionColumn:
         return row->description;
     default:

@@ -87,7 +87,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     QString statusText;
     if (request.print) {
         printReport(renderer, waiting, &statusText);
-    } else if (!renderer.paginate(ReportRenderer::defaultPageLayout())) {
+    } else if (!renderer.startPagination(ReportRenderer::defaultPageLayout())) {
         waiting.release();
         boxes_.answerNotRead(answerPath);
     } else {

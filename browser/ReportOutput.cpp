@@ -47,7 +47,7 @@ bool QtReportOutput::print(ReportRenderer &renderer, QString *error)
 void QtReportOutput::preview(ReportRenderer &renderer)
 {
     if (!renderer.isPaginated())
-        renderer.paginate(ReportRenderer::defaultPageLayout());
+        renderer.startPagination(ReportRenderer::defaultPageLayout());
     ReportPreview window(runtime_, renderer, privDirectory_);
     window.exec();
 }

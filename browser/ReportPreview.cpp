@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace tarnwick {
 
@@ -135,15 +138,47 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     shortcut(QKeySequence(Qt::Key_PageDown), [this] { showPage(view_->page() + 1); });
     shortcut(QKeySequence(Qt::Key_PageUp), [this] { showPage(view_->page() - 1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(0); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(renderer_.pageCount() - 1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+        renderer_.layOutThrough(std::numeric_limits<int>::max() - 1);
+        showPage(renderer_.pageCount() - 1);
+    });
+
+    // The pages after the first are laid out while the window is open, a
+    // part at a time between events.
+    layoutTimer_ = new QTimer(this);
+    layoutTimer_->setInterval(0);
+    connect(layoutTimer_, &QTimer::timeout, this, &ReportPreview::layOutMore);
+    if (!renderer_.isComplete())
+        layoutTimer_->start();
 
     const QSize page = view_->sizeHint();
     resize(page.width() + 64, std::min(page.height() + 80, 900));
     updatePageControls();
 }
 
+void ReportPreview::layOutMore()
+{
+    if (!renderer_.isPaginated() || !renderer_.layOutMore(layoutSliceMs) || renderer_.isComplete()) {
+        layoutTimer_->stop();
+        view_->update(); // the page footers now carry the count
+    }
+    updatePageControls();
+}
+
+void ReportPreview::restartLayout()
+{
+    const int page = view_->page();
+    renderer_.startPagination(layout_);
+    renderer_.layOutThrough(page);
+    view_->setPage(page);
+    updatePageControls();
+    if (!renderer_.isComplete())
+        layoutTimer_->start();
+}
+
 void ReportPreview::showPage(int page)
 {
+    renderer_.layOutThrough(page);
     view_->setPage(page);
     scroll_->ensureVisible(0, 0);
     updatePageControls();
@@ -152,9 +187,11 @@ void ReportPreview::showPage(int page)
 void ReportPreview::updatePageControls()
 {
     const int count = renderer_.pageCount();
-    pageLabel_->setText(tr("Page %1 of %2").arg(view_->page() + 1).arg(count));
+    const int page = view_->page() + 1;
+    pageLabel_->setText(renderer_.isComplete() ? tr("Page %1 of %2").arg(page).arg(count)
+                                               : tr("Page %1 of at least %2").arg(page).arg(count));
     previous_->setEnabled(view_->page() > 0);
-    next_->setEnabled(view_->page() + 1 < count);
+    next_->setEnabled(page < count || !renderer_.isComplete());
 }
 
 bool ReportPreview::printTo(QPrinter &printer)
@@ -162,9 +199,7 @@ bool ReportPreview::printTo(QPrinter &printer)
     const bool ok = renderer_.render(printer);
     const QString error = renderer_.errorText();
     // Printing lays the pages out for the printer's paper; the window keeps its own.
-    renderer_.paginate(layout_);
-    view_->setPage(view_->page());
-    updatePageControls();
+    restartLayout();
     if (!ok)
         BrowserBoxes(runtime_.dialogs).reportNotPrinted(error);
     return ok;
@@ -174,7 +209,9 @@ bool ReportPreview::saveAsPdf(const QString &fileName)
 {
     const bool ok = renderer_.writePdf(fileName, layout_);
     const QString error = renderer_.errorText();
-    renderer_.paginate(layout_);
+    // On the window's own paper: when written whole, the pages are laid out.
+    if (!ok || !renderer_.isComplete())
+        restartLayout();
     updatePageControls();
     if (!ok) {
         BrowserBoxes(runtime_.dialogs).reportNotSaved(fileName, error);

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QPageLayout>
 
+#include <chrono>
+
 class QLabel;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 namespace tarnwick {
 
@@ -35,7 +38,8 @@ private:
 };
 
 // The report window for viewing: the pages one at a time, with Print and
-// Save as PDF. The renderer must be paginated before the window opens.
+// Save as PDF. The renderer must have started its pagination before the
+// window opens; the window lays out the rest while it is open.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -50,9 +54,14 @@ public:
     bool saveAsPdf(const QString &fileName);
 
 private:
+    // Longest stretch of laying out between two events.
+    static constexpr std::chrono::milliseconds layoutSliceMs{20};
+
     void print();
     void save();
     void updatePageControls();
+    void layOutMore();
+    void restartLayout();
 
     Runtime &runtime_;
     ReportRenderer &renderer_;
@@ -64,6 +73,7 @@ private:
     QLabel *message_;
     QPushButton *previous_;
     QPushButton *next_;
+    QTimer *layoutTimer_;
     BoxOwner boxOwner_{runtime_.dialogs, this}; // the save and print boxes stand over the report
 };
 

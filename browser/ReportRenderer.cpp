@@ -2,6 +2,7 @@
 
 #include "TextWrap.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -176,9 +177,10 @@ ReportRenderer::Placement ReportRenderer::place(Flow &flow, const AnswerRow &row
     return placement;
 }
 
-bool ReportRenderer::paginate(const QPageLayout &layout)
+bool ReportRenderer::startPagination(const QPageLayout &layout)
 {
     paginated_ = false;
+    complete_ = false;
     pages_.clear();
     failure_ = Failure::None;
     error_.clear();
@@ -205,23 +207,65 @@ bool ReportRenderer::paginate(const QPageLayout &layout)
         1, int((limit - headerHeight(0) - groupHeight() - rowGap) / body_->lineSpacing()));
 
     pages_.push_back({1, false});
-    Flow flow = pageTop(0, false);
-    bool first = true;
-    const bool ok = answer_.read(1, [&](const AnswerRow &row) {
-        if (first)
+    firstRowKnown_ = false;
+    paginated_ = true;
+    // The first page's end: whether there is a second.
+    return layOutThrough(0);
+}
+
+bool ReportRenderer::layOut(const std::function<bool()> &enough)
+{
+    if (!paginated_)
+        return false;
+    if (complete_)
+        return true;
+    // From the last page found: its rows are placed again from its top, as
+    // drawing places them, until enough pages are known or the rows end.
+    const int last = pageCount() - 1;
+    Flow flow = pageTop(last, pages_.back().continuesGroup);
+    bool stopped = false;
+    const bool ok = answer_.read(pages_.back().firstRow, [&](const AnswerRow &row) {
+        if (!firstRowKnown_) {
             pages_.front().firstRow = row.row;
-        first = false;
+            firstRowKnown_ = true;
+        }
         const Placement placement = place(flow, row);
-        if (placement.opensPage)
+        if (placement.opensPage) {
             pages_.push_back({row.row, flow.continuesGroup});
+            if (enough()) {
+                stopped = true;
+                return false;
+            }
+        }
         return true;
     });
     if (!ok) {
         pages_.clear();
+        paginated_ = false;
         return fail(Failure::AnswerTable, answer_.lastError());
     }
-    paginated_ = true;
+    complete_ = !stopped;
     return true;
+}
+
+bool ReportRenderer::layOutThrough(int page)
+{
+    // A page's end is known once the page after it starts.
+    if (paginated_ && pageCount() > page + 1)
+        return true;
+    return layOut([&] { return pageCount() > page + 1; });
+}
+
+bool ReportRenderer::layOutMore(std::chrono::milliseconds budget)
+{
+    QElapsedTimer timer;
+    timer.start();
+    return layOut([&] { return timer.elapsed() >= budget.count(); });
+}
+
+bool ReportRenderer::paginate(const QPageLayout &layout)
+{
+    return startPagination(layout) && layOut([] { return false; });
 }
 
 void ReportRenderer::drawHeader(QPainter &painter, int page) const
@@ -282,7 +326,9 @@ void ReportRenderer::drawFooter(QPainter &painter, int page) const
     painter.setFont(smallFont_);
     const qreal base = top + 6 + small_->ascent();
     painter.drawText(QPointF(0, base), QStringLiteral("Run ") + dateText(runDate_, QLocale::ShortFormat));
-    const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
+    // Until every page is laid out, the count is not known yet.
+    const QString number = complete_ ? QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount())
+                                     : QStringLiteral("Page %1").arg(page + 1);
     painter.drawText(QPointF(area_.width() - small_->horizontalAdvance(number), base), number);
 }
 

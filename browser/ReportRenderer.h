@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,8 +34,18 @@ public:
     // Breaks the rows into pages of this layout. False when the answer
     // table cannot be read.
     bool paginate(const QPageLayout &layout);
+    // The same a part at a time, for the preview: startPagination() lays out
+    // the first page, layOutThrough() every page up to one, layOutMore() for
+    // about as long as given. Each finds where the pages begin exactly as
+    // paginate() does, so the pages are the same.
+    bool startPagination(const QPageLayout &layout);
+    bool layOutThrough(int page);
+    bool layOutMore(std::chrono::milliseconds budget);
     bool isPaginated() const { return paginated_; }
+    // Every page is laid out; until then the page footers carry no count.
+    bool isComplete() const { return complete_; }
     const QPageLayout &pageLayout() const { return layout_; }
+    // The pages laid out so far: all of them once complete.
     int pageCount() const { return int(pages_.size()); }
     qint64 rowCount() const { return rowCount_; }
 
@@ -93,6 +105,8 @@ private:
     // flow's page, or at the top of the next page when it does not fit.
     Placement place(Flow &flow, const AnswerRow &row) const;
     Placement layOut(const AnswerRow &row, const AnswerRow *previous, bool continuesGroup) const;
+    // Finds further page starts until `enough` says so after one, or the rows end.
+    bool layOut(const std::function<bool()> &enough);
     void drawHeader(QPainter &painter, int page) const;
     void drawFooter(QPainter &painter, int page) const;
     void drawGroup(QPainter &painter, qreal y, const AnswerRow &row, bool continued) const;
@@ -116,6 +130,8 @@ private:
     int maxLines_ = 1;
     std::vector<PageStart> pages_;
     bool paginated_ = false;
+    bool complete_ = false;
+    bool firstRowKnown_ = false; // the first page's first row was read
     Failure failure_ = Failure::None;
     QString error_;
 };

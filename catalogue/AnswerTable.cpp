@@ -126,6 +126,10 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
         return BuildResult::CannotWrite;
     if (!attach("rwc"))
         return BuildResult::CannotWrite;
+    // A table made anew for every report and removed before the next: what a
+    // power loss would leave of it is never read, so the build does not wait
+    // for the disk.
+    cat_.database().exec("PRAGMA answer.synchronous = OFF");
 
     Database &db = cat_.database();
     auto fail = [&](BuildResult result) {

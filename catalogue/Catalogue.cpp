@@ -1,6 +1,8 @@
 #include "Catalogue.h"
 
 #include "BackgroundCheckpointer.h"
+#include "FileBlocks.h"
+#include "FileLookupQueue.h"
 #include "FolderAccess.h"
 #include "Schema.h"
 #include "SideFiles.h"
@@ -68,8 +70,10 @@ QString problemText(int code)
 }
 } // namespace
 
-Catalogue::Catalogue(const Aliases &aliases) : aliases_(aliases)
+Catalogue::Catalogue(const Aliases &aliases)
+    : aliases_(aliases), blocks_(std::make_unique<FileBlockKeeper>(db_))
 {
+    lookups_ = std::make_unique<FileLookupQueue>(*this);
     // SQLite counts every allocation under a process-wide mutex unless told
     // not to, a tenth of an import's instructions; nothing here reads the
     // counts. Possible only before SQLite's first use; later it just fails.
@@ -388,18 +392,37 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
 
 bool Catalogue::begin()
 {
-    return db_.exec("BEGIN IMMEDIATE") ? succeed() : fail();
+    if (!db_.exec("BEGIN IMMEDIATE"))
+        return fail();
+    int highest = 0;
+    sqlite3_db_status(db_.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilledAtBegin_, &highest, 0);
+    return succeed();
+}
+
+int Catalogue::pagesSpilled() const
+{
+    int spilled = 0;
+    int highest = 0;
+    sqlite3_db_status(db_.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 0);
+    return spilled - spilledAtBegin_;
 }
 
 bool Catalogue::commit()
 {
     if (!inTransaction())
         return fail(QStringLiteral("the transaction was rolled back after an error"));
-    return db_.exec("COMMIT") ? succeed() : fail();
+    // The blocks the transaction's writes changed go with it.
+    if (!blocks_->flush() || !db_.exec("COMMIT"))
+        return fail();
+    blocks_->forget();
+    return succeed();
 }
 
 void Catalogue::rollback()
 {
+    blocks_->forget();
+    // What was kept for the transaction goes with it; the next import adds it.
+    lookups_->drop();
     if (inTransaction())
         db_.exec("ROLLBACK");
 }

@@ -15,6 +15,8 @@
 namespace tarnwick {
 
 class BackgroundCheckpointer;
+class FileBlockKeeper;
+class FileLookupQueue;
 
 // One connection to the catalogue, and the catalogue's error convention: an
 // operation that fails says so in what it returns (false, nullopt,
@@ -70,7 +72,9 @@ public:
     // back into the new one.
     bool create(Table table, const std::function<bool(Catalogue &)> &fill = {});
 
-    // Inside a Transaction (see Transaction.h, the one way to make one).
+    // Inside a Transaction (see Transaction.h, the one way to make one). A
+    // commit first stores the file blocks that the transaction's writes
+    // changed (see FileBlocks.h).
     bool inTransaction() const override;
 
     // A -wal file is written from its start again only by a transaction that
@@ -82,6 +86,10 @@ public:
     static constexpr int defaultWalRestartFrames = 16384; // 64 MB of 4 KB pages
     void setWalRestartFrames(int frames) { walRestartFrames_ = frames; }
     bool walRestartDue() const;
+    // Pages the page cache wrote out since the transaction began, to make
+    // room: a commit after many of them also rewrites the checksums of every
+    // page the transaction wrote to a -wal file, so it pays to commit early.
+    int pagesSpilled() const;
     // Waits at most ms for the worker to copy every commit; true when it has.
     bool awaitWalRestart(int ms);
 
@@ -110,6 +118,11 @@ public:
     }
     Database &database() { return db_; }
     QString path(Table table) const;
+    FileBlockKeeper &fileBlocks() { return *blocks_; }
+    // The import's lookups of the files of large categories, kept back on
+    // this connection whichever writer hands them over (see FileLookupQueue).
+    FileLookupQueue &lookups() { return *lookups_; }
+    const FileLookupQueue &lookups() const { return *lookups_; }
 
     // The store's operations, over SourceTable, CategoryTable and FileTable.
     std::optional<std::vector<SourceRecord>> sources() override;
@@ -147,8 +160,11 @@ private:
     };
     Wal wal_[3];
     int walRestartFrames_ = defaultWalRestartFrames;
+    int spilledAtBegin_ = 0;
     QString lastError_;
     std::unique_ptr<BackgroundCheckpointer> checkpointer_;
+    std::unique_ptr<FileBlockKeeper> blocks_;
+    std::unique_ptr<FileLookupQueue> lookups_;
 
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     bool useWal(Table table);

@@ -1,6 +1,7 @@
 #include "CatalogueWriter.h"
 
 #include "Catalogue.h"
+#include "FileLookupQueue.h"
 
 namespace tarnwick {
 
@@ -14,6 +15,11 @@ bool CatalogueWriter::begin()
 }
 
 bool CatalogueWriter::commit()
+{
+    return lookUpAllKept() && commitKeepingLookups();
+}
+
+bool CatalogueWriter::commitKeepingLookups()
 {
     if (!transaction_)
         return true;
@@ -39,13 +45,47 @@ QString CatalogueWriter::lastError() const
 }
 
 TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
-    : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue), files_(catalogue)
+    : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue)
 {
 }
 
 bool TableFilesWriter::addFile(const FileRecord &record)
 {
-    return files_.markOrAdd(record) != FileTable::Mark::Failed;
+    return cat_.lookups().markOrAdd(record);
+}
+
+bool TableFilesWriter::commitSoon() const
+{
+    return cat_.pagesSpilled() >= spilledPagesPerCommit;
+}
+
+qint64 TableFilesWriter::keptLookups() const
+{
+    return cat_.lookups().kept();
+}
+
+void TableFilesWriter::closeKept()
+{
+    cat_.lookups().close();
+}
+
+bool TableFilesWriter::lookUpAllKept()
+{
+    FileLookupQueue &lookups = cat_.lookups();
+    while (lookups.kept() > 0) {
+        lookups.close();
+        if (!lookups.work(std::chrono::nanoseconds::max()))
+            return false;
+    }
+    return true;
+}
+
+bool TableFilesWriter::lookUpKept(std::chrono::nanoseconds budget)
+{
+    FileLookupQueue &lookups = cat_.lookups();
+    if (lookups.full())
+        lookups.close();
+    return !lookups.busy() || lookups.work(budget);
 }
 
 bool TableFilesWriter::commitDue() const

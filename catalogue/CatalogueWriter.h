@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace tarnwick {
@@ -32,9 +33,12 @@ public:
     // The import's last commit is made: the store may look over what it wrote.
     virtual void importEnded() {}
 
-    // A Transaction held for the import.
+    // A Transaction held for the import. commit() first makes every kept
+    // lookup (see below); the import session, which makes them a part at a
+    // time, commits with commitKeepingLookups().
     bool begin();
     bool commit();
+    bool commitKeepingLookups();
     void rollback();
     bool inTransaction() const;
 
@@ -43,6 +47,23 @@ public:
     // short transaction's commit and waits at most ms.
     virtual bool commitDue() const { return false; }
     virtual void awaitTidy(int ms) { (void)ms; }
+    // A commit at the end of this step keeps the next commit short.
+    virtual bool commitSoon() const { return false; }
+
+    // Lookups the writer keeps back from addFile() to make them later, in an
+    // order that suits the store (the table files: those of large categories,
+    // in date order, see FileLookupQueue). closeKept() ends the batch being
+    // kept, once the last one is done; lookUpKept() makes the closed batch's
+    // lookups for about `budget`; keptLookups() is what is left of both.
+    virtual qint64 keptLookups() const { return 0; }
+    virtual void closeKept() {}
+    // Every kept lookup at once.
+    virtual bool lookUpAllKept() { return true; }
+    virtual bool lookUpKept(std::chrono::nanoseconds budget)
+    {
+        (void)budget;
+        return true;
+    }
 
     QString lastError() const;
     // The last failure was a full disk.
@@ -61,16 +82,26 @@ class TableFilesWriter final : public CatalogueWriter {
 public:
     explicit TableFilesWriter(Catalogue &catalogue);
 
+    // A transaction that has made the page cache write out this many pages
+    // commits at the end of the step: a commit after a page was written out
+    // and changed again reads back every page the transaction wrote, to
+    // rewrite their checksums.
+    static constexpr int spilledPagesPerCommit = 2048;
+
     bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
     bool addFile(const FileRecord &record) override;
     bool commitDue() const override;
     void awaitTidy(int ms) override;
+    bool commitSoon() const override;
+    qint64 keptLookups() const override;
+    void closeKept() override;
+    bool lookUpAllKept() override;
+    bool lookUpKept(std::chrono::nanoseconds budget) override;
     bool diskFull() const override;
 
 private:
     Catalogue &cat_;
     CategoryTable categories_;
-    FileTable files_;
 };
 
 } // namespace tarnwick

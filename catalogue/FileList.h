@@ -50,6 +50,9 @@ public:
     QString pathName() const { return path_; }
 
     virtual std::optional<qint64> count() = 0;
+    // Rows whose place the store knows without a query since count(), with
+    // their numbers: where pages are read from. None by default.
+    virtual std::vector<FileLocation> knownRows() const { return {}; }
 
     // Up to `limit` rows in key order, beginning `skip` rows after the row with
     // key `after` (after the start when there is none).

@@ -1,5 +1,6 @@
 #include "FileListQuery.h"
 
+#include "FileBlocks.h"
 #include "FileTable.h"
 
 #include <QLocale>
@@ -114,6 +115,22 @@ std::nullopt_t FileListQuery::fail()
 std::optional<qint64> FileListQuery::count()
 {
     lastError_.clear();
+    blocks_.clear();
+    blocksOf_ = {source_, path_};
+    const auto stored = fileblocks::load(cat_.database(), source_, path_);
+    if (!stored)
+        return fail();
+    qint64 rows = 0;
+    for (const FileBlock &block : *stored) {
+        Block b{std::nullopt, rows, block.files, block.newFiles};
+        if (!blocks_.empty())
+            b.first = FileKey{QString::fromUtf8(block.date), QString::fromUtf8(block.fileName)};
+        blocks_.push_back(std::move(b));
+        rows += block.files;
+    }
+    if (!blocks_.empty())
+        return rows;
+
     Statement query = prepare("SELECT count(*) FROM files.FILES"
                               " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
     if (!query.valid())
@@ -122,6 +139,22 @@ std::optional<qint64> FileListQuery::count()
     if (query.step() == SQLITE_ROW)
         return query.integer(0);
     return fail();
+}
+
+bool FileListQuery::haveBlocks() const
+{
+    return !blocks_.empty() && blocksOf_ == std::make_pair(source_, path_);
+}
+
+std::vector<FileLocation> FileListQuery::knownRows() const
+{
+    std::vector<FileLocation> starts;
+    if (!haveBlocks())
+        return starts;
+    for (const Block &block : blocks_)
+        if (block.first)
+            starts.push_back({*block.first, block.row});
+    return starts;
 }
 
 std::optional<std::vector<FileListRow>> FileListQuery::rowsAfter(const std::optional<FileKey> &after,
@@ -159,6 +192,8 @@ std::optional<std::vector<FileListRow>> FileListQuery::rows(const char *keyCondi
 Lookup<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
     lastError_.clear();
+    if (haveBlocks())
+        return previousNewByBlocks(current, currentRow);
     for (const Part &part : partsBefore(current)) {
         const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
                                " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
@@ -183,6 +218,100 @@ Lookup<FileLocation> FileListQuery::previousNew(const FileKey &current, qint64 c
         return Lookup<FileLocation>::found(std::move(found));
     }
     return Lookup<FileLocation>::notFound();
+}
+
+namespace {
+// Conditions on the key between two optional bounds, the first included;
+// their values bind from ?3 on.
+QByteArray between(const std::optional<FileKey> &from, const std::optional<FileKey> &before)
+{
+    QByteArray condition;
+    int next = 3;
+    if (from) {
+        condition += " AND (\"Date\", \"File Name\") >= (?" + QByteArray::number(next) + ", ?"
+            + QByteArray::number(next + 1) + ")";
+        next += 2;
+    }
+    if (before)
+        condition += " AND (\"Date\", \"File Name\") < (?" + QByteArray::number(next) + ", ?"
+            + QByteArray::number(next + 1) + ")";
+    return condition;
+}
+
+void bindBetween(Statement &query, const std::optional<FileKey> &from,
+                 const std::optional<FileKey> &before)
+{
+    int next = 3;
+    for (const std::optional<FileKey> *key : {&from, &before}) {
+        if (*key) {
+            query.bind(next, (*key)->date).bind(next + 1, (*key)->fileName);
+            next += 2;
+        }
+    }
+}
+} // namespace
+
+std::optional<std::optional<FileKey>> FileListQuery::lastNewBetween(const std::optional<FileKey> &from,
+                                                                    const std::optional<FileKey> &before)
+{
+    const QByteArray sql = "SELECT \"Date\", \"File Name\" FROM files.FILES"
+                           " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+        + between(from, before) + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1";
+    Statement query = prepare(sql.constData());
+    if (!query.valid())
+        return std::nullopt;
+    query.bind(1, source_).bind(2, path_);
+    bindBetween(query, from, before);
+    const int rc = query.step();
+    if (rc == SQLITE_ROW)
+        return std::optional<FileKey>(FileKey{query.text(0), query.text(1)});
+    if (rc == SQLITE_DONE)
+        return std::optional<FileKey>();
+    return fail();
+}
+
+std::optional<qint64> FileListQuery::countBetween(const std::optional<FileKey> &from, const FileKey &before)
+{
+    const QByteArray sql = "SELECT count(*) FROM files.FILES"
+                           " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2"
+        + between(from, before);
+    Statement query = prepare(sql.constData());
+    if (!query.valid())
+        return std::nullopt;
+    query.bind(1, source_).bind(2, path_);
+    bindBetween(query, from, before);
+    if (query.step() == SQLITE_ROW)
+        return query.integer(0);
+    return fail();
+}
+
+Lookup<FileLocation> FileListQuery::previousNewByBlocks(const FileKey &current, qint64 currentRow)
+{
+    // The block that holds the current row, then the blocks before it that
+    // may hold a new row; in each, the last new row, and its number from the
+    // block's first row.
+    auto holder = std::upper_bound(blocks_.begin(), blocks_.end(), currentRow,
+                                   [](qint64 row, const Block &b) { return row < b.row; });
+    if (holder == blocks_.begin())
+        return Lookup<FileLocation>::notFound();
+    --holder;
+    std::optional<FileKey> before = current;
+    for (auto block = holder;; --block) {
+        if (block == holder || block->newFiles > 0) {
+            const auto found = lastNewBetween(block->first, before);
+            if (!found)
+                return Lookup<FileLocation>::failed();
+            if (*found) {
+                const std::optional<qint64> inBlock = countBetween(block->first, **found);
+                if (!inBlock)
+                    return Lookup<FileLocation>::failed();
+                return Lookup<FileLocation>::found(FileLocation{**found, block->row + *inBlock});
+            }
+        }
+        if (block == blocks_.begin())
+            return Lookup<FileLocation>::notFound();
+        before = block->first;
+    }
 }
 
 std::optional<qint64> FileListQuery::rowOf(const FileKey &key, const FileKey &later, qint64 laterRow)
@@ -267,6 +396,16 @@ std::optional<qint64> FileListQuery::position(const FileKey &key)
         if (rc != SQLITE_DONE)
             lastError_ = cat_.database().errorText();
         return std::nullopt;
+    }
+    if (haveBlocks()) {
+        // From the first row of the block that holds it: a count within one block.
+        const auto utf8 = [](const FileKey &k) { return std::make_pair(k.date.toUtf8(), k.fileName.toUtf8()); };
+        const auto wanted = utf8(key);
+        const auto holder = std::upper_bound(blocks_.begin() + 1, blocks_.end(), wanted,
+                                             [&](const auto &k, const Block &b) { return k < utf8(*b.first); })
+            - 1;
+        const std::optional<qint64> within = countBetween(holder->first, key);
+        return within ? std::optional<qint64>(holder->row + *within) : std::nullopt;
     }
     return countParts(cat_.database(), source_, path_,
                       {{" AND \"Date\" < ?3", {key.date}},

@@ -1,8 +1,10 @@
 #include "FileTable.h"
 
+#include "FileBlocks.h"
+#include "Transaction.h"
+
 namespace tarnwick {
 
-namespace {
 // "yyyy-MM-dd" or "", formatted by hand: QDate::toString went through a
 // printf per call, a seventh of the import's time.
 QByteArray dateKeyUtf8(const QDate &date)
@@ -18,7 +20,6 @@ QByteArray dateKeyUtf8(const QDate &date)
                            char('0' + d / 10), char('0' + d % 10)};
     return QByteArray(text, 10);
 }
-} // namespace
 
 QString dateKey(const QDate &date)
 {
@@ -69,6 +70,39 @@ FileRecord readFile(const Statement &row)
 
 FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
 {
+    // A category's files share source and path: converted once for all of them.
+    if (r.sourceName != source_.text)
+        source_ = {r.sourceName, r.sourceName.toUtf8()};
+    if (r.pathName != path_.text)
+        path_ = {r.pathName, r.pathName.toUtf8()};
+    // The description is converted only for a file that is added.
+    return markOrAddWith(source_.utf8, path_.utf8, dateKeyUtf8(r.date), r.fileName.toUtf8(),
+                         [&] { return r.description.toUtf8(); });
+}
+
+FileTable::Mark FileTable::markOrAdd(const QByteArray &source, const QByteArray &path,
+                                     const QByteArray &date, const QByteArray &name,
+                                     const QByteArray &description)
+{
+    return markOrAddWith(source, path, date, name, [&] { return description; });
+}
+
+template <class Description>
+FileTable::Mark FileTable::markOrAddWith(const QByteArray &source, const QByteArray &path,
+                                         const QByteArray &date, const QByteArray &name,
+                                         const Description &descriptionOf)
+{
+    // A call outside a transaction is one of its own, so that the row and
+    // its block are stored together.
+    if (!cat_.inTransaction()) {
+        Transaction transaction(cat_);
+        if (!transaction)
+            return Mark::Failed;
+        const Mark mark = markOrAddWith(source, path, date, name, descriptionOf);
+        if (mark == Mark::Failed)
+            return mark;
+        return transaction.commit() ? mark : Mark::Failed;
+    }
     // Plain statements, no RETURNING: SQLite builds a temporary table for
     // every RETURNING run, which cost more than the lookup itself. An import
     // meets long runs of files with the same outcome (all new, all to mark,
@@ -78,46 +112,58 @@ FileTable::Mark FileTable::markOrAdd(const FileRecord &r)
         insert_ = cat_.database().prepare(
             "INSERT INTO files.FILES (\"Source Name\", \"Path Name\", \"Date\", \"File Name\","
             " \"Description\") VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO NOTHING");
-        mark_ = cat_.database().prepare(
+        // A new file (0) that is marked leaves its block's new files; other
+        // values than 0 and 1 (and blank) are rare and take a second statement.
+        markNew_ = cat_.database().prepare(
             "UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4"
-            " AND \"Seen In Last Upload\" IS NOT 1");
+            " AND \"Seen In Last Upload\" = 0");
+        markOther_ = cat_.database().prepare(
+            "UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = ?1"
+            " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4"
+            " AND \"Seen In Last Upload\" IS NOT 1 AND \"Seen In Last Upload\" IS NOT 0");
         seen_ = cat_.database().prepare(
             "SELECT \"Seen In Last Upload\" IS 1 FROM files.FILES WHERE \"Source Name\" = ?1"
             " AND \"Path Name\" = ?2 AND \"Date\" = ?3 AND \"File Name\" = ?4");
-        if (!insert_.valid() || !mark_.valid() || !seen_.valid()) {
+        if (!insert_.valid() || !markNew_.valid() || !markOther_.valid() || !seen_.valid()) {
             cat_.fail();
             insert_ = Statement();
             return Mark::Failed;
         }
     }
-    // A category's files share source and path: converted once for all of them.
-    if (r.sourceName != source_.text)
-        source_ = {r.sourceName, r.sourceName.toUtf8()};
-    if (r.pathName != path_.text)
-        path_ = {r.pathName, r.pathName.toUtf8()};
-    const QByteArray &source = source_.utf8;
-    const QByteArray &path = path_.utf8;
-    const QByteArray date = dateKeyUtf8(r.date);
-    const QByteArray name = r.fileName.toUtf8();
     Database &db = cat_.database();
+    FileBlockKeeper &blocks = cat_.fileBlocks();
+    if (!blocks.use(source, path)) {
+        cat_.fail(blocks.errorText());
+        return Mark::Failed;
+    }
 
     // Each step: true when it settled the file into `mark` (left Failed on an
     // error), false to go on with the next.
     Mark mark = Mark::Failed;
     auto tryInsert = [&] {
-        const QByteArray description = r.description.toUtf8();
+        const QByteArray description = descriptionOf();
         bindKey(insert_, source, path, date, name);
         bindKept(insert_, 5, description);
         if (!insert_.run())
             return true;
-        if (db.changes() == 1)
-            mark = Mark::Added;
-        return db.changes() == 1;
+        if (db.changes() != 1)
+            return false;
+        blocks.added(date, name);
+        mark = Mark::Added;
+        return true;
     };
     auto tryMark = [&] {
-        bindKey(mark_, source, path, date, name);
-        if (!mark_.run())
+        bindKey(markNew_, source, path, date, name);
+        if (!markNew_.run())
+            return true;
+        if (db.changes() == 1) {
+            blocks.markedSeen(date, name);
+            mark = Mark::Marked;
+            return true;
+        }
+        bindKey(markOther_, source, path, date, name);
+        if (!markOther_.run())
             return true;
         if (db.changes() == 1)
             mark = Mark::Marked;
@@ -192,16 +238,38 @@ std::optional<qint64> FileTable::count()
     return cat_.reported(count);
 }
 
+bool FileTable::inOneTransaction(const std::function<bool()> &work)
+{
+    if (cat_.inTransaction())
+        return work() ? cat_.succeed() : cat_.fail();
+    Transaction transaction(cat_);
+    if (!transaction)
+        return false;
+    if (!work())
+        return cat_.fail(); // rolled back by the guard, which keeps the error
+    return transaction.commit();
+}
+
 bool FileTable::deleteSource(const QString &sourceName)
 {
-    Statement del = cat_.database().prepare("DELETE FROM files.FILES WHERE \"Source Name\" = ?1");
-    del.bind(1, sourceName);
-    return del.run() ? cat_.succeed() : cat_.fail();
+    // The rows and their blocks go together.
+    return inOneTransaction([&] {
+        Statement del = cat_.database().prepare("DELETE FROM files.FILES WHERE \"Source Name\" = ?1");
+        del.bind(1, sourceName);
+        return cat_.fileBlocks().removeSource(sourceName) && del.run();
+    });
 }
 
 bool FileTable::deleteAll()
 {
-    return cat_.database().exec("DELETE FROM files.FILES") ? cat_.succeed() : cat_.fail();
+    return inOneTransaction([&] {
+        return cat_.fileBlocks().removeAll() && cat_.database().exec("DELETE FROM files.FILES");
+    });
+}
+
+bool FileTable::rebuildBlocks(const QString &sourceName, const QString &pathName)
+{
+    return inOneTransaction([&] { return cat_.fileBlocks().rebuild(sourceName, pathName); });
 }
 
 } // namespace tarnwick

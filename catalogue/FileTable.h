@@ -4,6 +4,7 @@
 #include "CatalogueStore.h"
 #include "Records.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace tarnwick {
 
 // The text a date has in FILES.DB's key: "yyyy-MM-dd", or "" for the blank date.
 QString dateKey(const QDate &date);
+QByteArray dateKeyUtf8(const QDate &date);
 QDate dateFromKey(const QString &text);
 
 // FILES.DB, in key order (source, path, date, file name).
@@ -25,6 +27,10 @@ public:
     // otherwise the record is added with the default 0. The description
     // is used only when the record is added.
     Mark markOrAdd(const FileRecord &record);
+    // The same with the key as FILES.DB stores it (UTF-8; the date as
+    // dateKey() gives it).
+    Mark markOrAdd(const QByteArray &source, const QByteArray &path, const QByteArray &date,
+                   const QByteArray &name, const QByteArray &description);
 
     Lookup<FileRecord> find(const QString &sourceName, const QString &pathName, const QDate &date,
                             const QString &fileName);
@@ -36,10 +42,20 @@ public:
     bool deleteSource(const QString &sourceName);
     bool deleteAll();
 
+    // Counts the category's rows into its blocks anew (see FileBlocks.h):
+    // for a table whose rows were changed other than through this class.
+    bool rebuildBlocks(const QString &sourceName, const QString &pathName);
+
 private:
+    bool inOneTransaction(const std::function<bool()> &work);
+    template <class Description>
+    Mark markOrAddWith(const QByteArray &source, const QByteArray &path, const QByteArray &date,
+                       const QByteArray &name, const Description &descriptionOf);
+
     Catalogue &cat_;
     Statement insert_;
-    Statement mark_;
+    Statement markNew_;
+    Statement markOther_;
     Statement seen_;
     Mark last_ = Mark::Added; // markOrAdd tries first what settled the last file
     struct Converted {

@@ -193,20 +193,30 @@ void ImportDriver::tick()
         inTick_ = false;
         return;
     }
-    // Stopped before the yield, so the yield cannot start another tick.
-    screen_.stopTimer();
-    if (state_.modal && sleepEvery_ > 0 && state_.RECORDSREAD % sleepEvery_ == 0) {
-        yieldsAt_ << state_.RECORDSREAD;
-        screen_.yieldOnce();
-    }
-    if (!closing_)
-        doWork();
+    // Steps follow one another for up to the tick's budget, each as a tick
+    // of its own would run it: the modal run's yield first, then the step.
+    // A tick of one step would leave the 1 ms of the timer idle after it. A
+    // step that commits opens a tick, so the commit never adds to a full one.
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        // Stopped before the yield, so the yield cannot start another tick.
+        screen_.stopTimer();
+        if (state_.modal && sleepEvery_ > 0 && state_.RECORDSREAD % sleepEvery_ == 0) {
+            yieldsAt_ << state_.RECORDSREAD;
+            screen_.yieldOnce();
+        }
+        if (!closing_)
+            doWork();
+    } while (!closing_ && !state_.WEAREDONE && !state_.USERABORT && spent.elapsed() < tickBudgetMs_
+             && !import_->commitDue());
     inTick_ = false;
 }
 
 void ImportDriver::doWork()
 {
     screen_.stopTimer();
+    ++steps_;
     try {
         const IndexImport::StepResult step = import_->step(state_.IMPORTINTERLEAVE);
         state_.RECORDSREAD = import_->linesRead();
@@ -343,29 +353,47 @@ void ImportDriver::close()
         return;
     closing_ = true;
     screen_.stopTimer();
+    // Ending FILES.DB's edit mode stores what the steps handled; with large
+    // tables that and the final copy of the -wal file take long, so once
+    // the run is past its opening they run aside. A run that ends in its
+    // opening has written nothing and closes at once.
+    if (ticks_ > 0)
+        screen_.runAside([this] { storeAndCloseTables(); }, [this] { reportAndStamp(); });
+    else {
+        storeAndCloseTables();
+        reportAndStamp();
+    }
+}
 
-    // Ending FILES.DB's edit mode stores what the steps handled.
+void ImportDriver::storeAndCloseTables()
+{
     if (import_) {
-        bool stored = false;
-        QString error;
+        stored_ = false;
         try {
-            stored = import_->finish();
-            if (!stored)
-                error = stepError();
+            stored_ = import_->finish();
+            if (!stored_)
+                storeError_ = stepError();
         } catch (const std::exception &e) {
-            error = QString::fromLocal8Bit(e.what());
+            storeError_ = QString::fromLocal8Bit(e.what());
         } catch (...) {
-            error = QStringLiteral("An unexpected error stopped the last commit.");
+            storeError_ = QStringLiteral("An unexpected error stopped the last commit.");
         }
+    }
+    catalogue_->close(Table::Category);
+    catalogue_->close(Table::Files);
+}
+
+void ImportDriver::reportAndStamp()
+{
+    if (import_) {
         // Already closing: the handler's boxes, without a second close.
-        if (!stored)
-            showErrorReport(error);
+        if (!stored_)
+            showErrorReport(storeError_);
         showParserFields();
     }
     import_.reset();
+    // The import's objects go before its writer; the tables closed aside.
     writer_.reset();
-    catalogue_->close(Table::Category);
-    catalogue_->close(Table::Files);
 
     state_.ENDTIME = runtime_.clock.timeOfDay();
     state_.TIMEUSED = elapsedTime(state_.STARTTIME, state_.ENDTIME);
@@ -378,28 +406,40 @@ void ImportDriver::close()
                                      QStringLiteral("Refernce Data were imported successfully\n\nImport Time = %1")
                                          .arg(state_.TIMEUSED));
 
-    updateTimeUsed(state_.TIMEUSED);
-    lock_.reset();
-    closed_ = true;
-    screen_.hideWindow();
-    screen_.handBack();
+    // updateTimeUsed: SOURCE.DB's write waits for the disk.
+    const QDate today = runtime_.clock.today();
+    if (ticks_ > 0)
+        screen_.runAside([this, today] { stamped_ = stampSource(today); }, [this] { handBack(); });
+    else {
+        stamped_ = stampSource(today);
+        handBack();
+    }
 }
 
-void ImportDriver::updateTimeUsed(const QString &timeUsed)
+bool ImportDriver::stampSource(const QDate &today)
 {
     bool stamped = catalogue_->open(Table::Source);
     if (stamped) {
         // A name that no record has changes no other source's record; a
         // record that could not be read is not stamped either, and says so.
         if (source_)
-            stamped = catalogue_->stampImport(source_->id, timeUsed, runtime_.clock.today());
+            stamped = catalogue_->stampImport(source_->id, state_.TIMEUSED, today);
         else
             stamped = !sourceUnread_;
         catalogue_->close(Table::Source);
     }
-    if (!stamped)
+    return stamped;
+}
+
+void ImportDriver::handBack()
+{
+    if (!stamped_)
         runtime_.dialogs.information(QStringLiteral("Update Error"),
                                      QStringLiteral("Unable to update the source database with the date and time of import."));
+    lock_.reset();
+    closed_ = true;
+    screen_.hideWindow();
+    screen_.handBack();
 }
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,13 @@ public:
     virtual void hideWindow() = 0;
     // The form's last act: control goes back to whoever opened it.
     virtual void handBack() = 0;
+    // Runs `work` off the window's thread, then `then` on it, while the
+    // window goes on answering. Here both at once, in turn.
+    virtual void runAside(std::function<void()> work, std::function<void()> then)
+    {
+        work();
+        then();
+    }
 };
 
 // The form-wide state, named as the form declares it.
@@ -81,15 +89,27 @@ public:
     void openForm();
     // The page's open; ends with the timer running, or with the form closed.
     void openPage();
-    // The timer's tick: a work step, or the close once the run is over.
+    // The timer's tick: work steps for up to the tick's budget, or the close
+    // once the run is over.
     void tick();
-    void abort() { state_.USERABORT = true; }
+    // Abort; once the closing sequence runs, the run's outcome stands.
+    void abort()
+    {
+        if (!closing_)
+            state_.USERABORT = true;
+    }
+    // A tick runs steps one after another until this much time has passed
+    // (at least one step); 0 for one step a tick.
+    static constexpr int defaultTickBudgetMs = 30;
+    void setTickBudget(int ms) { tickBudgetMs_ = ms; }
 
     const ImportState &state() const { return state_; }
     bool isRunning() const { return opened_ && !closed_; }
     bool isClosed() const { return closed_; }
     double percent() const { return percent_; }
     qint64 ticks() const { return ticks_; }
+    // Work steps run so far.
+    qint64 steps() const { return steps_; }
     // RECORDSREAD at each explicit yield of a modal run.
     const QList<qint64> &yieldsAt() const { return yieldsAt_; }
     // N of "sleepEveryNth" as used; 0 when the run never yields explicitly.
@@ -103,9 +123,14 @@ private:
     void completeOpen();
     QString getImportNumber();
     void doWork();
-    // The closing sequence; runs once, whatever the cause.
+    // The closing sequence; runs once, whatever the cause. Once the run is
+    // past its opening, the last commit, the tables' close and the stamp run
+    // aside (see ImportScreen::runAside).
     void close();
-    void updateTimeUsed(const QString &timeUsed);
+    void storeAndCloseTables();
+    void reportAndStamp();
+    bool stampSource(const QDate &today);
+    void handBack();
 
     // The error handler: a run-time error while the form is open.
     void runtimeError(const QString &error);
@@ -139,7 +164,13 @@ private:
     double percent_ = 0;
     qint64 sleepEvery_ = 0;
     qint64 ticks_ = 0;
+    qint64 steps_ = 0;
+    int tickBudgetMs_ = defaultTickBudgetMs;
     QList<qint64> yieldsAt_;
+    // What the aside part of the closing sequence found.
+    bool stored_ = true;
+    QString storeError_;
+    bool stamped_ = true;
 };
 
 } // namespace tarnwick

@@ -11,9 +11,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -110,6 +113,20 @@ public:
         finished = true;
         QMetaObject::invokeMethod(form, [f = form] { emit f->finished(); }, Qt::QueuedConnection);
     }
+    void runAside(std::function<void()> work, std::function<void()> then) override
+    {
+        waitAside(); // the last one has signalled its end; it is let go here
+        aside.reset(QThread::create(std::move(work)));
+        QObject::connect(aside.get(), &QThread::finished, form, std::move(then));
+        aside->start();
+    }
+    // Before the driver goes: the work aside uses its tables.
+    void waitAside()
+    {
+        if (aside)
+            aside->wait();
+    }
+    std::unique_ptr<QThread> aside;
 };
 
 struct ImportForm::State {
@@ -209,7 +226,10 @@ ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *p
     connect(&d->timer, &QTimer::timeout, this, [this] { d->driver.tick(); });
 }
 
-ImportForm::~ImportForm() = default;
+ImportForm::~ImportForm()
+{
+    d->screen.waitAside();
+}
 
 void ImportForm::start()
 {

@@ -46,16 +46,23 @@ ImportSession::~ImportSession()
     finish();
 }
 
+bool ImportSession::begin()
+{
+    if (d->catalogue.inTransaction())
+        return true;
+    if (!d->catalogue.begin()) {
+        d->tableFailed();
+        return false;
+    }
+    d->sinceBegin.start();
+    d->failedInTransaction = false;
+    return true;
+}
+
 bool ImportSession::handleLine(const QString &line)
 {
-    if (!d->catalogue.inTransaction()) {
-        if (!d->catalogue.begin()) {
-            d->tableFailed();
-            return false;
-        }
-        d->sinceBegin.start();
-        d->failedInTransaction = false;
-    }
+    if (!begin())
+        return false;
     if (d->parser.handleLine(line))
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
@@ -67,6 +74,24 @@ bool ImportSession::handleLine(const QString &line)
     // A failed statement changes nothing; the rows before it are whole and stay.
     d->tableFailed();
     return false;
+}
+
+bool ImportSession::lookUp()
+{
+    if (d->catalogue.lookUpKept(lookupBudget))
+        return true;
+    d->tableFailed();
+    return false;
+}
+
+bool ImportSession::commitTime() const
+{
+    return d->sinceBegin.elapsed() >= d->commitIntervalMs || d->catalogue.commitSoon();
+}
+
+bool ImportSession::commitDue() const
+{
+    return d->catalogue.inTransaction() && (commitTime() || d->catalogue.commitDue());
 }
 
 bool ImportSession::endStep()
@@ -84,24 +109,36 @@ bool ImportSession::endStep()
     // after a short one the step waits for its copy, and the next
     // transaction writes the file from its start.
     const bool restart = d->catalogue.commitDue();
-    if (!restart && d->sinceBegin.elapsed() < d->commitIntervalMs)
+    if (restart || commitTime()) {
+        const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
+        if (!commit())
+            return false;
+        if (restart && shortOne)
+            d->catalogue.awaitTidy(walRestartWaitMs);
+        // The lookups kept since the last batch make the next one; they are
+        // made in the steps that do not commit, so the two never add up.
+        d->catalogue.closeKept();
         return true;
-    const bool shortOne = d->sinceBegin.elapsed() <= walRestartWaitMs;
-    if (!commit())
-        return false;
-    if (restart && shortOne)
-        d->catalogue.awaitTidy(walRestartWaitMs);
-    return true;
+    }
+    return lookUp();
 }
 
 bool ImportSession::finish()
 {
+    // The kept lookups in slices, committed as the steps commit, so that no
+    // transaction grows past what a commit handles well.
+    bool looked = true;
+    while (looked && d->catalogue.keptLookups() > 0) {
+        d->catalogue.closeKept();
+        looked = begin() && lookUp() && (!commitTime() || commit());
+    }
+    // The rows stored before a failure stay.
     const bool stored = commit();
     if (stored && d->commits > 0 && !d->ended) {
         d->ended = true;
         d->catalogue.importEnded();
     }
-    return stored;
+    return stored && looked;
 }
 
 bool ImportSession::commit()
@@ -114,7 +151,7 @@ bool ImportSession::commit()
         d->failedInTransaction = false;
         return true;
     }
-    const bool committed = d->catalogue.commit();
+    const bool committed = d->catalogue.commitKeepingLookups();
     if (committed) {
         ++d->commits;
     } else {

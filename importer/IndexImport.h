@@ -82,6 +82,8 @@ public:
     QString errorText() const { return session_.errorText(); }
     bool diskFull() const { return session_.diskFull(); }
     int commits() const { return session_.commits(); }
+    // The next step ends with a commit.
+    bool commitDue() const { return session_.commitDue(); }
     const IndexParser &parser() const { return parser_; }
 
 private:

@@ -1,20 +1,23 @@
-// The browser on a large catalogue: 1,000,000 files in 5,000 categories, one
-// of them holding 200,000. Builds the catalogue once in the given directory
-// (or a temporary one), then drives the real form on the offscreen platform.
-// With --server the catalogue is built on a throwaway local PostgreSQL
-// cluster instead, anew each time.
+// The browser on a large catalogue: a source of 50,000 categories, one of
+// which holds 1,000,000 files, beside a small source. Builds the catalogue
+// once, written as an import writes it, then drives the real form on the
+// offscreen platform, each run in a process of its own on a fresh copy of the
+// catalogue. With --server the catalogue is built on a throwaway local
+// PostgreSQL cluster instead, and each run takes back its one change.
 //
-//   browser_bench [--server [--no-vacuum]] [directory]
+//   browser_bench [--runs R] [--server [--no-vacuum]] [directory]
+//   browser_bench --run directory [server]        one run
+//   browser_bench --reference directory [server]  a whole-category read and a count
+
+#include "BenchRuns.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
 
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/CategoryTable.h"
 #include "catalogue/FileList.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
-#include "catalogue/Transaction.h"
 #include "catalogue/pg/PgCatalogue.h"
 #include "catalogue/pg/PgTables.h"
 #include "runtime/testing/ScriptedRuntime.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,21 +39,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <vector>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
-constexpr int categories = 5000;
-constexpr int bigFiles = 200000;
-constexpr int otherFiles = 160;
-// With the three files of the small source and the big category's new file
-// added during the run, the catalogue holds 1,000,000 files.
-constexpr int firstFiles = 2 * otherFiles - 3;
-constexpr int builtFiles = 1000000 - 1;
+constexpr int categories = 50000;
+constexpr int bigCategory = 25000;
+constexpr int bigFiles = 1000000;
+constexpr int otherFiles = 20;
+constexpr int scrolledRows = 200000; // scrolled through page by page
 const QString bigSource = QStringLiteral("Big/Source");
 const QString smallSource = QStringLiteral("Small/Source");
-const QString bigName = QStringLiteral("Category 02500");
 
 QString categoryName(int c)
 {
@@ -59,17 +62,7 @@ QString categoryPath(int c)
 {
     return QStringLiteral("/pub/win3/c%1").arg(c, 5, 10, QLatin1Char('0'));
 }
-
-double rssMegabytes(const char *field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
+const QString bigName = categoryName(bigCategory);
 
 double median(std::vector<double> values)
 {
@@ -101,12 +94,16 @@ SourceRecord sourceRecord(const QString &name, const QString &description, const
 // The rows of the catalogue, written as an import writes them.
 bool fill(CatalogueStore &cat)
 {
+    std::printf("building the catalogue: %d categories, one of %d files ...\n", categories, bigFiles);
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
     const std::unique_ptr<CatalogueWriter> writer = cat.newWriter();
     if (!writer->begin())
         return false;
     bool ok = true;
     int handed = 0;
-    // A commit every few thousand files, as the import's half seconds make them.
+    // A commit every few tens of thousands of files, as the import's half seconds make them.
     const auto step = [&] {
         if (++handed % 1000 != 0)
             return;
@@ -124,10 +121,11 @@ bool fill(CatalogueStore &cat)
     for (int c = 0; c < categories && ok; ++c) {
         const QString path = categoryPath(c);
         ok = writer->putCategory({bigSource, categoryName(c), path, QStringLiteral("12/18/95 10:00")});
-        const bool big = categoryName(c) == bigName;
-        const int count = big ? bigFiles - 1 : c == 0 ? firstFiles : otherFiles;
+        const bool big = c == bigCategory;
+        // The big category lacks the new file each run adds at its top.
+        const int count = big ? bigFiles - 1 : otherFiles;
         for (int i = 0; i < count && ok; ++i) {
-            const FileRecord r = fileRecord(path, i, count);
+            const FileRecord r = fileRecord(path, i + 1, count + 1);
             ok = writer->addFile(r);
             // Every file of the big category has been seen again.
             if (big && ok)
@@ -138,6 +136,7 @@ bool fill(CatalogueStore &cat)
     ok = ok && writer->endStep() && writer->commit();
     if (ok)
         writer->importEnded();
+    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
     return ok;
 }
 
@@ -148,18 +147,9 @@ bool build(const Aliases &aliases)
         if (!cat.create(t) || !cat.open(t))
             return false;
     SourceTable sources(cat);
-    if (!sources.all() || sources.all()->empty()) {
-        sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")));
-        sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example")));
-    }
-    if (FileTable(cat).count().value_or(0) == builtFiles)
-        return true;
-    std::printf("building the catalogue (once) ...\n");
-    QElapsedTimer timer;
-    timer.start();
-    const bool filled = fill(cat);
-    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
-    return filled && FileTable(cat).count().value_or(0) == builtFiles;
+    return sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")))
+        && sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example")))
+        && fill(cat);
 }
 
 // The same on a server: the two sources in place of the delivered ones, then
@@ -176,35 +166,30 @@ bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
         || !sources.append(sourceRecord(smallSource, QStringLiteral("Small Source"), QStringLiteral("small.example")))
         || !sources.append(sourceRecord(bigSource, QStringLiteral("Big Source"), QStringLiteral("big.example"))))
         return false;
-    std::printf("building the catalogue on the server ...\n");
-    QElapsedTimer timer;
-    timer.start();
     if (!fill(cat))
         return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
-    if (vacuum && !admin.run("VACUUM ANALYZE"))
-        return false;
-    std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
-    return cat.fileCount().value_or(0) == builtFiles;
+    return !vacuum || admin.run("VACUUM ANALYZE");
 }
 
 // A new file dated before all others: the big category's first row.
-void addNewFileAtTheTop(const Aliases &aliases)
+bool addNewFileAtTheTop(const Aliases &aliases)
 {
     const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
-    cat->open(Table::Files);
-    FileRecord r = fileRecord(categoryPath(2500), 0, bigFiles);
+    if (!cat->open(Table::Files))
+        return false;
+    FileRecord r = fileRecord(categoryPath(bigCategory), 0, bigFiles);
     r.date = QDate(1989, 12, 31);
     r.fileName = QStringLiteral("newest.zip");
-    cat->markOrAdd(r);
+    return cat->markOrAdd(r) == FileMark::Added;
 }
 
-// Each run works on a copy, so the run's own change never reaches the next.
 bool copyCatalogue(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         const QString name = tableFileName(t);
-        QFile::remove(to + QLatin1Char('/') + name);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(to + QLatin1Char('/') + name + suffix);
         if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
             return false;
     }
@@ -217,92 +202,65 @@ void clickItem(QListWidget *list, const QString &name)
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
-} // namespace
 
-int main(int argc, char **argv)
+int fail(const char *what)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
-    // The browser right after the import, before autovacuum has been by.
-    const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
-    QTemporaryDir temporary;
-    const QString directory = !args.isEmpty() ? args.front() : temporary.path();
-    std::unique_ptr<pg::testing::PgTestServer> server;
-    pg::Connection admin;
-    Aliases aliases;
-    if (onServer) {
-        const QString run = directory + QStringLiteral("/server");
-        QDir().mkpath(run + QStringLiteral("/priv"));
-        server = std::make_unique<pg::testing::PgTestServer>(true);
-        if (!server->isRunning() || !admin.open(server->connectionString())) {
-            std::fprintf(stderr, "%s%s\n", qPrintable(server->errorText()), qPrintable(admin.lastError()));
-            return 1;
-        }
-        aliases = Aliases(run, run + QStringLiteral("/priv"));
-        aliases.setCatalogueServer(server->connectionString());
-        if (!buildOnServer(aliases, admin, vacuum)) {
-            std::fprintf(stderr, "cannot build the catalogue on the server: %s\n", qPrintable(admin.lastError()));
-            return 1;
-        }
-        std::printf("PostgreSQL %s on a local socket\n", qPrintable(pg::versionText(admin.serverVersion())));
-    } else {
-        const QString pristine = directory + QStringLiteral("/pristine");
-        QDir().mkpath(pristine);
-        if (!build(Aliases(pristine, pristine))) {
-            std::fprintf(stderr, "cannot build the catalogue in %s\n", qPrintable(pristine));
-            return 1;
-        }
-        const QString run = directory + QStringLiteral("/run");
-        QDir().mkpath(run + QStringLiteral("/priv"));
-        if (!copyCatalogue(pristine, run)) {
-            std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(run));
-            return 1;
-        }
-        aliases = Aliases(run, run + QStringLiteral("/priv"));
-    }
+    std::fprintf(stderr, "browser_bench: %s\n", what);
+    return 1;
+}
 
-    // A model that reads a whole category, for comparison.
-    {
-        const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
-        cat->open(Table::Files);
-        const double before = rssMegabytes();
-        QElapsedTimer t;
-        t.start();
-        auto all = cat->filesOf(bigSource, categoryPath(2500));
-        const double ms = t.nsecsElapsed() / 1e6;
-        std::printf("reference: whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", ms,
-                    rssMegabytes() - before, all ? all->size() : 0);
-        const std::unique_ptr<FileList> query = cat->newFileList();
-        query->setCategory(bigSource, categoryPath(2500));
-        t.restart();
-        const qint64 count = query->count().value_or(-1);
-        std::printf("reference: count by key range: %.1f ms (%lld rows)\n", t.nsecsElapsed() / 1e6,
-                    static_cast<long long>(count));
-    }
+// Median and worst of a series, printed and handed to the parent.
+void report(const QString &key, const char *label, const std::vector<double> &ms)
+{
+    const double worst = *std::max_element(ms.begin(), ms.end());
+    std::printf("%s: median %.1f ms, worst %.1f ms, first %.1f ms (%zu times)\n", label, median(ms),
+                worst, ms.front(), ms.size());
+    printFigure(key + QStringLiteral("_ms"), median(ms));
+    printFigure(key + QStringLiteral("_worst_ms"), worst);
+}
+
+int runOnce(const QString &directory, const QString &server)
+{
+    const QString run = directory + QStringLiteral("/run-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(run + QStringLiteral("/priv"));
+    if (server.isEmpty() && !copyCatalogue(directory + QStringLiteral("/pristine"), run))
+        return fail("cannot copy the catalogue");
+    // The run's one change is taken back at its end: the table files are a
+    // copy, the server's row is deleted.
+    struct Cleanup {
+        QString path;
+        QString server;
+        ~Cleanup()
+        {
+            QDir(path).removeRecursively();
+            pg::Connection admin;
+            if (!server.isEmpty() && admin.open(server))
+                admin.run("DELETE FROM \"FILES\" WHERE \"File Name\" = 'newest.zip'");
+        }
+    } cleanup{run, server};
+    Aliases aliases(run, run + QStringLiteral("/priv"));
+    if (!server.isEmpty())
+        aliases.setCatalogueServer(server);
 
     testing::ScriptedRuntime scripted;
     Runtime runtime = scripted.runtime();
     Configuration config;
     config.aliases = aliases;
     writeViewINI(aliases.settingsFile(), QStringLiteral("View"), smallSource, QStringLiteral("Small Source"));
-    const double rssStart = rssMegabytes();
+    const double rssStart = residentMegabytes();
     BrowserForm form(runtime, config);
     if (!form.openBrowser())
-        return 1;
+        return fail("the browser did not open");
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+        return fail("the browser window was not shown");
     auto *sourceField = form.findChild<QComboBox *>(QStringLiteral("theSourceDescription"));
     auto *list = form.findChild<QListWidget *>(QStringLiteral("Category_List"));
     auto *files = form.findChild<QTableView *>(QStringLiteral("FILES"));
     auto *previousNew = form.findChild<QToolButton *>(QStringLiteral("previousNew"));
 
-    // Source switch: refill the list with 5,000 categories and show the first.
     std::vector<double> switches;
-    for (int run = 0; run < 7; ++run) {
+    for (int i = 0; i < 7; ++i) {
         sourceField->setCurrentIndex(0);
         QCoreApplication::processEvents();
         QElapsedTimer t;
@@ -311,14 +269,12 @@ int main(int argc, char **argv)
         form.repaint();
         switches.push_back(t.nsecsElapsed() / 1e6);
         if (list->count() != categories)
-            return 1;
+            return fail("the big source does not list its categories");
     }
-    std::printf("source switch to 5,000 categories: median %.1f ms, first %.1f ms\n", median(switches),
-                switches.front());
+    report(QStringLiteral("switch"), "source switch to 50,000 categories, first one shown", switches);
 
-    // previousNew from the last row when the category has no new file.
     std::vector<double> none;
-    for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
         QElapsedTimer t;
         t.start();
@@ -326,17 +282,16 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         none.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != bigFiles - 2)
-            return 1;
+            return fail("previousNew moved with no new file");
     }
-    std::printf("previousNew from the last row, no new file in the 199,999: median %.1f ms, first %.1f ms\n",
-                median(none), none.front());
+    report(QStringLiteral("previous_none"), "previousNew from the last row, no new file in 999,999", none);
 
-    addNewFileAtTheTop(aliases);
+    if (!addNewFileAtTheTop(aliases))
+        return fail("cannot add the new file");
 
-    // Category click on the big category until its last row is current and painted.
     std::vector<double> clicks;
-    for (int run = 0; run < 9; ++run) {
-        clickItem(list, categoryName(2499));
+    for (int i = 0; i < 9; ++i) {
+        clickItem(list, categoryName(bigCategory - 1));
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
@@ -344,14 +299,12 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         clicks.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != bigFiles - 1)
-            return 1;
+            return fail("the click did not make the last row current");
     }
-    std::printf("category click, 200,000 files, last row current and painted: median %.1f ms, first %.1f ms\n",
-                median(clicks), clicks.front());
+    report(QStringLiteral("click"), "category click, 1,000,000 files, last row current and painted", clicks);
 
-    // previousNew from the last row; the only new file is the first.
     std::vector<double> backs;
-    for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
         QElapsedTimer t;
         t.start();
@@ -359,32 +312,190 @@ int main(int argc, char **argv)
         files->viewport()->repaint();
         backs.push_back(t.nsecsElapsed() / 1e6);
         if (files->currentIndex().row() != 0)
-            return 1;
+            return fail("previousNew did not find the new file at the top");
     }
-    std::printf("previousNew from the last row to the only new file at the top: median %.1f ms, first %.1f ms\n",
-                median(backs), backs.front());
+    report(QStringLiteral("previous_top"), "previousNew from the last row to the only new file at the top", backs);
 
-    // Scrolling through the whole big category page by page.
+    // The scroll bar dragged to places all over the category, as its
+    // handle would be: each value set, the rows it shows painted.
+    clickItem(list, bigName);
+    QScrollBar *bar = files->verticalScrollBar();
+    std::vector<int> places;
+    for (int k = 0; k <= 20; ++k)
+        places.push_back(int(qint64(bar->maximum()) * k / 20));
+    std::mt19937 rng(1995);
+    for (int k = 0; k < 20; ++k)
+        places.push_back(std::uniform_int_distribution<int>(0, bar->maximum())(rng));
+    std::shuffle(places.begin(), places.end(), rng);
+    std::vector<double> drags;
+    bar->setSliderDown(true);
+    for (int place : places) {
+        QElapsedTimer t;
+        t.start();
+        bar->setSliderPosition(place);
+        files->viewport()->repaint();
+        drags.push_back(t.nsecsElapsed() / 1e6);
+        const int top = files->rowAt(0);
+        const QString shown = files->model()->index(top, 0).data().toString();
+        const QString expected =
+            top == 0 ? QStringLiteral("newest.zip") : fileRecord({}, top, bigFiles).fileName;
+        if (bar->value() != place || top < 0 || shown != expected)
+            return fail("the dragged-to rows are not the category's rows at that place");
+    }
+    bar->setSliderDown(false);
+    report(QStringLiteral("drag"), "scroll bar dragged to 41 places, rows there painted", drags);
+
+    // Memory while scrolling through many pages.
     clickItem(list, bigName);
     files->setCurrentIndex(files->model()->index(0, 0));
     files->setFocus();
     files->viewport()->repaint();
-    const double rssBefore = rssMegabytes();
+    const double rssBefore = residentMegabytes();
     QElapsedTimer scroll;
     scroll.start();
     int pages = 0;
-    while (files->currentIndex().row() < bigFiles - 1) {
+    while (files->currentIndex().row() < scrolledRows) {
         QTest::keyClick(files, Qt::Key_PageDown);
         files->viewport()->repaint();
         ++pages;
     }
-    std::printf("scrolling %d pages through 200,000 rows: %.1f s, %.2f ms a page, memory +%.1f MB"
-                " (%.1f MB before, %.1f MB after)\n",
-                pages, scroll.elapsed() / 1000.0, double(scroll.elapsed()) / pages, rssMegabytes() - rssBefore,
-                rssBefore, rssMegabytes());
+    const double rssAfter = residentMegabytes();
+    std::printf("scrolling %d pages over %d rows: %.2f ms a page, memory %.1f MB before, %.1f MB after\n",
+                pages, scrolledRows, double(scroll.elapsed()) / pages, rssBefore, rssAfter);
+    printFigure(QStringLiteral("page_ms"), double(scroll.nsecsElapsed()) / 1e6 / pages);
+    printFigure(QStringLiteral("scroll_growth_mb"), rssAfter - rssBefore);
 
     std::printf("memory of the browser: %.1f MB at start, %.1f MB at the end, peak %.1f MB\n", rssStart,
-                rssMegabytes(), rssMegabytes("VmHWM:"));
+                residentMegabytes(), peakMegabytes());
+    printFigure(QStringLiteral("rss_start_mb"), rssStart);
+    printFigure(QStringLiteral("rss_end_mb"), residentMegabytes());
+    printFigure(QStringLiteral("peak_mb"), peakMegabytes());
     form.accept();
+    return 0;
+}
+
+// What a model that loads a whole category would cost, and the count that a
+// category click made before the file list kept its counts.
+int reference(const QString &directory, const QString &server)
+{
+    Aliases aliases(directory + QStringLiteral("/pristine"), directory + QStringLiteral("/pristine"));
+    if (!server.isEmpty())
+        aliases.setCatalogueServer(server);
+    const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
+    if (!cat->open(Table::Files))
+        return fail("cannot open FILES");
+    const double before = residentMegabytes();
+    QElapsedTimer t;
+    t.start();
+    const auto all = cat->filesOf(bigSource, categoryPath(bigCategory));
+    const double readMs = t.nsecsElapsed() / 1e6;
+    const double grown = residentMegabytes() - before;
+    std::printf("whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", readMs, grown,
+                all ? all->size() : 0);
+    // The count a category click made before the table files kept their
+    // blocks, and the count a server makes.
+    t.restart();
+    qint64 rows = -1;
+    if (server.isEmpty()) {
+        Statement count = static_cast<Catalogue &>(*cat).database().prepare(
+            "SELECT count(*) FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
+        count.bind(1, bigSource).bind(2, categoryPath(bigCategory));
+        rows = count.step() == SQLITE_ROW ? count.integer(0) : -1;
+    } else {
+        const std::unique_ptr<FileList> list = cat->newFileList();
+        list->setCategory(bigSource, categoryPath(bigCategory));
+        rows = list->count().value_or(-1);
+    }
+    const double countMs = t.nsecsElapsed() / 1e6;
+    std::printf("count by key range: %.1f ms (%lld rows)\n", countMs, static_cast<long long>(rows));
+    printFigure(QStringLiteral("read_all_ms"), readMs);
+    printFigure(QStringLiteral("read_all_mb"), grown);
+    printFigure(QStringLiteral("count_ms"), countMs);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == u"--run")
+        return runOnce(args[1], args.value(2));
+    if ((args.size() == 2 || args.size() == 3) && args[0] == u"--reference")
+        return reference(args[1], args.value(2));
+
+    int runs = 3;
+    if (args.size() >= 2 && args[0] == u"--runs") {
+        runs = std::max(1, args[1].toInt());
+        args = args.mid(2);
+    }
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    // The browser right after the import, before autovacuum has been by.
+    const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
+    QTemporaryDir temporary;
+    const QString directory = args.isEmpty() ? temporary.path() : args[0];
+    const QString pristine = directory + QStringLiteral("/pristine");
+    QDir(pristine).removeRecursively();
+    QDir().mkpath(pristine);
+    std::unique_ptr<pg::testing::PgTestServer> server;
+    QString connection;
+    if (onServer) {
+        server = std::make_unique<pg::testing::PgTestServer>(true);
+        pg::Connection admin;
+        if (!server->isRunning() || !admin.open(server->connectionString())) {
+            std::fprintf(stderr, "%s%s\n", qPrintable(server->errorText()), qPrintable(admin.lastError()));
+            return 1;
+        }
+        connection = server->connectionString();
+        Aliases aliases(pristine, pristine);
+        aliases.setCatalogueServer(connection);
+        if (!buildOnServer(aliases, admin, vacuum))
+            return fail("cannot build the catalogue on the server");
+        std::printf("PostgreSQL %s on a local socket\n", qPrintable(pg::versionText(admin.serverVersion())));
+    } else if (!build(Aliases(pristine, pristine))) {
+        return fail("cannot build the catalogue");
+    }
+
+    QString error;
+    QStringList runArgs{QStringLiteral("--run"), directory};
+    QStringList referenceArgs{QStringLiteral("--reference"), directory};
+    if (onServer) {
+        runArgs << connection;
+        referenceArgs << connection;
+    }
+    const auto figures = runSeparately(runArgs, runs, &error);
+    if (!figures)
+        return fail(qPrintable(error));
+    const auto compared = runSeparately(referenceArgs, runs, &error);
+    if (!compared)
+        return fail(qPrintable(error));
+    QDir(pristine).removeRecursively();
+
+    std::printf("\nmin / median / max over %d runs (each run's median of its repetitions, or its worst)\n", runs);
+    const Figures &f = *figures;
+    const QString ms = QStringLiteral("ms");
+    const QString mb = QStringLiteral("MB");
+    printSummaryLine(f, QStringLiteral("switch_ms"), QStringLiteral("source switch, 50,000 categories"), ms, 1);
+    printSummaryLine(f, QStringLiteral("switch_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("click_ms"), QStringLiteral("category click, 1,000,000 files, last row"), ms, 1);
+    printSummaryLine(f, QStringLiteral("click_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_none_ms"), QStringLiteral("previousNew, no new file"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_none_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_top_ms"), QStringLiteral("previousNew, new file at the top"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_top_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("drag_ms"), QStringLiteral("scroll bar drag, 41 places"), ms, 1);
+    printSummaryLine(f, QStringLiteral("drag_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("page_ms"), QStringLiteral("page down, 200,000 rows"), ms, 2);
+    printSummaryLine(f, QStringLiteral("scroll_growth_mb"), QStringLiteral("  memory grown while scrolling"), mb, 1);
+    printSummaryLine(f, QStringLiteral("rss_start_mb"), QStringLiteral("browser memory at start"), mb, 1);
+    printSummaryLine(f, QStringLiteral("rss_end_mb"), QStringLiteral("browser memory at the end"), mb, 1);
+    printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("browser process peak"), mb, 1);
+    const Figures &r = *compared;
+    std::printf("for comparison, in processes of their own:\n");
+    printSummaryLine(r, QStringLiteral("read_all_ms"), QStringLiteral("whole 1,000,000-file category read"), ms, 1);
+    printSummaryLine(r, QStringLiteral("read_all_mb"), QStringLiteral("  memory it took"), mb, 1);
+    printSummaryLine(r, QStringLiteral("count_ms"), QStringLiteral("count by key range"), ms, 1);
     return 0;
 }

@@ -77,9 +77,12 @@ bool writeIndex(const QString &indexPath, const QString &csvPath, const QString 
             + QByteArray::number(std::uniform_int_distribution<int>(10, 23)(rng)) + ":"
             + QByteArray::number(std::uniform_int_distribution<int>(10, 59)(rng)) + '\n';
         for (qint64 i = 0; i < inGroup; ++i, ++written) {
-            // Stem and running number keep names unique within the group.
+            // Stem and running number keep names unique within the group;
+            // past 9999 files the number is written in base 36, so names
+            // stay within 12 characters.
             QByteArray name = QByteArray(pick(rng, stems)).left(4)
-                + QByteArray::number(i).rightJustified(4, '0') + pick(rng, extensions);
+                + QByteArray::number(i, inGroup > 9999 ? 36 : 10).rightJustified(4, '0')
+                + pick(rng, extensions);
             if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
                 name = name.toUpper();
             const QDate date = first.addDays(dayOf(rng));

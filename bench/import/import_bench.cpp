@@ -1,6 +1,8 @@
 // Import benchmark: times the import's parser, session and catalogue code
-// against the sqlite3 tool's .import of the same rows. Run by hand (see
+// against the sqlite3 tool's .import of the same rows, for categories of
+// several sizes, each run in a process of its own. Run by hand (see
 // bench/README.md), never by ctest.
+#include "BenchRuns.h"
 #include "IndexGenerator.h"
 
 #include "catalogue/Aliases.h"
@@ -24,18 +26,12 @@
 #include <optional>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
 
 const QString sourceName = QStringLiteral("CICA/Windows");
 constexpr int linesPerStep = 1000; // as the form with "Import Interleave" 1000
-
-long peakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Processor time of the calling thread: the import's own, without the
 // checkpoints of the catalogue's worker thread.
@@ -51,6 +47,7 @@ struct Run {
     double seconds = 0;
     double cpuSeconds = 0;
     double longestStepMs = 0;
+    double finishMs = 0; // the last lookups and commit, after the last step
     qint64 lines = 0;
     int commits = 0;
 };
@@ -96,7 +93,7 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
         *error = import.errorText();
         return std::nullopt;
     }
-    run.longestStepMs = std::max(run.longestStepMs, last.nsecsElapsed() / 1e6);
+    run.finishMs = last.nsecsElapsed() / 1e6;
     run.lines = import.linesRead();
     run.commits = import.commits();
     run.seconds = total.nsecsElapsed() / 1e9;
@@ -104,9 +101,13 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString 
     return run;
 }
 
-// The sqlite3 tool's .import of the pre-parsed rows into a table with FILES.DB's key.
+// The sqlite3 tool's .import of the pre-parsed rows into a table with
+// FILES.DB's key, as the tool does it by default: rollback journal,
+// synchronous FULL, one transaction around the whole .import. The tool is
+// asked for its journal mode and synchronous setting first; they are
+// printed, so the baseline's settings stand beside its time.
 std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath,
-                                   const QString &csvPath, QString *error)
+                                   const QString &csvPath, qint64 lines, QString *error)
 {
     QFile::remove(dbPath);
     QProcess tool;
@@ -119,16 +120,32 @@ std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath
         *error = QStringLiteral("cannot start %1").arg(sqlite3);
         return std::nullopt;
     }
+    tool.write("PRAGMA journal_mode;\nPRAGMA synchronous;\n");
     tool.write(QByteArray(tableDefinition(Table::Files)) + ";\n");
     tool.write(".import --csv '" + csvPath.toUtf8() + "' FILES\n");
+    tool.write("SELECT count(*) FROM FILES;\n");
     tool.closeWriteChannel();
     tool.waitForFinished(-1);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const QByteArray err = tool.readAllStandardError();
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0 || !err.isEmpty()) {
+    const QList<QByteArray> out = tool.readAllStandardOutput().trimmed().split('\n');
+    QFile::remove(dbPath);
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0 || !err.isEmpty()
+        || out.size() != 3) {
         *error = QStringLiteral("sqlite3 .import failed: %1").arg(QString::fromUtf8(err));
         return std::nullopt;
     }
+    if (out[2].trimmed().toLongLong() != lines) {
+        *error = QStringLiteral("sqlite3 .import stored %1 rows, expected %2")
+                     .arg(QString::fromUtf8(out[2]))
+                     .arg(lines);
+        return std::nullopt;
+    }
+    const int synchronous = out[1].trimmed().toInt();
+    const char *names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    std::printf("sqlite3 .import: journal_mode %s, synchronous %d (%s), one transaction\n",
+                out[0].trimmed().constData(), synchronous,
+                synchronous >= 0 && synchronous < 4 ? names[synchronous] : "?");
     return seconds;
 }
 
@@ -144,21 +161,104 @@ double walMegabytes(const QString &cica)
     return QFileInfo(cica + QStringLiteral("/FILES.DB-wal")).size() / 1048576.0;
 }
 
-void print(const char *name, const Run &run, double reference, double walMb)
-{
-    std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
-                "  cpu %6.2f s  -wal %5.1f MB\n",
-                name, run.seconds, run.lines / run.seconds, run.seconds / reference, run.commits,
-                run.longestStepMs, run.cpuSeconds, walMb);
-}
-
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: import_bench [--lines N] [--categories M] [--workdir DIR] [--sqlite3 PATH]\n"
+                 "usage: import_bench [--lines N] [--files-per-category F[,F...]] [--runs R]\n"
+                 "                    [--workdir DIR] [--sqlite3 PATH]\n"
                  "       import_bench --generate N M INDEX CSV\n"
-                 "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n");
+                 "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n"
+                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3\n");
     return 2;
+}
+
+// One run: the .import, then three imports into a new catalogue, each from
+// the opening of the tables to their closing, which includes the last
+// commit and the final copy of the -wal file into the table.
+int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
+            const QString &sqlite3)
+{
+    QString error;
+    QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
+    if (!temp.isValid())
+        return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
+    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, lines, &error);
+    if (!reference)
+        return fail(error);
+    std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
+    printFigure(QStringLiteral("import_s"), *reference);
+
+    const QString cica = temp.filePath("cica");
+    QDir().mkpath(cica);
+    {
+        Catalogue cat(Aliases(cica, cica));
+        if (!cat.create(Table::Category) || !cat.create(Table::Files))
+            return fail(cat.lastError());
+    }
+    const char *names[] = {"first", "second", "third"};
+    const char *titles[] = {"first import (all new)", "second import (0 -> 1)",
+                            "third import (no change)"};
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer total;
+        total.start();
+        Run run;
+        double closeMs = 0;
+        {
+            Catalogue cat(Aliases(cica, cica));
+            if (!openCatalogue(cat, &error))
+                return fail(error);
+            const auto imported = importFile(cat, indexPath, &error);
+            if (!imported)
+                return fail(error);
+            run = *imported;
+            QElapsedTimer close;
+            close.start();
+            cat.close(Table::Category);
+            cat.close(Table::Files);
+            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
+        }
+        run.seconds = total.nsecsElapsed() / 1e9;
+        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
+                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
+                    titles[i], run.seconds, run.lines / run.seconds, run.seconds / *reference,
+                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
+        const QString name = QString::fromLatin1(names[i]);
+        printFigure(name + QStringLiteral("_ratio"), run.seconds / *reference);
+        printFigure(name + QStringLiteral("_s"), run.seconds);
+        printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
+        printFigure(name + QStringLiteral("_close_ms"), closeMs);
+    }
+    Catalogue cat(Aliases(cica, cica));
+    if (!cat.open(Table::Files))
+        return fail(cat.lastError());
+    const auto stored = FileTable(cat).count();
+    if (stored != lines)
+        return fail(QStringLiteral("FILES.DB holds %1 rows, expected %2")
+                        .arg(stored.value_or(-1))
+                        .arg(lines));
+    const double peak = peakMegabytes();
+    std::printf("peak memory %.1f MB\n", peak);
+    printFigure(QStringLiteral("peak_mb"), peak);
+    return 0;
+}
+
+void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
+{
+    std::printf("\n%lld file lines, %lld files a category: min / median / max\n", lines, perCategory);
+    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import"), QStringLiteral("s"), 2);
+    const QString titles[] = {QStringLiteral("first import (all new)"),
+                              QStringLiteral("second import (0 -> 1)"),
+                              QStringLiteral("third import (no change)")};
+    const QString names[] = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    for (int i = 0; i < 3; ++i) {
+        printSummaryLine(f, names[i] + QStringLiteral("_ratio"), titles[i] + QStringLiteral(", x .import"),
+                         QString(), 2);
+        printSummaryLine(f, names[i] + QStringLiteral("_step_ms"),
+                         titles[i] + QStringLiteral(", longest step"), QStringLiteral("ms"), 1);
+        printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
+                         titles[i] + QStringLiteral(", finish and close"), QStringLiteral("ms"), 1);
+    }
+    printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
 
 } // namespace
@@ -188,78 +288,78 @@ int main(int argc, char **argv)
         const auto run = importFile(cat, args[2], &error, interval);
         if (!run)
             return fail(error);
-        std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms\n",
-                    run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs);
+        std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms,"
+                    " finish %.1f ms\n",
+                    run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs,
+                    run->finishMs);
         return 0;
     }
 
+    if (args.value(0) == u"--measure" && args.size() == 6)
+        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5]);
+
     qint64 lines = 1000000;
-    int categories = 5000;
-    QString workdir;
+    QList<qint64> shapes{200, 200000, 1000000};
+    int runs = 3;
+    QString workdir = QDir::tempPath();
     QString sqlite3 = QStringLiteral("sqlite3");
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
-        if (args[i] == u"--lines")
+        if (args[i] == u"--lines") {
             lines = value.toLongLong();
-        else if (args[i] == u"--categories")
-            categories = value.toInt();
-        else if (args[i] == u"--workdir")
+        } else if (args[i] == u"--files-per-category") {
+            shapes.clear();
+            for (const QString &shape : value.split(QLatin1Char(',')))
+                shapes << shape.toLongLong();
+        } else if (args[i] == u"--runs") {
+            runs = value.toInt();
+        } else if (args[i] == u"--workdir") {
             workdir = value;
-        else if (args[i] == u"--sqlite3")
+        } else if (args[i] == u"--sqlite3") {
             sqlite3 = value;
-        else
+        } else {
             return usage();
+        }
         ++i;
     }
-    if (lines <= 0 || categories <= 0 || lines / categories > 9999)
-        return fail(QStringLiteral("need lines > 0, categories > 0, at most 9999 lines a category"));
+    for (qint64 shape : shapes)
+        // Base-36 numbers of four digits keep a group's names apart.
+        if (shape <= 0 || shape > 36 * 36 * 36 * 36 || lines % shape != 0 || runs < 1)
+            return fail(QStringLiteral("need lines a multiple of each files-per-category, at most "
+                                       "1679616 files a category, one run or more"));
 
-    QTemporaryDir temp(workdir.isEmpty() ? QDir::tempPath() + "/tarnwick-bench-XXXXXX"
-                                         : workdir + "/tarnwick-bench-XXXXXX");
-    if (!temp.isValid())
-        return fail(QStringLiteral("cannot make a work folder"));
-    const QString indexPath = temp.filePath("index.txt");
-    const QString csvPath = temp.filePath("rows.csv");
-    const QString cica = temp.filePath("cica");
-    QDir().mkpath(cica);
-
-    std::printf("generating %lld file lines in %d categories in %s\n", lines, categories,
-                qPrintable(temp.path()));
-    std::fflush(stdout);
-    // In a child, so that the peak memory below is the imports' own: the
-    // generator's buffers grow with the number of lines.
-    QProcess generator;
-    generator.setProcessChannelMode(QProcess::ForwardedChannels);
-    generator.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--generate"), QString::number(lines), QString::number(categories),
-                     indexPath, csvPath});
-    if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit
-        || generator.exitCode() != 0)
-        return fail(QStringLiteral("generating the index failed"));
-
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, &error);
-    if (!reference)
-        return fail(error);
-    std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
-    std::fflush(stdout);
-
-    Catalogue cat(Aliases(cica, cica));
-    if (!openCatalogue(cat, &error))
-        return fail(error);
-    const char *names[] = {"first import (all new)", "second import (0 -> 1)",
-                           "third import (no change)"};
-    for (const char *name : names) {
-        const auto run = importFile(cat, indexPath, &error);
-        if (!run)
-            return fail(error);
-        print(name, *run, *reference, walMegabytes(cica));
+    std::vector<std::pair<qint64, Figures>> results;
+    for (qint64 shape : shapes) {
+        const qint64 categories = lines / shape;
+        QTemporaryDir temp(workdir + QStringLiteral("/tarnwick-bench-XXXXXX"));
+        if (!temp.isValid())
+            return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
+        const QString indexPath = temp.filePath("index.txt");
+        const QString csvPath = temp.filePath("rows.csv");
+        std::printf("\n== %lld file lines in %lld categories (%lld files a category), in %s\n", lines,
+                    categories, shape, qPrintable(temp.path()));
         std::fflush(stdout);
+        // In a child, so that no run's peak memory holds the generator's buffers.
+        QProcess generator;
+        generator.setProcessChannelMode(QProcess::ForwardedChannels);
+        generator.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--generate"), QString::number(lines),
+                         QString::number(categories), indexPath, csvPath});
+        if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit
+            || generator.exitCode() != 0)
+            return fail(QStringLiteral("generating the index failed"));
+        const auto figures = runSeparately({QStringLiteral("--measure"), indexPath, csvPath,
+                                            QString::number(lines), temp.path(), sqlite3},
+                                           runs, &error);
+        if (!figures)
+            return fail(error);
+        printShapeSummary(*figures, lines, shape);
+        results.emplace_back(shape, *figures);
     }
-    const auto stored = FileTable(cat).count();
-    if (stored != lines)
-        return fail(QStringLiteral("FILES.DB holds %1 rows, expected %2")
-                        .arg(stored.value_or(-1))
-                        .arg(lines));
-    std::printf("peak memory %.1f MB\n", peakKilobytes() / 1024.0);
+    if (results.size() > 1) {
+        std::printf("\n== summary\n");
+        for (const auto &[shape, figures] : results)
+            printShapeSummary(figures, lines, shape);
+    }
     return 0;
 }

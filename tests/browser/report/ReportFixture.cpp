@@ -71,6 +71,16 @@ bool ReportFixture::addManyFiles(const QString &source, const QString &path, int
     return transaction.commit();
 }
 
+std::unique_ptr<AnswerTable> ReportFixture::desktopAnswer(const QString &source, int count,
+                                                        ReportSelection selection)
+{
+    addCategory(source, QStringLiteral("Desktop Utilities"), QStringLiteral("/pub/win3/desktop"));
+    addManyFiles(source, QStringLiteral("/pub/win3/desktop"), count);
+    auto answer = std::make_unique<AnswerTable>(catalogue());
+    answer->build(source, QStringLiteral("Desktop Utilities"), selection);
+    return answer;
+}
+
 QStringList answerRows(AnswerTable &answer)
 {
     QStringList rows;

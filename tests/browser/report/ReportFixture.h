@@ -5,6 +5,7 @@
 #include "catalogue/Configuration.h"
 
 #include <QDate>
+#include <QPageLayout>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -34,12 +35,22 @@ public:
 
     // Fills one category with `count` files over a few dates, every third one new.
     bool addManyFiles(const QString &source, const QString &path, int count);
+    // The answer table of the source's category "Desktop Utilities" with
+    // `count` such files.
+    std::unique_ptr<AnswerTable> desktopAnswer(const QString &source, int count, ReportSelection selection);
 
 private:
     QTemporaryDir dir_;
     Configuration config_;
     std::unique_ptr<Catalogue> catalogue_;
 };
+
+// A4 with half-inch margins, in points.
+inline QPageLayout a4()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
+                       QPageLayout::Point);
+}
 
 // "File Name|yyyy-MM-dd|seen" for every row of the answer table, in order.
 QStringList answerRows(AnswerTable &answer);

@@ -25,12 +25,6 @@ namespace {
 const QString source = QStringLiteral("CICA/Windows");
 const QDate runDate(2026, 12, 22);
 
-QPageLayout a4()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                       QPageLayout::Point);
-}
-
 // Pages as the PDF file itself declares them.
 int pdfPages(const QString &file)
 {
@@ -110,10 +104,7 @@ void ReportRendererTest::init()
 
 AnswerTable &ReportRendererTest::answerOf(int files, ReportSelection selection)
 {
-    f->addCategory(source, QStringLiteral("Desktop Utilities"), QStringLiteral("/pub/win3/desktop"));
-    f->addManyFiles(source, QStringLiteral("/pub/win3/desktop"), files);
-    answer = std::make_unique<AnswerTable>(f->catalogue());
-    answer->build(source, QStringLiteral("Desktop Utilities"), selection);
+    answer = f->desktopAnswer(source, files, selection);
     return *answer;
 }
 

@@ -303,6 +303,25 @@ public:
     void bringToTop() override {}
     void hideWindow() override { hidden = true; }
     void handBack() override { ++handedBack; }
+    // With `deferAside`, work set aside runs at once and what follows it
+    // waits for runLater(), as it waits for the window's thread.
+    bool deferAside = false;
+    std::function<void()> later;
+    void runAside(std::function<void()> work, std::function<void()> then) override
+    {
+        work();
+        if (deferAside)
+            later = std::move(then);
+        else
+            then();
+    }
+    bool runLater()
+    {
+        if (!later)
+            return false;
+        std::exchange(later, {})();
+        return true;
+    }
 };
 
 } // namespace tarnwick::testing

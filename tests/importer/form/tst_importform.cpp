@@ -52,7 +52,7 @@ struct Case {
 
     QList<Box> boxes{success}; // "%index", "%cica": the paths
     QStringList status{};      // the status line's texts
-    qint64 ticks = -1;         // -1 where not checked
+    qint64 steps = -1;         // work steps; 0: closed in the opening; -1 where not checked
     qint64 recordsRead = -1;
     int interleaveUsed = -1;
     double percent = -1;
@@ -155,6 +155,7 @@ void ImportFormTest::driverStepsByHand()
     QVERIFY(f.writeSettings(QStringLiteral("False")));
     RecordingScreen screen;
     ImportDriver driver(f.runtime, f.config, screen);
+    driver.setTickBudget(0); // one step a tick
 
     driver.openForm();
     QVERIFY(screen.modal);
@@ -206,29 +207,29 @@ void ImportFormTest::runs_data()
                                  "/ftp/pub/win3/games|chess4.zip|Chess with a 3D board",
                                  "/ftp/pub/win3/games|mines2.zip|Minesweeper clone"};
 
-    row("routine 1", {.ticks = 2, .recordsRead = 9, .categories = smallCategories, .files = smallFiles});
+    row("routine 1", {.steps = 1, .recordsRead = 9, .categories = smallCategories, .files = smallFiles});
     for (const char *routine : {"3", "4", "5", "6"})
         row(qPrintable(QStringLiteral("routine %1 reads to the end").arg(routine)),
-            {.routine = routine, .interleave = 4, .ticks = 4, .recordsRead = 9, .categoryCount = 0, .fileCount = 0});
+            {.routine = routine, .interleave = 4, .steps = 3, .recordsRead = 9, .categoryCount = 0, .fileCount = 0});
     // Undefined routines stop at the first line: the step, then the close.
     for (const char *routine : {"7", "0", "one"})
         row(qPrintable(QStringLiteral("routine %1 is undefined").arg(routine)),
-            {.routine = routine, .boxes = {fatal, aborted}, .ticks = 2, .recordsRead = 1, .fileCount = 0});
+            {.routine = routine, .boxes = {fatal, aborted}, .steps = 1, .recordsRead = 1, .fileCount = 0});
     row("blank routine closes in the opening",
-        {.routine = "", .boxes = {aborted}, .ticks = 0, .recordsRead = 0, .fileCount = 0});
+        {.routine = "", .boxes = {aborted}, .steps = 0, .recordsRead = 0, .fileCount = 0});
 
     row("no index file",
         {.kind = IndexKind::None,
          .boxes = {stopBox("ERROR", "Import file '%index' not found."), aborted},
-         .ticks = 0});
+         .steps = 0});
     row("blank Import Name",
         {.importName = "",
          .kind = IndexKind::None,
          .boxes = {stopBox("ERROR", "Import file '%cica/' not found."), aborted},
-         .ticks = 0});
+         .steps = 0});
 
     // Routine 3 never touches CTGRY.DB, so the run goes on to its end.
-    row("no CTGRY.DB, routine 3", {.routine = "3", .categoryTable = false, .status = {"Not Found"}, .ticks = 2});
+    row("no CTGRY.DB, routine 3", {.routine = "3", .categoryTable = false, .status = {"Not Found"}, .steps = 1});
     row("no CTGRY.DB, routine 1 fails at the first category",
         {.categoryTable = false,
          .index = "BEFORE.ZIP   951201 Listed before any heading\n" + small,
@@ -240,7 +241,7 @@ void ImportFormTest::runs_data()
         {.filesTable = false,
          .boxes = {stopBox("Not Found", ":cica:files.db"),
                    runtimeError("%cica/FILES.DB: the table is not open."), importError, aborted},
-         .ticks = 0,
+         .steps = 0,
          .categoryCount = 0});
     // SOURCE.DB is read once, at the start of the opening: gone right after,
     // the run goes on with the record it read; only the stamp is lost.
@@ -251,12 +252,14 @@ void ImportFormTest::runs_data()
          .action = Action::LoseSourceAtStatus,
          .boxes = {success, updateError},
          .status = {"Not Found"},
-         .ticks = 4,
+         .steps = 3,
          .recordsRead = 9,
          .stamp = Stamp::NotMade});
+    // The indexes of the runs stopped part-way are large enough that a tick,
+    // which runs steps for a while, cannot read them whole first.
     row("SOURCE.DB lost before the stamp",
         {.interleave = 1,
-         .index = generatedIndex(20000),
+         .index = generatedIndex(300000),
          .action = Action::LoseSourceThenAbort,
          .at = 3,
          .boxes = {aborted, updateError},
@@ -268,14 +271,14 @@ void ImportFormTest::runs_data()
         row(qPrintable(QStringLiteral("Import Interleave %1").arg(interleave)),
             {.interleave = QString(interleave).toInt(),
              .status = {QStringLiteral("Import Interleave of CICA/Windows is %1: 100 lines are read per work step.").arg(interleave)},
-             .ticks = 2,
+             .steps = 1,
              .recordsRead = 9,
              .interleaveUsed = 100,
              .fileCount = 5});
 
     row("Abort keeps the rows stored",
         {.interleave = 1,
-         .index = generatedIndex(5000),
+         .index = generatedIndex(300000),
          .action = Action::AbortAfterLines,
          .at = 20,
          .boxes = {aborted},
@@ -284,7 +287,7 @@ void ImportFormTest::runs_data()
          .categoryCount = 1});
     row("closing the window is an Abort",
         {.interleave = 1,
-         .index = generatedIndex(20000),
+         .index = generatedIndex(300000),
          .action = Action::CloseAfterTicks,
          .at = 2,
          .boxes = {aborted},
@@ -301,7 +304,7 @@ void ImportFormTest::runs_data()
         row(name,
             {.kind = kind,
              .boxes = {stopBox("ERROR", QStringLiteral("The index file '%index' cannot be read: %1.").arg(problem)), aborted},
-             .ticks = 0,
+             .steps = 0,
              .fileCount = 0});
 
     QByteArray cr = small;
@@ -360,17 +363,17 @@ void ImportFormTest::runs_data()
          .recordsRead = 2,
          .fileCount = 0});
     row("empty index file ends at 100%",
-        {.index = QByteArray(), .ticks = 2, .recordsRead = 1, .fileCount = 0});
+        {.index = QByteArray(), .steps = 1, .recordsRead = 1, .fileCount = 0});
 
     // A modal run yields once every sleepEveryNth lines, counted at the ticks.
     for (const char *nth : {"0", "", "often", "-250"})
         row(qPrintable(QStringLiteral("modal, sleepEveryNth \"%1\" never yields").arg(nth)),
-            {.interleave = 1, .yieldStatus = "False", .sleepEveryNth = nth, .ticks = 10, .sleepEvery = 0, .fileCount = 5});
+            {.interleave = 1, .yieldStatus = "False", .sleepEveryNth = nth, .steps = 9, .sleepEvery = 0, .fileCount = 5});
     row("modal, 10 a step: every 25th tick yields",
         {.interleave = 10,
          .index = generatedIndex(998),
          .yieldStatus = "False",
-         .ticks = 101,
+         .steps = 100,
          .recordsRead = 1000,
          .yieldsAt = {0, 250, 500, 750},
          .fileCount = 998});
@@ -378,12 +381,12 @@ void ImportFormTest::runs_data()
         {.interleave = 7,
          .index = generatedIndex(3598),
          .yieldStatus = "False",
-         .ticks = 516,
+         .steps = 515,
          .recordsRead = 3600,
          .yieldsAt = {0, 1750, 3500},
          .fileCount = 3598});
     row("normal run never yields",
-        {.interleave = 10, .index = generatedIndex(998), .ticks = 101, .recordsRead = 1000, .fileCount = 998});
+        {.interleave = 10, .index = generatedIndex(998), .steps = 100, .recordsRead = 1000, .fileCount = 998});
 }
 
 void ImportFormTest::runs()
@@ -421,8 +424,8 @@ void ImportFormTest::runs()
     QCOMPARE(form.windowTitle(), sourceDescription);
     // A run that ends in the opening has closed within start(); the form
     // always hands back through the event loop.
-    QCOMPARE(form.driver().isClosed(), c.ticks == 0);
-    QCOMPARE(form.isVisible(), c.ticks != 0);
+    QCOMPARE(form.driver().isClosed(), c.steps == 0);
+    QCOMPARE(form.isVisible(), c.steps != 0);
     QCOMPARE(finished.count(), 0);
 
     auto *abortButton = control<QPushButton>(form, "AbortButton");
@@ -451,8 +454,10 @@ void ImportFormTest::runs()
     const ImportDriver &driver = form.driver();
     const ImportState &state = driver.state();
     QCOMPARE(f.rt.statusHistory, c.status);
-    if (c.ticks >= 0)
-        QCOMPARE(driver.ticks(), c.ticks);
+    if (c.steps >= 0)
+        QCOMPARE(driver.steps(), c.steps);
+    // A tick runs steps for a while; the last tick closes.
+    QVERIFY(driver.ticks() <= driver.steps() + 1);
     if (c.recordsRead >= 0)
         QCOMPARE(state.RECORDSREAD, c.recordsRead);
     if (c.interleaveUsed >= 0)

@@ -99,6 +99,7 @@ void ImportInterferenceTest::indexChangedWhileRead()
 
     RecordingScreen screen;
     ImportDriver driver(f.runtime, f.config, screen);
+    driver.setTickBudget(0); // one step a tick
     driver.openForm();
     driver.openPage();
     QCOMPARE(driver.state().FILESIZE, 1218967);
@@ -204,6 +205,7 @@ void ImportInterferenceTest::fullDiskStopsAndTheNextImportCompletes()
     qint64 storedWhenFull = -1;
     {
         ImportForm form(f.runtime, f.config);
+        form.driver().setTickBudget(0); // one step a tick: the run lasts
         QSignalSpy finished(&form, &ImportForm::finished);
         form.start();
         // The disk fills up, between two steps, once some rows are stored.

@@ -2,6 +2,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Transaction.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -71,6 +74,7 @@ private slots:
     void validFileWithoutTheTableIsNotChanged();
     void commitsReachTheTableFileWhileItIsOpen();
     void readerIsNotHeldByAnOpenImport();
+    void transactionsThatFillThePageCacheCommitEarly();
     void walStartsAgainOnceCopiedBack();
     void importCommitsEarlyForANewStart();
 };
@@ -189,12 +193,40 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
     LinesImport run(importing, source, QStringLiteral("1"), lines, 3600 * 1000);
     QCOMPARE(run.import.step(int(lines.size())).stop, IndexImport::Stop::End);
     QVERIFY(importing.inTransaction());
+    // Larger than the page cache, too small to be committed for its size.
+    QVERIFY(importing.pagesSpilled() > 0);
+    QVERIFY(importing.pagesSpilled() < TableFilesWriter::spilledPagesPerCommit);
 
     Catalogue browsing(fx.aliases);
     QVERIFY2(browsing.open(Table::Files), qPrintable(browsing.lastError()));
     QCOMPARE(FileTable(browsing).count(), 200);
     QVERIFY(run.import.finish());
     QCOMPARE(FileTable(browsing).count(), 40200);
+}
+
+void TestImportStorage::transactionsThatFillThePageCacheCommitEarly()
+{
+    // A small page cache writes pages out soon; a transaction that has made
+    // it write out many commits at the end of its step, whatever the
+    // interval, before its commit would have to read them all back.
+    Fixture fx;
+    QVERIFY(fx.deliver());
+    Catalogue cat(fx.aliases);
+    QVERIFY(openImportTables(cat));
+    QVERIFY(cat.database().exec("PRAGMA files.cache_size = 20"));
+    const QStringList lines = indexLines(40, 1000);
+    LinesImport run(cat, source, QStringLiteral("1"), lines, 3600 * 1000);
+    int spilledBeforeCommit = 0;
+    IndexImport::StepResult step;
+    do {
+        spilledBeforeCommit = std::max(spilledBeforeCommit, cat.pagesSpilled());
+        step = run.import.step(100);
+        QVERIFY(step.ok());
+    } while (step.stop != IndexImport::Stop::End);
+    QVERIFY(run.import.commits() > 1);
+    QVERIFY(spilledBeforeCommit < 2 * TableFilesWriter::spilledPagesPerCommit);
+    QVERIFY(run.import.finish());
+    QCOMPARE(FileTable(cat).count(), 40000);
 }
 
 void TestImportStorage::walStartsAgainOnceCopiedBack()
