@@ -21,7 +21,7 @@ namespace tarnwick {
 // damaged index, and catches up every source that is behind.
 //
 // One pass at a time writes an index, in this program or another one on
-// the same :cica: (a lock file, tarnwick-find.lock, says who).
+// the same catalogue (see FindCatchUp).
 class FindIndexer : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "PgFind.h"
 
+#include "PgFindIndex.h"
 #include "PgSchema.h"
 
 #include <algorithm>
@@ -7,109 +8,6 @@
 namespace tarnwick {
 
 namespace pg {
-
-// The text whose words the index holds: accents removed, lower case, every
-// run of other characters a blank, so the parser cuts it where the table
-// files' index does.
-const char *const wordsExpression =
-    "to_tsvector('simple'::regconfig, tarnwick_find_text(\"File Name\" || ' ' || \"Description\"))";
-
-namespace {
-// Whether the query finds a row; nullopt when it failed.
-std::optional<bool> exists(Connection &db, const char *sql, const Params &params = {})
-{
-    Result r = db.exec(sql, params);
-    if (!r.ok())
-        return std::nullopt;
-    return r.rows() > 0;
-}
-
-// Runs `sql` under a savepoint, so a role that may not (one that does not own
-// "FILES", or may not create extensions) still opens the catalogue: its
-// search then goes without that index. False only when the savepoint failed.
-bool attempt(Connection &db, const QByteArray &sql, bool *done)
-{
-    *done = false;
-    if (!db.run("SAVEPOINT tarnwick_find"))
-        return false;
-    if (db.run(sql.constData())) {
-        *done = true;
-        return db.run("RELEASE SAVEPOINT tarnwick_find");
-    }
-    return db.run("ROLLBACK TO SAVEPOINT tarnwick_find") && db.run("RELEASE SAVEPOINT tarnwick_find");
-}
-
-// The extension is there, made now if the server has it and the role may.
-std::optional<bool> extension(Connection &db, const char *name)
-{
-    const std::optional<bool> have = exists(db, "SELECT 1 FROM pg_extension WHERE extname = $1", {name});
-    if (!have || *have)
-        return have;
-    const std::optional<bool> offered = exists(db, "SELECT 1 FROM pg_available_extensions WHERE name = $1", {name});
-    if (!offered || !*offered)
-        return offered;
-    bool made = false;
-    if (!attempt(db, QByteArray("CREATE EXTENSION IF NOT EXISTS ") + name, &made))
-        return std::nullopt;
-    return made;
-}
-
-bool ensureIndex(Connection &db, const char *name, const QByteArray &definition, bool *ok)
-{
-    const std::optional<bool> have = exists(db, "SELECT to_regclass($1) IS NOT NULL WHERE to_regclass($1) IS NOT NULL",
-                                            {QByteArray("\"") + name + '"'});
-    if (!have)
-        return false;
-    bool made = *have;
-    if (!made && !attempt(db, QByteArray("CREATE INDEX IF NOT EXISTS \"") + name + "\" ON \"FILES\" " + definition,
-                          &made))
-        return false;
-    *ok = made;
-    return true;
-}
-} // namespace
-
-bool prepareFindIndex(Connection &db, QString *problem)
-{
-    auto fail = [&] {
-        if (problem)
-            *problem = QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError());
-        return false;
-    };
-    const std::optional<bool> have = exists(db, "SELECT 1 FROM pg_proc WHERE proname = 'tarnwick_find_text'"
-                                                " AND pronamespace = current_schema()::regnamespace");
-    if (!have)
-        return fail();
-    if (!*have) {
-        const std::optional<bool> unaccent = extension(db, "unaccent");
-        if (!unaccent)
-            return fail();
-        // unaccent() is only STABLE (its rules could change); this program
-        // never changes them, so the index may rely on them.
-        const char *folded = *unaccent
-            ? "lower(unaccent('unaccent'::regdictionary, $1))"
-            : "translate(lower($1), 'àáâãäåçèéêëìíîïñòóôõöøùúûüýÿÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜÝ',"
-              " 'aaaaaaceeeeiiiinoooooouuuuyyaaaaaaceeeeiiiinoooooouuuuy')";
-        const QByteArray function =
-            QByteArray("CREATE FUNCTION tarnwick_find_text(text) RETURNS text LANGUAGE sql IMMUTABLE"
-                       " PARALLEL SAFE AS $$ SELECT regexp_replace(")
-            + folded + ", '[^[:alnum:]]+', ' ', 'g') $$";
-        bool made = false;
-        if (!attempt(db, function, &made))
-            return fail();
-        if (!made)
-            return true;
-    }
-    bool ok = false;
-    if (!ensureIndex(db, "FILES find words", QByteArray("USING gin (") + wordsExpression + ")", &ok))
-        return fail();
-    const std::optional<bool> trigrams = extension(db, "pg_trgm");
-    if (!trigrams)
-        return fail();
-    if (*trigrams && !ensureIndex(db, "FILES find names", "USING gin (\"File Name\" gin_trgm_ops)", &ok))
-        return fail();
-    return true;
-}
 
 QByteArray termQuery(const FindTerm &term)
 {
@@ -134,7 +32,9 @@ QByteArray containsPattern(const QString &part)
 } // namespace pg
 
 namespace {
-constexpr const char *newest = " ORDER BY \"Date\" DESC, \"Source Name\", \"Path Name\", \"File Name\"";
+constexpr const char *newest = " ORDER BY w.\"Date\" DESC, w.\"Source Name\", w.\"Path Name\", w.\"File Name\"";
+constexpr const char *newestOfTop =
+    " ORDER BY score DESC, top.\"Date\" DESC, top.\"Source Name\", top.\"Path Name\", top.\"File Name\"";
 } // namespace
 
 PgFindSearch::PgFindSearch(const Aliases &aliases) : catalogue_(aliases, aliases.catalogueServer()) {}
@@ -154,6 +54,7 @@ bool PgFindSearch::open()
 
 bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
 {
+    from_.clear();
     where_.clear();
     score_.clear();
     params_.clear();
@@ -165,11 +66,30 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     bestFirst_ = filter.bestFirst;
     if (!open())
         return false;
+    // Asked each time: the indexer makes the table when it can.
+    pg::Connection &db = catalogue_.connection();
+    const std::optional<bool> indexed = pg::hasFindIndex(db);
+    const std::optional<bool> unaccent = indexed ? pg::hasUnaccent(db) : std::nullopt;
+    if (!unaccent) {
+        catalogue_.fail();
+        error_ = catalogue_.lastError();
+        return false;
+    }
+    // w: the key and the words; f: the row of "FILES".
+    QByteArray words;
+    if (*indexed) {
+        from_ = QByteArray(" FROM ") + pg::findTable
+            + " AS w JOIN \"FILES\" AS f ON f.\"Source Name\" = w.\"Source Name\" AND f.\"Path Name\" = w.\"Path Name\""
+              " AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\"";
+        words = "w.\"Words\"";
+    } else {
+        from_ = " FROM \"FILES\" AS w, LATERAL (SELECT w.\"Seen In Last Upload\", w.\"Description\") AS f";
+        words = pg::wordsOf("w.\"File Name\"", "w.\"Description\"", *unaccent);
+    }
     auto param = [&](pg::Param value) {
         params_.push_back(std::move(value));
         return "$" + QByteArray::number(qsizetype(params_.size()));
     };
-    const QByteArray words = pg::wordsExpression;
     QByteArrayList conditions;
     QByteArrayList scored;
     for (const FindTerm &term : query.terms()) {
@@ -177,22 +97,22 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         scored << q;
         QByteArray condition = words + " @@ " + q;
         if (!term.namePart.isEmpty())
-            condition = "(" + condition + " OR \"File Name\" ILIKE " + param(pg::containsPattern(term.namePart))
+            condition = "(" + condition + " OR w.\"File Name\" ILIKE " + param(pg::containsPattern(term.namePart))
                 + " ESCAPE '\\')";
         conditions << condition;
     }
     if (!filter.sourceName.isEmpty())
-        conditions << "\"Source Name\" = " + param(filter.sourceName);
+        conditions << "w.\"Source Name\" = " + param(filter.sourceName);
     for (const QString &left : filter.leftOut)
-        conditions << "\"Source Name\" <> " + param(left);
+        conditions << "w.\"Source Name\" <> " + param(left);
     if (filter.onlyNew)
-        conditions << "\"Seen In Last Upload\" = 0";
+        conditions << "f.\"Seen In Last Upload\" = 0";
     if (filter.from.isValid())
-        conditions << "\"Date\" >= " + param(filter.from.toString(Qt::ISODate)) + "::date";
+        conditions << "w.\"Date\" >= " + param(filter.from.toString(Qt::ISODate)) + "::date";
     if (filter.to.isValid())
-        conditions << "\"Date\" <= " + param(filter.to.toString(Qt::ISODate)) + "::date";
+        conditions << "w.\"Date\" <= " + param(filter.to.toString(Qt::ISODate)) + "::date";
     if (filter.from.isValid() || filter.to.isValid())
-        conditions << "\"Date\" > '-infinity'::date";
+        conditions << "w.\"Date\" > '-infinity'::date";
     where_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
     score_ = scored.isEmpty() ? QByteArray("0") : "ts_rank(" + words + ", " + scored.join(" || ") + ")";
     return true;
@@ -215,11 +135,16 @@ std::optional<qint64> PgFindSearch::count()
         return count_;
     if (nothing_ || where_.isEmpty())
         return count_ = 0;
-    const auto result = exec("SELECT count(*) FROM \"FILES\"" + where_, params_);
+    const auto result = exec("SELECT count(*)" + from_ + where_, params_);
     if (!result)
         return std::nullopt;
     return count_ = result->integer(0, 0);
 }
+
+namespace {
+constexpr const char *shown = "SELECT w.\"Source Name\", w.\"Path Name\", w.\"Date\", w.\"File Name\","
+                              " f.\"Seen In Last Upload\", f.\"Description\"";
+} // namespace
 
 bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint64 firstPosition)
 {
@@ -227,11 +152,11 @@ bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint6
     params.push_back(qint64(limit));
     params.push_back(offset);
     const QByteArray n = QByteArray::number(qsizetype(params.size()));
-    const QByteArray sql = "SELECT \"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\","
-                           " \"Description\", (SELECT c.\"Category Name\" FROM \"CTGRY\" AS c"
-                           " WHERE c.\"Source Name\" = f.\"Source Name\" AND c.\"Path Name\" = f.\"Path Name\""
-                           " ORDER BY c.\"Category Name\" LIMIT 1) FROM (" + order + ") AS f"
-                           " LIMIT $" + QByteArray::number(qsizetype(params.size()) - 1) + " OFFSET $" + n;
+    const QByteArray sql = "SELECT r.\"Source Name\", r.\"Path Name\", r.\"Date\", r.\"File Name\","
+                           " r.\"Seen In Last Upload\", r.\"Description\", (SELECT c.\"Category Name\" FROM \"CTGRY\" AS c"
+                           " WHERE c.\"Source Name\" = r.\"Source Name\" AND c.\"Path Name\" = r.\"Path Name\""
+                           " ORDER BY c.\"Category Name\" LIMIT 1) FROM (" + order + " LIMIT $"
+        + QByteArray::number(qsizetype(params.size()) - 1) + " OFFSET $" + n + ") AS r";
     const auto result = exec(sql, params);
     if (!result)
         return false;
@@ -256,24 +181,23 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     rows_.clear();
     if (nothing_ || where_.isEmpty() || n <= 0 || first < 0)
         return std::vector<FindHit>{};
-    const QByteArray select = "SELECT * FROM \"FILES\"" + where_;
+    const QByteArray select = shown + from_ + where_;
     qint64 position = first;
     int left = n;
     // Best first: the newest rankedRows matches by score, the rest after
     // them newest first, where they are in newest order anyway.
     if (bestFirst_) {
+        const QByteArray top = " LIMIT " + QByteArray::number(FindSearch::rankedRows);
         if (!rankedCount_) {
-            const auto counted = exec("SELECT count(*) FROM (" + select + newest + " LIMIT "
-                                          + QByteArray::number(FindSearch::rankedRows) + ") AS r",
+            const auto counted = exec("SELECT count(*) FROM (SELECT 1" + from_ + where_ + newest + top + ") AS r",
                                       params_);
             if (!counted)
                 return std::nullopt;
             rankedCount_ = counted->integer(0, 0);
         }
         if (position < *rankedCount_) {
-            const QByteArray ranked = "SELECT *, " + score_ + " AS score FROM (" + select + newest + " LIMIT "
-                + QByteArray::number(FindSearch::rankedRows) + ") AS top ORDER BY score DESC, \"Date\" DESC,"
-                  " \"Source Name\", \"Path Name\", \"File Name\"";
+            const QByteArray ranked = "SELECT * FROM (" + QByteArray(shown) + ", " + score_ + " AS score" + from_ + where_
+                + newest + top + ") AS top" + newestOfTop;
             const int take = int(std::min<qint64>(left, *rankedCount_ - position));
             if (!read(ranked, position, take, position))
                 return std::nullopt;

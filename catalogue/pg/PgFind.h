@@ -11,16 +11,6 @@
 namespace tarnwick {
 
 namespace pg {
-// Find in Catalogue's indexes on "FILES", which the server keeps current by
-// itself: a GIN index of the words of name and description (the 'simple'
-// configuration over the text with accents removed, by unaccent where the
-// server has it) and, with pg_trgm, a trigram index of the file name. Made
-// inside the caller's transaction; a server without pg_trgm searches names
-// without its index.
-bool prepareFindIndex(Connection &db, QString *problem);
-// What the words index holds of a row, in SQL on "FILES".
-extern const char *const wordsExpression;
-
 // A term's words as a tsquery's text, every lexeme quoted.
 QByteArray termQuery(const FindTerm &term);
 // A LIKE pattern that finds `part` anywhere, its wildcards taken as text.
@@ -28,8 +18,11 @@ QByteArray containsPattern(const QString &part);
 } // namespace pg
 
 // FindSearch on a catalogue on a server: the same query and filters, run as
-// SQL on "FILES" with every token a bound value. A hit's id is its position
-// in the results; row() reads what the last hits() read.
+// SQL with every token a bound value, on the index table joined to "FILES"
+// (so a search shows only rows the tables still hold, with their marks as
+// they are now), or on "FILES" alone where the index table could not be
+// made. A hit's id is its position in the results; row() reads what the
+// last hits() read.
 class PgFindSearch {
 public:
     explicit PgFindSearch(const Aliases &aliases);
@@ -50,6 +43,7 @@ private:
     bool open_ = false;
     bool bestFirst_ = false;
     bool nothing_ = false; // the filters leave out every row
+    QByteArray from_;
     QByteArray where_;
     QByteArray score_;
     pg::Params params_;

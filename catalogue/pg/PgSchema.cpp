@@ -1,6 +1,6 @@
 #include "PgSchema.h"
 
-#include "PgFind.h"
+#include "PgFindIndex.h"
 
 #include "catalogue/Schema.h"
 

@@ -1,6 +1,7 @@
 #include "FindFixture.h"
 
 #include "catalogue/FindQuery.h"
+#include "catalogue/pg/PgFindIndex.h"
 #include "tests/support/backends/Backends.h"
 
 #include <QFile>
@@ -15,9 +16,8 @@ FindFilter newest()
     return {};
 }
 
-// The small catalogue on the backend the test runs on: on the table files
-// with the index kept by hand, on a server (which keeps its index itself)
-// through the store.
+// The small catalogue on the backend the test runs on, with the index kept
+// by hand: on the table files, or on a server through the store.
 struct BackendFixture : FindFixture {
     std::unique_ptr<CatalogueStore> store;
 
@@ -57,7 +57,21 @@ struct BackendFixture : FindFixture {
 
     bool catchUp(FindIndexSync::Stats *stats = nullptr, int rowsPerCommit = 0)
     {
-        return store || FindFixture::catchUp(stats, rowsPerCommit);
+        if (!store)
+            return FindFixture::catchUp(stats, rowsPerCommit);
+        PgFindCatchUp sync(aliases);
+        sync.setRowsPerCommit(rowsPerCommit);
+        bool remade = false;
+        QString error;
+        if (!sync.tryLock() || !sync.open(false, &remade, &error))
+            return false;
+        const auto sources = store->sources();
+        if (!sources)
+            return false;
+        for (const SourceRecord &source : *sources)
+            if (!sync.catchUp(source.sourceName, {}))
+                return false;
+        return true;
     }
 };
 
