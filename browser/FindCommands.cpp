@@ -75,6 +75,8 @@ FindCommands::Outcome FindCommands::run(const Request &request)
         outcome.status = emptyQueryText();
         return outcome;
     }
+    if (search_.indexBehind() && indexer_ && !outcome.partial)
+        indexer_->behind();
     const std::optional<qint64> count = search_.count();
     if (!count) {
         outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());

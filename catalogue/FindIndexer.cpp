@@ -108,6 +108,13 @@ void FindIndexer::damaged()
     schedule(work);
 }
 
+void FindIndexer::behind()
+{
+    Work work;
+    work.check = true;
+    schedule(work);
+}
+
 bool FindIndexer::isIndexing() const
 {
     std::lock_guard lock(mutex_);

@@ -41,6 +41,9 @@ public:
     void cleared(const QString &sourceName);
     // A search met a damaged index: it is made anew.
     void damaged();
+    // A search met an index that lacks the tables' rows: every source is
+    // compared and caught up.
+    void behind();
 
     // A pass runs or is waiting: searches answer on the rows indexed so far.
     bool isIndexing() const;

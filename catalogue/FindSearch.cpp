@@ -73,6 +73,11 @@ bool FindSearch::indexDamaged() const
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+bool FindSearch::indexBehind() const
+{
+    return server_ && server_->indexBehind();
+}
+
 bool FindSearch::failed()
 {
     if (streamError_.code == 0)

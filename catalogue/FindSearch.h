@@ -84,6 +84,9 @@ public:
     QString lastError() const { return error_; }
     // The last failure came from a damaged index file.
     bool indexDamaged() const;
+    // The last search found the index empty while the tables are not (a
+    // server's index table made anew), and searched the tables themselves.
+    bool indexBehind() const;
 
     int anchorCount() const { return int(anchors_.size()); }
 

@@ -68,8 +68,8 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         return false;
     // Asked each time: the indexer makes the table when it can.
     pg::Connection &db = catalogue_.connection();
-    const std::optional<bool> indexed = pg::hasFindIndex(db);
-    const std::optional<bool> unaccent = indexed ? pg::hasUnaccent(db) : std::nullopt;
+    const std::optional<pg::FindTableState> state = pg::findTableState(db);
+    const std::optional<bool> unaccent = state ? pg::hasUnaccent(db) : std::nullopt;
     if (!unaccent) {
         catalogue_.fail();
         error_ = catalogue_.lastError();
@@ -77,7 +77,18 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     }
     // w: the key and the words; f: the row of "FILES".
     QByteArray words;
-    if (*indexed) {
+    behind_ = false;
+    if (*state == pg::FindTableState::Ours) {
+        // A table made anew is empty until the indexer has been by: the
+        // search reads FILES meanwhile.
+        const auto empty = exec(QByteArray("SELECT NOT EXISTS (SELECT 1 FROM ") + pg::findTable
+                                    + ") AND EXISTS (SELECT 1 FROM \"FILES\")",
+                                {});
+        if (!empty)
+            return false;
+        behind_ = empty->bytes(0, 0) == "t";
+    }
+    if (*state == pg::FindTableState::Ours && !behind_) {
         from_ = QByteArray(" FROM ") + pg::findTable
             + " AS w JOIN \"FILES\" AS f ON f.\"Source Name\" = w.\"Source Name\" AND f.\"Path Name\" = w.\"Path Name\""
               " AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\"";

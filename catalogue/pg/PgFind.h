@@ -34,6 +34,9 @@ public:
     std::optional<FindRow> row(const FindHit &hit);
     QString internetAddress(const QString &sourceName);
     QString lastError() const { return error_; }
+    // The last run found the index table empty while FILES is not, and
+    // searched FILES itself.
+    bool indexBehind() const { return behind_; }
 
 private:
     std::optional<pg::Result> exec(const QByteArray &sql, const pg::Params &params);
@@ -43,6 +46,7 @@ private:
     bool open_ = false;
     bool bestFirst_ = false;
     bool nothing_ = false; // the filters leave out every row
+    bool behind_ = false;
     QByteArray from_;
     QByteArray where_;
     QByteArray score_;

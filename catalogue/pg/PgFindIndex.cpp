@@ -50,9 +50,20 @@ std::optional<bool> extension(Connection &db, const char *name)
 }
 } // namespace
 
-std::optional<bool> hasFindIndex(Connection &db)
+std::optional<FindTableState> findTableState(Connection &db)
 {
-    return exists(db, "SELECT 1 WHERE to_regclass($1) IS NOT NULL", {findTable});
+    Result r = db.exec(
+        "SELECT c.relkind = 'r' AND count(a.attname) = 5 AND count(a.attname) FILTER (WHERE"
+        " (a.attname, format_type(a.atttypid, NULL)) IN (('Source Name', 'text'), ('Path Name', 'text'),"
+        " ('Date', 'date'), ('File Name', 'text'), ('Words', 'tsvector'))) = 5"
+        " FROM pg_class AS c LEFT JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum > 0"
+        " AND NOT a.attisdropped WHERE c.oid = to_regclass($1) GROUP BY c.relkind",
+        {findTable});
+    if (!r.ok())
+        return std::nullopt;
+    if (r.rows() == 0)
+        return FindTableState::Missing;
+    return r.bytes(0, 0) == "t" ? FindTableState::Ours : FindTableState::Foreign;
 }
 
 std::optional<bool> hasUnaccent(Connection &db)
@@ -79,10 +90,10 @@ bool prepareFindIndex(Connection &db, QString *problem)
             *problem = QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError());
         return false;
     };
-    const std::optional<bool> have = hasFindIndex(db);
-    if (!have)
+    const std::optional<FindTableState> state = findTableState(db);
+    if (!state)
         return fail();
-    if (*have)
+    if (*state != FindTableState::Missing)
         return true;
     if (!extension(db, "unaccent"))
         return fail();
@@ -162,11 +173,16 @@ bool PgFindCatchUp::open(bool remake, bool *remade, QString *error)
         connected_ = true;
     }
     pg::Connection &db = catalogue_.connection();
-    const std::optional<bool> have = pg::hasFindIndex(db);
-    if (!have)
+    const std::optional<pg::FindTableState> state = pg::findTableState(db);
+    if (!state)
         return failed();
-    if (!*have) {
+    if (*state == pg::FindTableState::Missing) {
         *error = QStringLiteral("%1 cannot be made; searches read the table FILES.").arg(where());
+        return false;
+    }
+    if (*state == pg::FindTableState::Foreign) {
+        *error = QStringLiteral("%1 is not the index of Find in Catalogue; searches read the table FILES.")
+                     .arg(where());
         return false;
     }
     const std::optional<bool> unaccent = pg::hasUnaccent(db);

@@ -20,8 +20,11 @@ extern const char *const findTable;
 // "FILES" itself. False only when the server failed.
 bool prepareFindIndex(Connection &db, QString *problem);
 
-// Whether the index table is there; nullopt when that could not be asked.
-std::optional<bool> hasFindIndex(Connection &db);
+enum class FindTableState { Missing, Ours, Foreign };
+// Whether the index table is there, with the columns this program gives it;
+// nullopt when that could not be asked. A table of that name that is not
+// the index is left as it is, and searches read "FILES".
+std::optional<FindTableState> findTableState(Connection &db);
 // Whether the server folds accents with unaccent.
 std::optional<bool> hasUnaccent(Connection &db);
 // The words of a row as a tsvector, in SQL over the columns named.

@@ -58,7 +58,7 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString());
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QVERIFY2(catalogue.open(t), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE"}));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
