@@ -1,11 +1,13 @@
 // The import into a catalogue on a PostgreSQL server, timed against psql's
 // \copy of the same pre-parsed rows into a table with FILES' definition and
-// key, on one throwaway local cluster. Run by hand (see bench/README.md),
+// key, on one throwaway local cluster; with and without Find in Catalogue's
+// index table, whose pass after each import is timed too. Run by hand (see bench/README.md),
 // never by ctest.
 #include "IndexGenerator.h"
 
 #include "catalogue/Configuration.h"
 #include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgFindIndex.h"
 #include "catalogue/pg/PgTables.h"
 #include "catalogue/pg/PgWriter.h"
 #include "importer/IndexImport.h"
@@ -44,6 +46,25 @@ struct Run {
     double longestStepMs = 0;
     int commits = 0;
 };
+
+// The find index's pass over the source, as the indexer makes it after an
+// import; its seconds.
+std::optional<double> catchUp(const Aliases &files, const QString &server, QString *error)
+{
+    Aliases aliases = files;
+    aliases.setCatalogueServer(server);
+    QElapsedTimer timer;
+    timer.start();
+    PgFindCatchUp pass(aliases);
+    bool remade = false;
+    if (!pass.tryLock() || !pass.open(false, &remade, error))
+        return std::nullopt;
+    if (!pass.catchUp(sourceName, {})) {
+        *error = pass.lastError();
+        return std::nullopt;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
 
 // One import of the whole file in work steps of linesPerStep lines, through
 // the import loop the form uses.
@@ -191,12 +212,14 @@ int main(int argc, char **argv)
                 qPrintable(pg::versionText(admin.serverVersion())), durable ? "fsync on" : "fsync off", runs,
                 linesPerStep);
 
-    // Each run imports without Find in Catalogue's indexes on FILES and with
-    // them, so their cost is a ratio within the run.
+    // Each run imports without Find in Catalogue's index table and with it,
+    // its pass after each import as the indexer makes it, so what the index
+    // costs an import and what its pass takes are ratios within the run.
     const char *names[] = {"first import (all new)", "second import (0 -> 1)", "third import (no change)"};
-    const char *modes[] = {"without find indexes", "with find indexes"};
+    const char *modes[] = {"without find index", "with find index"};
     std::map<int, std::vector<double>> ratios;      // mode * 3 + import
     std::map<int, std::vector<double>> withAgainst; // import: with / without, same run
+    std::map<int, std::vector<double>> catchUps;    // import: the pass after it / the import
     std::vector<double> references;
     const Aliases aliases(temp.filePath("cica"), temp.filePath("priv"));
     for (int run = 1; run <= runs; ++run) {
@@ -208,9 +231,7 @@ int main(int argc, char **argv)
             PgCatalogue cat(aliases, server.connectionString());
             if (!cat.open(Table::Category) || !cat.open(Table::Files))
                 return fail(cat.lastError());
-            if (mode == 0
-                && (!admin.run("DROP INDEX \"FILES find words\"")
-                    || !admin.run("DROP INDEX IF EXISTS \"FILES find names\"")))
+            if (mode == 0 && !admin.run("DROP TABLE tarnwick_find"))
                 return fail(admin.lastError());
             const auto reference = psqlCopy(admin, server, csvPath, &error);
             if (!reference)
@@ -232,6 +253,15 @@ int main(int argc, char **argv)
                             names[i], result->seconds, lines / result->seconds, result->seconds / *reference,
                             result->commits, result->longestStepMs);
                 std::fflush(stdout);
+                if (mode == 1) {
+                    const auto pass = catchUp(aliases, server.connectionString(), &error);
+                    if (!pass)
+                        return fail(error);
+                    catchUps[i].push_back(*pass / result->seconds);
+                    std::printf("  %-28s %8.2f s  %5.2f x the import\n", "  the find index's pass", *pass,
+                                *pass / result->seconds);
+                    std::fflush(stdout);
+                }
             }
             const auto stored = PgFileTable(cat).count();
             if (stored != lines)
@@ -249,7 +279,12 @@ int main(int argc, char **argv)
         }
     for (int i = 0; i < 3; ++i) {
         const Spread s = spread(withAgainst[i]);
-        std::printf("%-28s with / without indexes  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min, s.median,
+        std::printf("%-28s with / without find index  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min,
+                    s.median, s.max);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Spread s = spread(catchUps[i]);
+        std::printf("%-28s find pass / import  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min, s.median,
                     s.max);
     }
     std::printf("peak memory %.1f MB\n", peakKilobytes() / 1024.0);

@@ -97,7 +97,10 @@ bool prepareFindIndex(Connection &db, QString *problem)
         return true;
     if (!extension(db, "unaccent"))
         return fail();
-    const QByteArray table = QByteArray("CREATE TABLE ") + findTable
+    // Unlogged: the index is made again from FILES whenever it is lost, so
+    // the server need not write its rows twice; after a crash the server
+    // empties it, and the indexer fills it again.
+    const QByteArray table = QByteArray("CREATE UNLOGGED TABLE ") + findTable
         + " (\"Source Name\" text COLLATE \"C\" NOT NULL, \"Path Name\" text COLLATE \"C\" NOT NULL,"
           " \"Date\" date NOT NULL, \"File Name\" text COLLATE \"C\" NOT NULL, \"Words\" tsvector NOT NULL,"
           " PRIMARY KEY (\"Source Name\", \"Path Name\", \"Date\", \"File Name\"))";
@@ -301,6 +304,13 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
     if (!r.ok())
         return fail();
     stats_.removed += r.affectedRows();
+    // What is still in the indexes' lists of pending entries goes into
+    // them now, not at the next vacuum: searches read those lists whole.
+    const QByteArray clean = "SELECT gin_clean_pending_list(indexrelid) FROM pg_index AS i JOIN pg_class AS c"
+                             " ON c.oid = i.indexrelid JOIN pg_am AS a ON a.oid = c.relam"
+                             " WHERE i.indrelid = to_regclass($1) AND a.amname = 'gin'";
+    if (!db.run(clean.constData(), {t}))
+        return fail();
     return true;
 }
 
