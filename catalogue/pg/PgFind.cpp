@@ -55,6 +55,7 @@ bool PgFindSearch::open()
 bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
 {
     from_.clear();
+    countFrom_.clear();
     where_.clear();
     score_.clear();
     params_.clear();
@@ -88,14 +89,30 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
             return false;
         behind_ = empty->bytes(0, 0) == "t";
     }
+    const QByteArray lookup = " CROSS JOIN LATERAL (SELECT x.\"Seen In Last Upload\" FROM \"FILES\" AS x"
+                              " WHERE x.\"Source Name\" = w.\"Source Name\" AND x.\"Path Name\" = w.\"Path Name\""
+                              " AND x.\"Date\" = w.\"Date\" AND x.\"File Name\" = w.\"File Name\" OFFSET 0) AS f";
     if (*state == pg::FindTableState::Ours && !behind_) {
-        from_ = QByteArray(" FROM ") + pg::findTable
-            + " AS w JOIN \"FILES\" AS f ON f.\"Source Name\" = w.\"Source Name\" AND f.\"Path Name\" = w.\"Path Name\""
-              " AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\"";
         words = "w.\"Words\"";
+        // The index alone, unless the new marks are asked for: a row that
+        // FILES no longer has stays in it only until the next pass, and the
+        // page shows it as gone. With the marks, a page looks each row's
+        // file up (OFFSET 0 keeps it a lookup, so the planner reads newest
+        // first in the index's date order and stops at the page; as a join
+        // it misjudges the four-column key and sorts every match), and a
+        // count joins the two.
+        from_ = QByteArray(" FROM ") + pg::findTable + " AS w";
+        countFrom_ = from_;
+        if (filter.onlyNew) {
+            countFrom_ = from_
+                + " JOIN \"FILES\" AS f ON f.\"Source Name\" = w.\"Source Name\" AND f.\"Path Name\" = w.\"Path Name\""
+                  " AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\"";
+            from_ += lookup;
+        }
     } else {
-        from_ = " FROM \"FILES\" AS w, LATERAL (SELECT w.\"Seen In Last Upload\", w.\"Description\") AS f";
+        from_ = " FROM \"FILES\" AS w, LATERAL (SELECT w.\"Seen In Last Upload\") AS f";
         words = pg::wordsOf("w.\"File Name\"", "w.\"Description\"", *unaccent);
+        countFrom_ = from_;
     }
     auto param = [&](pg::Param value) {
         params_.push_back(std::move(value));
@@ -146,15 +163,14 @@ std::optional<qint64> PgFindSearch::count()
         return count_;
     if (nothing_ || where_.isEmpty())
         return count_ = 0;
-    const auto result = exec("SELECT count(*)" + from_ + where_, params_);
+    const auto result = exec("SELECT count(*)" + countFrom_ + where_, params_);
     if (!result)
         return std::nullopt;
     return count_ = result->integer(0, 0);
 }
 
 namespace {
-constexpr const char *shown = "SELECT w.\"Source Name\", w.\"Path Name\", w.\"Date\", w.\"File Name\","
-                              " f.\"Seen In Last Upload\", f.\"Description\"";
+constexpr const char *shown = "SELECT w.\"Source Name\", w.\"Path Name\", w.\"Date\", w.\"File Name\"";
 } // namespace
 
 bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint64 firstPosition)
@@ -163,11 +179,15 @@ bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint6
     params.push_back(qint64(limit));
     params.push_back(offset);
     const QByteArray n = QByteArray::number(qsizetype(params.size()));
+    // The page's files, looked up by key; a key FILES no longer has shows as gone.
     const QByteArray sql = "SELECT r.\"Source Name\", r.\"Path Name\", r.\"Date\", r.\"File Name\","
-                           " r.\"Seen In Last Upload\", r.\"Description\", (SELECT c.\"Category Name\" FROM \"CTGRY\" AS c"
+                           " f.\"Seen In Last Upload\", f.\"Description\", (SELECT c.\"Category Name\" FROM \"CTGRY\" AS c"
                            " WHERE c.\"Source Name\" = r.\"Source Name\" AND c.\"Path Name\" = r.\"Path Name\""
-                           " ORDER BY c.\"Category Name\" LIMIT 1) FROM (" + order + " LIMIT $"
-        + QByteArray::number(qsizetype(params.size()) - 1) + " OFFSET $" + n + ") AS r";
+                           " ORDER BY c.\"Category Name\" LIMIT 1), f.\"Date\" IS NOT NULL FROM (" + order + " LIMIT $"
+        + QByteArray::number(qsizetype(params.size()) - 1) + " OFFSET $" + n + ") AS r"
+          " LEFT JOIN LATERAL (SELECT x.\"Seen In Last Upload\", x.\"Description\", x.\"Date\" FROM \"FILES\" AS x"
+          " WHERE x.\"Source Name\" = r.\"Source Name\" AND x.\"Path Name\" = r.\"Path Name\""
+          " AND x.\"Date\" = r.\"Date\" AND x.\"File Name\" = r.\"File Name\" OFFSET 0) AS f ON true";
     const auto result = exec(sql, params);
     if (!result)
         return false;
@@ -181,7 +201,7 @@ bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint6
             row.seenInLastUpload = int(result->integer(r, 4));
         row.description = result->text(r, 5);
         row.categoryName = result->text(r, 6);
-        row.inTables = true;
+        row.inTables = result->bytes(r, 7) == "t";
         rows_.emplace(firstPosition + r, std::move(row));
     }
     return true;

@@ -48,6 +48,7 @@ private:
     bool nothing_ = false; // the filters leave out every row
     bool behind_ = false;
     QByteArray from_;
+    QByteArray countFrom_;
     QByteArray where_;
     QByteArray score_;
     pg::Params params_;

@@ -112,6 +112,13 @@ bool prepareFindIndex(Connection &db, QString *problem)
     if (!attempt(db, QByteArray("CREATE INDEX ") + findTable + "_words ON " + findTable + " USING gin (\"Words\")",
                  &made))
         return fail();
+    // Newest first: a common word's first page is the first matches of this
+    // order, not a sort of all of them.
+    if (!attempt(db,
+                 QByteArray("CREATE INDEX ") + findTable + "_newest ON " + findTable
+                     + " (\"Date\" DESC, \"Source Name\", \"Path Name\", \"File Name\")",
+                 &made))
+        return fail();
     const std::optional<bool> trigrams = extension(db, "pg_trgm");
     if (!trigrams)
         return fail();

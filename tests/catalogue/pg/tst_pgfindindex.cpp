@@ -91,8 +91,10 @@ class PgFindIndexTest : public QObject {
         if (!search.run(text, filter))
             return {QStringLiteral("<failed: %1>").arg(search.lastError())};
         QStringList names;
-        for (const FindHit &hit : search.hits(0, 100).value_or(std::vector<FindHit>{}))
-            names << search.row(hit).value_or(FindRow{}).fileName;
+        for (const FindHit &hit : search.hits(0, 100).value_or(std::vector<FindHit>{})) {
+            const FindRow row = search.row(hit).value_or(FindRow{});
+            names << row.fileName + (row.inTables ? QString() : QStringLiteral(" (gone)"));
+        }
         names.sort();
         return names;
     }
@@ -201,11 +203,13 @@ private slots:
         onlyNew.onlyNew = true;
         QCOMPARE(found(QStringLiteral("windows"), onlyNew), QStringList{"fresh.zip"});
 
-        // Behind the index's back: a file removed, a mark changed, a file added.
+        // Behind the index's back: a file removed, a mark changed, a file
+        // added. The removed file shows as gone until the pass; the marks
+        // are the tables' own at once.
         QVERIFY(removeFile(source, QStringLiteral("a|1995-01-02|gone.zip")));
         QVERIFY(admin_.run("UPDATE \"FILES\" SET \"Seen In Last Upload\" = 0 WHERE \"File Name\" = 'kept.zip'"));
         QVERIFY(addFiles(source, {"a|1995-01-04|later.zip"}));
-        QCOMPARE(found(QStringLiteral("windows")), (QStringList{"fresh.zip", "kept.zip"}));
+        QCOMPARE(found(QStringLiteral("windows")), (QStringList{"fresh.zip", "gone.zip (gone)", "kept.zip"}));
         QCOMPARE(found(QStringLiteral("windows"), onlyNew), (QStringList{"fresh.zip", "kept.zip"}));
         QVERIFY(openPass()->catchUp(source, {}));
         QCOMPARE(found(QStringLiteral("windows")), (QStringList{"fresh.zip", "kept.zip", "later.zip"}));
