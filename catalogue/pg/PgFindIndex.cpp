@@ -199,8 +199,7 @@ bool PgFindCatchUp::open(bool remake, bool *remade, QString *error)
     if (!unaccent)
         return failed();
     unaccent_ = *unaccent;
-    if (remake && (!db.run((QByteArray("TRUNCATE ") + pg::findTable).constData())
-                   || !db.run((QByteArray("REINDEX TABLE ") + pg::findTable).constData())))
+    if (remake && !db.run((QByteArray("TRUNCATE ") + pg::findTable).constData()))
         return failed();
     // Large catch-ups add many rows at once: fewer, larger merges of the
     // words index's list of pending entries.
@@ -313,11 +312,12 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
     stats_.removed += r.affectedRows();
     // What is still in the indexes' lists of pending entries goes into
     // them now, not at the next vacuum: searches read those lists whole.
+    // Only the table's owner may; for other roles autovacuum does it.
     const QByteArray clean = "SELECT gin_clean_pending_list(indexrelid) FROM pg_index AS i JOIN pg_class AS c"
                              " ON c.oid = i.indexrelid JOIN pg_am AS a ON a.oid = c.relam"
-                             " WHERE i.indrelid = to_regclass($1) AND a.amname = 'gin'";
-    if (!db.run(clean.constData(), {t}))
-        return fail();
+                             " WHERE i.indrelid = to_regclass($1) AND a.amname = 'gin'"
+                             " AND pg_has_role(c.relowner, 'USAGE')";
+    db.run(clean.constData(), {t});
     return true;
 }
 

@@ -184,6 +184,27 @@ private slots:
         QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
     }
 
+    void aRoleWithTheDocumentedGrantsKeepsTheIndex()
+    {
+        QVERIFY(addFiles(source, twelveFiles()));
+        admin_.run("DROP ROLE IF EXISTS clerk");
+        QVERIFY(admin_.run("CREATE ROLE clerk LOGIN"));
+        QVERIFY(admin_.run("GRANT USAGE ON SCHEMA public TO clerk"));
+        QVERIFY(admin_.run("GRANT SELECT, INSERT, UPDATE, DELETE ON \"SOURCE\", \"CTGRY\", \"FILES\" TO clerk"));
+        QVERIFY(admin_.run("GRANT SELECT, INSERT, DELETE, TRUNCATE ON tarnwick_find TO clerk"));
+        Aliases clerk = aliases_;
+        clerk.setCatalogueServer(server_->connectionString(QString::fromLatin1(PgTestServer::database), QStringLiteral("clerk")));
+        PgFindCatchUp pass(clerk);
+        bool remade = false;
+        QString error;
+        QVERIFY(pass.tryLock());
+        QVERIFY2(pass.open(true, &remade, &error), qPrintable(error));
+        QVERIFY2(pass.catchUp(source, {}), qPrintable(pass.lastError()));
+        QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
+        QVERIFY2(pass.dropAll(), qPrintable(pass.lastError()));
+        QCOMPARE(keysOf(admin_, pg::findTable, source), QStringList());
+    }
+
     void onePassAtATime()
     {
         auto first = std::make_unique<PgFindCatchUp>(aliases_);
