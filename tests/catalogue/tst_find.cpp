@@ -39,12 +39,7 @@ struct BackendFixture : FindFixture {
         if (!store)
             return FindFixture::add(rows);
         for (const Row &row : rows) {
-            FileRecord record;
-            record.sourceName = row.source;
-            record.pathName = row.path;
-            record.date = row.date.isEmpty() ? QDate() : QDate::fromString(row.date, Qt::ISODate);
-            record.fileName = row.name;
-            record.description = row.description;
+            const FileRecord record = row.record();
             if (store->markOrAdd(record) == FileMark::Failed)
                 return false;
             if (!row.fresh && store->markOrAdd(record) == FileMark::Failed)
