@@ -15,5 +15,7 @@ target_link_libraries(pg_copy_bench PRIVATE tarnwick_catalogue tarnwick_pg_testi
 add_executable(pg_find_bench
   ${CMAKE_CURRENT_LIST_DIR}/pg/pg_find_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.h
-  ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.h
+  ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.cpp)
 target_link_libraries(pg_find_bench PRIVATE tarnwick_importer_core tarnwick_pg_testing)

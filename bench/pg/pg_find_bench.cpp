@@ -5,9 +5,9 @@
 // cluster; run by hand (bench/README.md), never by ctest.
 
 #include "bench/find/FindCorpus.h"
+#include "bench/find/FindTimings.h"
 
 #include "catalogue/Configuration.h"
-#include "catalogue/FindSearch.h"
 #include "catalogue/pg/PgCatalogue.h"
 #include "catalogue/pg/PgFindIndex.h"
 #include "catalogue/pg/PgWriter.h"
@@ -26,12 +26,11 @@
 
 using namespace tarnwick;
 using tarnwick::bench::FindCorpus;
+using tarnwick::bench::printSearchTimings;
 using tarnwick::pg::testing::PgTestServer;
 
 namespace {
 constexpr int linesPerStep = 1000;
-constexpr int firstPage = 200;
-constexpr int repeats = 5;
 
 QString sourceName(int s)
 {
@@ -86,46 +85,6 @@ qint64 totalBytes(pg::Connection &db, const char *table)
 {
     const pg::Result r = db.exec("SELECT pg_total_relation_size(to_regclass($1))", {table});
     return r.ok() ? r.integer(0, 0) : -1;
-}
-
-struct Timing {
-    double firstPageMs = 0;
-    qint64 matches = 0;
-    double countMs = 0;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The window's work for a search: run, the first page of hits with their
-// rows, and separately the count; medians of `repeats`.
-Timing timeSearch(const Aliases &aliases, const QString &text, const FindFilter &filter)
-{
-    FindSearch search(aliases);
-    std::vector<double> pages, counts;
-    Timing t;
-    for (int r = 0; r < repeats; ++r) {
-        QElapsedTimer page;
-        page.start();
-        if (!search.run(text, filter))
-            return {-1, -1, -1};
-        const auto hits = search.hits(0, firstPage);
-        if (!hits)
-            return {-1, -1, -1};
-        for (const FindHit &hit : *hits)
-            search.row(hit);
-        pages.push_back(seconds(page) * 1000);
-        QElapsedTimer count;
-        count.start();
-        t.matches = search.count().value_or(-1);
-        counts.push_back(seconds(count) * 1000);
-    }
-    t.firstPageMs = median(pages);
-    t.countMs = median(counts);
-    return t;
 }
 
 int fail(const QString &text)
@@ -203,41 +162,7 @@ int main(int argc, char *argv[])
     std::printf("FILES %.1f MB, index table %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
                 double(indexBytes) / double(tableBytes));
 
-    struct Query {
-        const char *label;
-        QString text;
-    };
-    const std::vector<Query> queries = {
-        {"rare word", FindCorpus::rareWord()},
-        {"common word", QStringLiteral("windows")},
-        {"two-word phrase", QStringLiteral("\"screen saver\"")},
-        {"prefix", QStringLiteral("scr*")},
-        {"broad prefix", QStringLiteral("ka*")},
-        {"name part", QStringLiteral("brun17")},
-        {"commonest word", QStringLiteral("and")},
-    };
-    std::printf("%-16s %-10s %12s %14s %12s\n", "query", "filter", "matches", "first page ms", "count ms");
-    for (const Query &q : queries) {
-        for (int onlyNew = 0; onlyNew < 2; ++onlyNew) {
-            FindFilter filter;
-            filter.onlyNew = onlyNew;
-            const Timing t = timeSearch(aliases, q.text, filter);
-            if (t.matches < 0)
-                return fail(QStringLiteral("the search for %1 failed").arg(q.text));
-            std::printf("%-16s %-10s %12lld %14.1f %12.1f\n", q.label, onlyNew ? "only new" : "all", t.matches,
-                        t.firstPageMs, t.countMs);
-            std::fflush(stdout);
-        }
-    }
-    FindFilter best;
-    best.bestFirst = true;
-    std::printf("best matches first (ranks the newest %d matches):\n", FindSearch::rankedRows);
-    for (const Query &q : queries) {
-        const Timing t = timeSearch(aliases, q.text, best);
-        if (t.matches < 0)
-            return fail(QStringLiteral("the search for %1 failed").arg(q.text));
-        std::printf("%-16s %-10s %12lld %14.1f\n", q.label, "best", t.matches, t.firstPageMs);
-        std::fflush(stdout);
-    }
+    if (!printSearchTimings(aliases))
+        return 1;
     return 0;
 }
