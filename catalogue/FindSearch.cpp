@@ -73,6 +73,12 @@ bool FindSearch::indexDamaged() const
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+void FindSearch::setServerSortBelow(int matches)
+{
+    if (server_)
+        server_->setSortBelow(matches);
+}
+
 bool FindSearch::indexBehind() const
 {
     return server_ && server_->indexBehind();

@@ -89,6 +89,9 @@ public:
     bool indexBehind() const;
 
     int anchorCount() const { return int(anchors_.size()); }
+    // For tests: on a server, fewer matches than this are sorted and more
+    // are read in date order; both must give the same list.
+    void setServerSortBelow(int matches);
 
 private:
     struct Plan {

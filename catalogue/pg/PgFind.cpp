@@ -33,6 +33,10 @@ QByteArray containsPattern(const QString &part)
 
 namespace {
 constexpr const char *newest = " ORDER BY w.\"Date\" DESC, w.\"Source Name\", w.\"Path Name\", w.\"File Name\"";
+// The same order in a form no index gives (a day added to every date), so
+// the matches are found through the words and then sorted.
+constexpr const char *newestSorted =
+    " ORDER BY w.\"Date\" + 1 DESC, w.\"Source Name\", w.\"Path Name\", w.\"File Name\"";
 constexpr const char *newestOfTop =
     " ORDER BY score DESC, top.\"Date\" DESC, top.\"Source Name\", top.\"Path Name\", top.\"File Name\"";
 } // namespace
@@ -57,6 +61,8 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     from_.clear();
     countFrom_.clear();
     where_.clear();
+    indexWhere_.clear();
+    order_.clear();
     score_.clear();
     params_.clear();
     count_.reset();
@@ -113,12 +119,14 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         from_ = " FROM \"FILES\" AS w, LATERAL (SELECT w.\"Seen In Last Upload\") AS f";
         words = pg::wordsOf("w.\"File Name\"", "w.\"Description\"", *unaccent);
         countFrom_ = from_;
+        order_ = newest; // every row is read anyway
     }
     auto param = [&](pg::Param value) {
         params_.push_back(std::move(value));
         return "$" + QByteArray::number(qsizetype(params_.size()));
     };
-    QByteArrayList conditions;
+    QByteArrayList conditions; // on the index's own columns
+    QByteArray marks;
     QByteArrayList scored;
     for (const FindTerm &term : query.terms()) {
         const QByteArray q = param(pg::termQuery(term)) + "::tsquery";
@@ -134,14 +142,15 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     for (const QString &left : filter.leftOut)
         conditions << "w.\"Source Name\" <> " + param(left);
     if (filter.onlyNew)
-        conditions << "f.\"Seen In Last Upload\" = 0";
+        marks = " AND f.\"Seen In Last Upload\" = 0";
     if (filter.from.isValid())
         conditions << "w.\"Date\" >= " + param(filter.from.toString(Qt::ISODate)) + "::date";
     if (filter.to.isValid())
         conditions << "w.\"Date\" <= " + param(filter.to.toString(Qt::ISODate)) + "::date";
     if (filter.from.isValid() || filter.to.isValid())
         conditions << "w.\"Date\" > '-infinity'::date";
-    where_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
+    indexWhere_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
+    where_ = indexWhere_.isEmpty() ? QByteArray() : indexWhere_ + marks;
     score_ = scored.isEmpty() ? QByteArray("0") : "ts_rank(" + words + ", " + scored.join(" || ") + ")";
     return true;
 }
@@ -212,6 +221,18 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     rows_.clear();
     if (nothing_ || where_.isEmpty() || n <= 0 || first < 0)
         return std::vector<FindHit>{};
+    // Few matches are found through the words and sorted; among many, the
+    // newest are read in date order until the page is full. Left to itself
+    // the planner misjudges how many rows a name part or the new marks
+    // leave, and reads in date order past a few matches to the oldest.
+    if (order_.isEmpty()) {
+        const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
+                                     + indexWhere_ + " LIMIT " + QByteArray::number(sortBelow_) + ") AS p",
+                                 params_);
+        if (!probed)
+            return std::nullopt;
+        order_ = probed->integer(0, 0) < sortBelow_ ? newestSorted : newest;
+    }
     const QByteArray select = shown + from_ + where_;
     qint64 position = first;
     int left = n;
@@ -220,7 +241,7 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     if (bestFirst_) {
         const QByteArray top = " LIMIT " + QByteArray::number(FindSearch::rankedRows);
         if (!rankedCount_) {
-            const auto counted = exec("SELECT count(*) FROM (SELECT 1" + from_ + where_ + newest + top + ") AS r",
+            const auto counted = exec("SELECT count(*) FROM (SELECT 1" + from_ + where_ + order_ + top + ") AS r",
                                       params_);
             if (!counted)
                 return std::nullopt;
@@ -228,7 +249,7 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
         }
         if (position < *rankedCount_) {
             const QByteArray ranked = "SELECT * FROM (" + QByteArray(shown) + ", " + score_ + " AS score" + from_ + where_
-                + newest + top + ") AS top" + newestOfTop;
+                + order_ + top + ") AS top" + newestOfTop;
             const int take = int(std::min<qint64>(left, *rankedCount_ - position));
             if (!read(ranked, position, take, position))
                 return std::nullopt;
@@ -236,7 +257,7 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
             left -= take;
         }
     }
-    if (left > 0 && !read(select + newest, position, left, position))
+    if (left > 0 && !read(select + order_, position, left, position))
         return std::nullopt;
     std::vector<FindHit> found;
     for (const auto &entry : rows_)

@@ -34,6 +34,8 @@ public:
     std::optional<FindRow> row(const FindHit &hit);
     QString internetAddress(const QString &sourceName);
     QString lastError() const { return error_; }
+    // Fewer matches than this are sorted, more read in date order (see hits()).
+    void setSortBelow(int matches) { sortBelow_ = matches; }
     // The last run found the index table empty while FILES is not, and
     // searched FILES itself.
     bool indexBehind() const { return behind_; }
@@ -50,6 +52,9 @@ private:
     QByteArray from_;
     QByteArray countFrom_;
     QByteArray where_;
+    QByteArray indexWhere_; // without the new marks
+    QByteArray order_;      // newest first, as the number of matches wants
+    int sortBelow_ = FindSearch::rankedRows;
     QByteArray score_;
     pg::Params params_;
     std::optional<qint64> count_;

@@ -7,6 +7,7 @@
 #include "catalogue/pg/PgFindIndex.h"
 #include "tests/support/pg/PgTestServer.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,50 @@ private slots:
         QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
         QVERIFY2(pass.dropAll(), qPrintable(pass.lastError()));
         QCOMPARE(keysOf(admin_, pg::findTable, source), QStringList());
+    }
+
+    void bothReadingOrdersGiveTheSameList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onlyNew");
+        QTest::addColumn<bool>("bestFirst");
+        QTest::addColumn<QDate>("from");
+        for (const char *text : {"windows", "tool", "file2*", "le3", "\"for windows\""})
+            for (int onlyNew = 0; onlyNew < 2; ++onlyNew)
+                for (int best = 0; best < 2; ++best)
+                    QTest::addRow("%s%s%s", text, onlyNew ? ", only new" : "", best ? ", best first" : "")
+                        << QString::fromLatin1(text) << bool(onlyNew) << bool(best)
+                        << (best && onlyNew ? QDate(1995, 2, 1) : QDate());
+    }
+
+    void bothReadingOrdersGiveTheSameList()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, onlyNew);
+        QFETCH(bool, bestFirst);
+        QFETCH(QDate, from);
+        QStringList rows = twelveFiles();
+        QVERIFY(addFiles(source, rows.mid(0, 6)));
+        QVERIFY(addFiles(source, rows.mid(6), 0));
+        QVERIFY(addFiles(other, {"a|1995-03-01|file3x.zip", "x|1995-04-01|elsewhere.zip"}, 0));
+        for (const QString &name : {source, other})
+            QVERIFY(openPass()->catchUp(name, {}));
+        FindFilter filter;
+        filter.onlyNew = onlyNew;
+        filter.bestFirst = bestFirst;
+        filter.from = from;
+        QStringList lists[2];
+        for (int sortBelow : {1000, 0}) {
+            FindSearch search(aliases_);
+            search.setServerSortBelow(sortBelow);
+            QVERIFY(search.run(text, filter));
+            const auto hits = search.hits(0, 100);
+            QVERIFY(hits);
+            for (const FindHit &hit : *hits)
+                lists[sortBelow ? 0 : 1] << search.row(hit).value_or(FindRow{}).fileName;
+        }
+        QVERIFY(!lists[0].isEmpty());
+        QCOMPARE(lists[1], lists[0]);
     }
 
     void onePassAtATime()
