@@ -226,12 +226,17 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     // the planner misjudges how many rows a name part or the new marks
     // leave, and reads in date order past a few matches to the oldest.
     if (order_.isEmpty()) {
+        const int limit = std::max(sortBelow_, FindSearch::rankedRows);
         const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
-                                     + indexWhere_ + " LIMIT " + QByteArray::number(sortBelow_) + ") AS p",
+                                     + indexWhere_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
                                  params_);
         if (!probed)
             return std::nullopt;
-        order_ = probed->integer(0, 0) < sortBelow_ ? newestSorted : newest;
+        const qint64 probe = probed->integer(0, 0);
+        order_ = probe < sortBelow_ ? newestSorted : newest;
+        // Without the marks the probe counted the rows best first ranks.
+        if (where_ == indexWhere_)
+            rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
     }
     const QByteArray select = shown + from_ + where_;
     qint64 position = first;
