@@ -244,7 +244,9 @@ bool PgFindCatchUp::dropAll()
 
 // The source's rows go through in key order, a window of rows at a time,
 // each window one statement (and one commit) that adds what the index lacks
-// and removes what "FILES" no longer has between the window's bounds.
+// and removes what "FILES" no longer has between the window's bounds. Both
+// look rows up by key in the other table's primary key, never in the
+// window itself, which the planner cannot count and would scan once a row.
 bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool()> &keepGoing)
 {
     stats_ = Stats();
@@ -266,8 +268,9 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
             " gone AS (DELETE FROM " + t + " AS w WHERE w.\"Source Name\" = $1"
             + (first ? QByteArray() : " AND " + wAfter(3))
             + " AND (w.\"Path Name\", w.\"Date\", w.\"File Name\") <= (SELECT " + key + " FROM last)"
-              " AND NOT EXISTS (SELECT 1 FROM chunk AS c WHERE c.\"Path Name\" = w.\"Path Name\""
-              " AND c.\"Date\" = w.\"Date\" AND c.\"File Name\" = w.\"File Name\") RETURNING 1),"
+              " AND NOT EXISTS (SELECT 1 FROM \"FILES\" AS f WHERE f.\"Source Name\" = $1"
+              " AND f.\"Path Name\" = w.\"Path Name\" AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\")"
+              " RETURNING 1),"
               " added AS (INSERT INTO " + t + " SELECT $1, c.\"Path Name\", c.\"Date\", c.\"File Name\", "
             + pg::wordsOf("c.\"File Name\"", "c.\"Description\"", unaccent_) + " FROM chunk AS c"
               " WHERE NOT EXISTS (SELECT 1 FROM " + t + " AS w WHERE w.\"Source Name\" = $1"

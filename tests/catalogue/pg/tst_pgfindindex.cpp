@@ -252,8 +252,9 @@ private slots:
         PgFindCatchUp second(aliases_);
         QVERIFY(first->tryLock());
         QVERIFY(!second.tryLock());
+        // The server lets go once the first one's session has ended.
         first.reset();
-        QVERIFY(second.tryLock());
+        QTRY_VERIFY(second.tryLock());
     }
 
     void searchesShowWhatTheTablesHoldNow()
