@@ -59,9 +59,7 @@ bool PgFindSearch::open()
 bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
 {
     from_.clear();
-    countFrom_.clear();
     where_.clear();
-    indexWhere_.clear();
     order_.clear();
     score_.clear();
     params_.clear();
@@ -95,38 +93,24 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
             return false;
         behind_ = empty->bytes(0, 0) == "t";
     }
-    const QByteArray lookup = " CROSS JOIN LATERAL (SELECT x.\"Seen In Last Upload\" FROM \"FILES\" AS x"
-                              " WHERE x.\"Source Name\" = w.\"Source Name\" AND x.\"Path Name\" = w.\"Path Name\""
-                              " AND x.\"Date\" = w.\"Date\" AND x.\"File Name\" = w.\"File Name\" OFFSET 0) AS f";
     if (*state == pg::FindTableState::Ours && !behind_) {
+        // The index alone: it holds each file's new mark as of its last
+        // pass. A row that FILES no longer has stays in it only until the
+        // next pass, and the page shows it as gone.
         words = "w.\"Words\"";
-        // The index alone, unless the new marks are asked for: a row that
-        // FILES no longer has stays in it only until the next pass, and the
-        // page shows it as gone. With the marks, a page looks each row's
-        // file up (OFFSET 0 keeps it a lookup, so the planner reads newest
-        // first in the index's date order and stops at the page; as a join
-        // it misjudges the four-column key and sorts every match), and a
-        // count joins the two.
         from_ = QByteArray(" FROM ") + pg::findTable + " AS w";
-        countFrom_ = from_;
-        if (filter.onlyNew) {
-            countFrom_ = from_
-                + " JOIN \"FILES\" AS f ON f.\"Source Name\" = w.\"Source Name\" AND f.\"Path Name\" = w.\"Path Name\""
-                  " AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\"";
-            from_ += lookup;
-        }
+        newMark_ = "w.\"New\"";
     } else {
-        from_ = " FROM \"FILES\" AS w, LATERAL (SELECT w.\"Seen In Last Upload\") AS f";
+        from_ = " FROM \"FILES\" AS w";
         words = pg::wordsOf("w.\"File Name\"", "w.\"Description\"", *unaccent);
-        countFrom_ = from_;
+        newMark_ = "w.\"Seen In Last Upload\" = 0";
         order_ = newest; // every row is read anyway
     }
     auto param = [&](pg::Param value) {
         params_.push_back(std::move(value));
         return "$" + QByteArray::number(qsizetype(params_.size()));
     };
-    QByteArrayList conditions; // on the index's own columns
-    QByteArray marks;
+    QByteArrayList conditions;
     QByteArrayList scored;
     for (const FindTerm &term : query.terms()) {
         const QByteArray q = param(pg::termQuery(term)) + "::tsquery";
@@ -142,15 +126,14 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     for (const QString &left : filter.leftOut)
         conditions << "w.\"Source Name\" <> " + param(left);
     if (filter.onlyNew)
-        marks = " AND f.\"Seen In Last Upload\" = 0";
+        conditions << newMark_;
     if (filter.from.isValid())
         conditions << "w.\"Date\" >= " + param(filter.from.toString(Qt::ISODate)) + "::date";
     if (filter.to.isValid())
         conditions << "w.\"Date\" <= " + param(filter.to.toString(Qt::ISODate)) + "::date";
     if (filter.from.isValid() || filter.to.isValid())
         conditions << "w.\"Date\" > '-infinity'::date";
-    indexWhere_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
-    where_ = indexWhere_.isEmpty() ? QByteArray() : indexWhere_ + marks;
+    where_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
     score_ = scored.isEmpty() ? QByteArray("0") : "ts_rank(" + words + ", " + scored.join(" || ") + ")";
     return true;
 }
@@ -172,7 +155,7 @@ std::optional<qint64> PgFindSearch::count()
         return count_;
     if (nothing_ || where_.isEmpty())
         return count_ = 0;
-    const auto result = exec("SELECT count(*)" + countFrom_ + where_, params_);
+    const auto result = exec("SELECT count(*)" + from_ + where_, params_);
     if (!result)
         return std::nullopt;
     return count_ = result->integer(0, 0);
@@ -223,20 +206,18 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
         return std::vector<FindHit>{};
     // Few matches are found through the words and sorted; among many, the
     // newest are read in date order until the page is full. Left to itself
-    // the planner misjudges how many rows a name part or the new marks
-    // leave, and reads in date order past a few matches to the oldest.
+    // the planner misjudges how many rows a name part leaves, and reads in
+    // date order past a few matches to the oldest.
     if (order_.isEmpty()) {
         const int limit = std::max(sortBelow_, FindSearch::rankedRows);
         const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
-                                     + indexWhere_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
+                                     + where_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
                                  params_);
         if (!probed)
             return std::nullopt;
         const qint64 probe = probed->integer(0, 0);
         order_ = probe < sortBelow_ ? newestSorted : newest;
-        // Without the marks the probe counted the rows best first ranks.
-        if (where_ == indexWhere_)
-            rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
+        rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
     }
     const QByteArray select = shown + from_ + where_;
     qint64 position = first;

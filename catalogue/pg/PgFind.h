@@ -18,11 +18,10 @@ QByteArray containsPattern(const QString &part);
 } // namespace pg
 
 // FindSearch on a catalogue on a server: the same query and filters, run as
-// SQL with every token a bound value, on the index table joined to "FILES"
-// (so a search shows only rows the tables still hold, with their marks as
-// they are now), or on "FILES" alone where the index table could not be
-// made. A hit's id is its position in the results; row() reads what the
-// last hits() read.
+// SQL with every token a bound value, on the index table (the page's files
+// then read from "FILES" by key), or on "FILES" alone where the index table
+// could not be made or is being made anew. A hit's id is its position in
+// the results; row() reads what the last hits() read.
 class PgFindSearch {
 public:
     explicit PgFindSearch(const Aliases &aliases);
@@ -50,9 +49,8 @@ private:
     bool nothing_ = false; // the filters leave out every row
     bool behind_ = false;
     QByteArray from_;
-    QByteArray countFrom_;
+    QByteArray newMark_; // SQL that is true for a new file
     QByteArray where_;
-    QByteArray indexWhere_; // without the new marks
     QByteArray order_;      // newest first, as the number of matches wants
     int sortBelow_ = FindSearch::rankedRows;
     QByteArray score_;

@@ -52,10 +52,14 @@ std::optional<bool> extension(Connection &db, const char *name)
 
 std::optional<FindTableState> findTableState(Connection &db)
 {
+    // The columns of the index, and whether it has the new marks (an index
+    // made by an earlier version of this program has not).
     Result r = db.exec(
-        "SELECT c.relkind = 'r' AND count(a.attname) = 5 AND count(a.attname) FILTER (WHERE"
+        "SELECT c.relkind = 'r' AND count(a.attname) FILTER (WHERE"
         " (a.attname, format_type(a.atttypid, NULL)) IN (('Source Name', 'text'), ('Path Name', 'text'),"
-        " ('Date', 'date'), ('File Name', 'text'), ('Words', 'tsvector'))) = 5"
+        " ('Date', 'date'), ('File Name', 'text'), ('Words', 'tsvector'))) = 5,"
+        " count(a.attname), count(a.attname) FILTER (WHERE a.attname = 'New'"
+        " AND format_type(a.atttypid, NULL) = 'boolean')"
         " FROM pg_class AS c LEFT JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum > 0"
         " AND NOT a.attisdropped WHERE c.oid = to_regclass($1) GROUP BY c.relkind",
         {findTable});
@@ -63,7 +67,11 @@ std::optional<FindTableState> findTableState(Connection &db)
         return std::nullopt;
     if (r.rows() == 0)
         return FindTableState::Missing;
-    return r.bytes(0, 0) == "t" ? FindTableState::Ours : FindTableState::Foreign;
+    if (r.bytes(0, 0) != "t")
+        return FindTableState::Foreign;
+    if (r.integer(0, 1) == 6 && r.integer(0, 2) == 1)
+        return FindTableState::Ours;
+    return r.integer(0, 1) == 5 ? FindTableState::Older : FindTableState::Foreign;
 }
 
 std::optional<bool> hasUnaccent(Connection &db)
@@ -93,7 +101,13 @@ bool prepareFindIndex(Connection &db, QString *problem)
     const std::optional<FindTableState> state = findTableState(db);
     if (!state)
         return fail();
-    if (*state != FindTableState::Missing)
+    bool made = false;
+    if (*state == FindTableState::Older
+        && !attempt(db, QByteArray("DROP TABLE ") + findTable, &made))
+        return fail();
+    if (*state == FindTableState::Older && !made)
+        return true;
+    if (*state == FindTableState::Ours || *state == FindTableState::Foreign)
         return true;
     if (!extension(db, "unaccent"))
         return fail();
@@ -102,9 +116,11 @@ bool prepareFindIndex(Connection &db, QString *problem)
     // empties it, and the indexer fills it again.
     const QByteArray table = QByteArray("CREATE UNLOGGED TABLE ") + findTable
         + " (\"Source Name\" text COLLATE \"C\" NOT NULL, \"Path Name\" text COLLATE \"C\" NOT NULL,"
-          " \"Date\" date NOT NULL, \"File Name\" text COLLATE \"C\" NOT NULL, \"Words\" tsvector NOT NULL,"
-          " PRIMARY KEY (\"Source Name\", \"Path Name\", \"Date\", \"File Name\"))";
-    bool made = false;
+          " \"Date\" date NOT NULL, \"File Name\" text COLLATE \"C\" NOT NULL, \"New\" boolean NOT NULL,"
+          " \"Words\" tsvector NOT NULL, PRIMARY KEY (\"Source Name\", \"Path Name\", \"Date\", \"File Name\"))"
+          // Room on each page for a row's next version, so a pass that
+          // changes a new mark writes no index entry (a "HOT" update).
+          " WITH (fillfactor = 50)";
     if (!attempt(db, table, &made))
         return fail();
     if (!made)
@@ -186,7 +202,7 @@ bool PgFindCatchUp::open(bool remake, bool *remade, QString *error)
     const std::optional<pg::FindTableState> state = pg::findTableState(db);
     if (!state)
         return failed();
-    if (*state == pg::FindTableState::Missing) {
+    if (*state == pg::FindTableState::Missing || *state == pg::FindTableState::Older) {
         *error = QStringLiteral("%1 cannot be made; searches read the table FILES.").arg(where());
         return false;
     }
@@ -217,20 +233,20 @@ std::optional<std::map<QString, FindCounts>> PgFindCatchUp::counts(const char *s
     }
     std::map<QString, FindCounts> counts;
     for (int i = 0; i < r.rows(); ++i)
-        counts[r.text(i, 0)] = FindCounts{r.integer(i, 1), 0};
+        counts[r.text(i, 0)] = FindCounts{r.integer(i, 1), r.integer(i, 2)};
     return counts;
 }
 
-// The server's index holds no new mark (searches read it from "FILES"), so
-// only the rows are compared.
 std::optional<std::map<QString, FindCounts>> PgFindCatchUp::tableCounts()
 {
-    return counts("SELECT \"Source Name\", count(*) FROM \"FILES\" GROUP BY 1");
+    return counts("SELECT \"Source Name\", count(*), count(*) FILTER (WHERE \"Seen In Last Upload\" = 0)"
+                  " FROM \"FILES\" GROUP BY 1");
 }
 
 std::optional<std::map<QString, FindCounts>> PgFindCatchUp::indexCounts()
 {
-    static const QByteArray sql = QByteArray("SELECT \"Source Name\", count(*) FROM ") + pg::findTable + " GROUP BY 1";
+    static const QByteArray sql = QByteArray("SELECT \"Source Name\", count(*), count(*) FILTER (WHERE \"New\") FROM ")
+        + pg::findTable + " GROUP BY 1";
     return counts(sql.constData());
 }
 
@@ -260,24 +276,32 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
         return "(w.\"Source Name\", w.\"Path Name\", w.\"Date\", w.\"File Name\") > ($1, $" + QByteArray::number(n)
             + ", $" + QByteArray::number(n + 1) + "::date, $" + QByteArray::number(n + 2) + ")";
     };
+    // The window's rows of the index, each with its file's row looked up:
+    // gone when FILES has none, its mark changed when FILES says otherwise.
     auto window = [&](bool first) {
-        return "WITH chunk AS (SELECT " + QByteArray(key) + ", \"Description\" FROM \"FILES\""
+        return "WITH chunk AS (SELECT " + QByteArray(key) + ", \"Description\","
+            " coalesce(\"Seen In Last Upload\" = 0, false) AS fresh FROM \"FILES\""
             " WHERE \"Source Name\" = $1" + (first ? QByteArray() : " AND " + after)
             + " ORDER BY \"Source Name\", " + key + " LIMIT $2),"
             " last AS (SELECT " + key + " FROM chunk ORDER BY " + keyDescending + " LIMIT 1),"
-            " gone AS (DELETE FROM " + t + " AS w WHERE w.\"Source Name\" = $1"
-            + (first ? QByteArray() : " AND " + wAfter(3))
-            + " AND (w.\"Path Name\", w.\"Date\", w.\"File Name\") <= (SELECT " + key + " FROM last)"
-              " AND NOT EXISTS (SELECT 1 FROM \"FILES\" AS f WHERE f.\"Source Name\" = $1"
-              " AND f.\"Path Name\" = w.\"Path Name\" AND f.\"Date\" = w.\"Date\" AND f.\"File Name\" = w.\"File Name\")"
+            " look AS (SELECT w.ctid AS at, w.\"New\", f.found, f.fresh FROM " + t + " AS w"
+            " LEFT JOIN LATERAL (SELECT true AS found, coalesce(x.\"Seen In Last Upload\" = 0, false) AS fresh"
+            " FROM \"FILES\" AS x WHERE x.\"Source Name\" = $1 AND x.\"Path Name\" = w.\"Path Name\""
+            " AND x.\"Date\" = w.\"Date\" AND x.\"File Name\" = w.\"File Name\" OFFSET 0) AS f ON true"
+            " WHERE w.\"Source Name\" = $1" + (first ? QByteArray() : " AND " + wAfter(3))
+            + " AND (w.\"Path Name\", w.\"Date\", w.\"File Name\") <= (SELECT " + key + " FROM last)),"
+              " gone AS (DELETE FROM " + t + " AS w USING look WHERE w.ctid = look.at AND look.found IS NULL"
               " RETURNING 1),"
-              " added AS (INSERT INTO " + t + " SELECT $1, c.\"Path Name\", c.\"Date\", c.\"File Name\", "
+              " marked AS (UPDATE " + t + " AS w SET \"New\" = look.fresh FROM look WHERE w.ctid = look.at"
+              " AND look.found AND look.\"New\" <> look.fresh RETURNING 1),"
+              " added AS (INSERT INTO " + t + " SELECT $1, c.\"Path Name\", c.\"Date\", c.\"File Name\", c.fresh, "
             + pg::wordsOf("c.\"File Name\"", "c.\"Description\"", unaccent_) + " FROM chunk AS c"
               " WHERE NOT EXISTS (SELECT 1 FROM " + t + " AS w WHERE w.\"Source Name\" = $1"
               " AND w.\"Path Name\" = c.\"Path Name\" AND w.\"Date\" = c.\"Date\" AND w.\"File Name\" = c.\"File Name\")"
               " RETURNING 1)"
               " SELECT (SELECT count(*) FROM chunk), (SELECT count(*) FROM added), (SELECT count(*) FROM gone),"
-              " l.\"Path Name\", l.\"Date\", l.\"File Name\" FROM (SELECT 1) AS one LEFT JOIN last AS l ON true";
+              " (SELECT count(*) FROM marked), l.\"Path Name\", l.\"Date\", l.\"File Name\""
+              " FROM (SELECT 1) AS one LEFT JOIN last AS l ON true";
     };
     const QByteArray firstWindow = window(true);
     const QByteArray nextWindow = window(false);
@@ -293,11 +317,12 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
         ++stats_.commits;
         stats_.added += r.integer(0, 1);
         stats_.removed += r.integer(0, 2);
+        stats_.marksChanged += r.integer(0, 3);
         const qint64 read = r.integer(0, 0);
         if (read > 0) {
-            params[2] = r.bytes(0, 3);
-            params[3] = r.bytes(0, 4);
-            params[4] = r.bytes(0, 5);
+            params[2] = r.bytes(0, 4);
+            params[3] = r.bytes(0, 5);
+            params[4] = r.bytes(0, 6);
             first = false;
         }
         if (read < rowsPerCommit_)

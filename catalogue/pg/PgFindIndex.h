@@ -6,8 +6,8 @@
 namespace tarnwick {
 
 namespace pg {
-// Find in Catalogue's index on a server: a table of each file's key and the
-// words of its name and description (the 'simple' configuration over the
+// Find in Catalogue's index on a server: a table of each file's key, its new
+// mark as of the last pass, and the words of its name and description (the 'simple' configuration over the
 // text with accents removed, by unaccent where the server has it), with a
 // GIN index of the words and, with pg_trgm, a trigram index of the names.
 // "FILES" itself carries no index of Find's, so an import costs what it did;
@@ -20,7 +20,7 @@ extern const char *const findTable;
 // "FILES" itself. False only when the server failed.
 bool prepareFindIndex(Connection &db, QString *problem);
 
-enum class FindTableState { Missing, Ours, Foreign };
+enum class FindTableState { Missing, Ours, Older, Foreign };
 // Whether the index table is there, with the columns this program gives it;
 // nullopt when that could not be asked. A table of that name that is not
 // the index is left as it is, and searches read "FILES".
@@ -55,6 +55,7 @@ public:
     struct Stats {
         qint64 added = 0;
         qint64 removed = 0;
+        qint64 marksChanged = 0;
         int commits = 0;
     };
     const Stats &lastStats() const { return stats_; }

@@ -20,11 +20,14 @@ namespace {
 const QString source = QStringLiteral("CICA/Windows");
 const QString other = QStringLiteral("SimTel/Win3");
 
-// "path|date|name" rows of a source, in key order.
+// "path|date|name|new" rows of a source, in key order: new is true or false, from
+// the index's mark or from FILES' "Seen In Last Upload".
 QStringList keysOf(pg::Connection &db, const char *table, const QString &sourceName)
 {
-    const QByteArray sql = QByteArray("SELECT \"Path Name\" || '|' || \"Date\" || '|' || \"File Name\" FROM ") + table
-        + " WHERE \"Source Name\" = $1 ORDER BY \"Path Name\", \"Date\", \"File Name\"";
+    const QByteArray mark = qstrcmp(table, pg::findTable) == 0 ? QByteArray("\"New\"")
+                                                                : QByteArray("coalesce(\"Seen In Last Upload\" = 0, false)");
+    const QByteArray sql = "SELECT \"Path Name\" || '|' || \"Date\" || '|' || \"File Name\" || '|' || " + mark + " FROM "
+        + table + " WHERE \"Source Name\" = $1 ORDER BY \"Path Name\", \"Date\", \"File Name\"";
     const pg::Result r = db.exec(sql.constData(), {sourceName});
     QStringList keys;
     for (int i = 0; i < r.rows(); ++i)
@@ -121,15 +124,18 @@ private slots:
         QTest::addColumn<int>("rowsPerCommit");
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("marked"); // made new
         const QStringList all = twelveFiles();
         const QStringList some{"a|1995-02-01|new1.zip", "b|1995-03-15|new2.zip", "d|1996-01-01|last.zip"};
         const QStringList ends{all.first(), all[5], all[6], all.last()};
         for (int rows : {1, 2, 5, 12, 0}) {
             const QByteArray per = rows ? "a window of " + QByteArray::number(rows) : QByteArray("the default window");
-            QTest::newRow(per + ": files added") << rows << some << QStringList();
-            QTest::newRow(per + ": first, middle and last removed") << rows << QStringList() << ends;
-            QTest::newRow(per + ": added and removed") << rows << some << ends;
-            QTest::newRow(per + ": every file removed") << rows << QStringList() << all;
+            const QStringList none;
+            QTest::newRow(per + ": files added") << rows << some << none << none;
+            QTest::newRow(per + ": first, middle and last removed") << rows << none << ends << none;
+            QTest::newRow(per + ": added and removed") << rows << some << ends << none;
+            QTest::newRow(per + ": every file removed") << rows << none << all << none;
+            QTest::newRow(per + ": marks changed, files removed") << rows << none << all.mid(2, 3) << ends;
         }
     }
 
@@ -138,6 +144,7 @@ private slots:
         QFETCH(int, rowsPerCommit);
         QFETCH(QStringList, added);
         QFETCH(QStringList, removed);
+        QFETCH(QStringList, marked);
         QVERIFY(addFiles(source, twelveFiles()));
         QVERIFY(addFiles(other, {"x|1995-01-01|other.zip"}));
         {
@@ -152,14 +159,27 @@ private slots:
         QVERIFY(addFiles(source, added));
         for (const QString &row : removed)
             QVERIFY(removeFile(source, row));
+        for (const QString &row : marked) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            QVERIFY(admin_.run("UPDATE \"FILES\" SET \"Seen In Last Upload\" = 0 WHERE \"Source Name\" = $1"
+                               " AND \"Path Name\" = $2 AND \"File Name\" = $3",
+                               {source, f[0], f[2]}));
+        }
+        // And one new file seen again.
+        QVERIFY(admin_.run("UPDATE \"FILES\" SET \"Seen In Last Upload\" = 1 WHERE \"Source Name\" = $1"
+                           " AND \"File Name\" = 'new2.zip'", {source}));
         const auto pass = openPass(rowsPerCommit);
         QVERIFY(pass);
         QVERIFY2(pass->catchUp(source, {}), qPrintable(pass->lastError()));
         QCOMPARE(pass->lastStats().added, qint64(added.size()));
         QCOMPARE(pass->lastStats().removed, qint64(removed.size()));
+        int stillThere = 0;
+        for (const QString &row : marked)
+            stillThere += !removed.contains(row);
+        QCOMPARE(pass->lastStats().marksChanged, qint64(stillThere));
         QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
         // Another source's rows are no business of this pass.
-        QCOMPARE(keysOf(admin_, pg::findTable, other), QStringList{"x|1995-01-01|other.zip"});
+        QCOMPARE(keysOf(admin_, pg::findTable, other), QStringList{"x|1995-01-01|other.zip|false"});
         const auto counts = pass->indexCounts();
         QVERIFY(counts);
         QCOMPARE(*counts, *pass->tableCounts());
@@ -188,7 +208,7 @@ private slots:
         QVERIFY(admin_.run("CREATE ROLE clerk LOGIN"));
         QVERIFY(admin_.run("GRANT USAGE ON SCHEMA public TO clerk"));
         QVERIFY(admin_.run("GRANT SELECT, INSERT, UPDATE, DELETE ON \"SOURCE\", \"CTGRY\", \"FILES\" TO clerk"));
-        QVERIFY(admin_.run("GRANT SELECT, INSERT, DELETE, TRUNCATE ON tarnwick_find TO clerk"));
+        QVERIFY(admin_.run("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON tarnwick_find TO clerk"));
         Aliases clerk = aliases_;
         clerk.setCatalogueServer(server_->connectionString(QString::fromLatin1(PgTestServer::database), QStringLiteral("clerk")));
         PgFindCatchUp pass(clerk);
@@ -267,35 +287,44 @@ private slots:
         QCOMPARE(found(QStringLiteral("windows"), onlyNew), QStringList{"fresh.zip"});
 
         // Behind the index's back: a file removed, a mark changed, a file
-        // added. The removed file shows as gone until the pass; the marks
-        // are the tables' own at once.
+        // added. Until the pass the removed file shows as gone and the
+        // filter goes by the marks as the index has them.
         QVERIFY(removeFile(source, QStringLiteral("a|1995-01-02|gone.zip")));
         QVERIFY(admin_.run("UPDATE \"FILES\" SET \"Seen In Last Upload\" = 0 WHERE \"File Name\" = 'kept.zip'"));
         QVERIFY(addFiles(source, {"a|1995-01-04|later.zip"}));
         QCOMPARE(found(QStringLiteral("windows")), (QStringList{"fresh.zip", "gone.zip (gone)", "kept.zip"}));
-        QCOMPARE(found(QStringLiteral("windows"), onlyNew), (QStringList{"fresh.zip", "kept.zip"}));
+        QCOMPARE(found(QStringLiteral("windows"), onlyNew), QStringList{"fresh.zip"});
         QVERIFY(openPass()->catchUp(source, {}));
         QCOMPARE(found(QStringLiteral("windows")), (QStringList{"fresh.zip", "kept.zip", "later.zip"}));
+        QCOMPARE(found(QStringLiteral("windows"), onlyNew), (QStringList{"fresh.zip", "kept.zip"}));
     }
 
     void withoutTheIndexTableSearchesReadFiles_data()
     {
         QTest::addColumn<QByteArray>("replace");
+        QTest::addColumn<QByteArray>("row");
         QTest::addColumn<bool>("madeAgain");
-        QTest::newRow("dropped") << QByteArray() << true;
+        QTest::newRow("dropped") << QByteArray() << QByteArray() << true;
+        QTest::newRow("the index as an earlier version made it")
+            << QByteArray("CREATE TABLE tarnwick_find (\"Source Name\" text, \"Path Name\" text, \"Date\" date,"
+                          " \"File Name\" text, \"Words\" tsvector)")
+            << QByteArray("INSERT INTO tarnwick_find VALUES ('" + source.toUtf8() + "', 'a', '1995-01-01', 'old.zip', 'old')")
+            << true;
         QTest::newRow("a table of that name that is not the index")
-            << QByteArray("CREATE TABLE tarnwick_find (\"Source Name\" text, note text)") << false;
+            << QByteArray("CREATE TABLE tarnwick_find (\"Source Name\" text, note text)")
+            << QByteArray("INSERT INTO tarnwick_find VALUES ('mine', 'kept')") << false;
     }
 
     void withoutTheIndexTableSearchesReadFiles()
     {
         QFETCH(QByteArray, replace);
+        QFETCH(QByteArray, row);
         QFETCH(bool, madeAgain);
         QVERIFY(addFiles(source, {"a|1995-01-01|vbrun300.zip", "a|1995-01-02|other.zip"}));
         QVERIFY(admin_.run("DROP TABLE tarnwick_find"));
         if (!replace.isEmpty()) {
             QVERIFY(admin_.run(replace.constData()));
-            QVERIFY(admin_.run("INSERT INTO tarnwick_find VALUES ('mine', 'kept')"));
+            QVERIFY(admin_.run(row.constData()));
         }
         QCOMPARE(found(QStringLiteral("vbrun300")), QStringList{"vbrun300.zip"});
         QCOMPARE(found(QStringLiteral("brun30")), QStringList{"vbrun300.zip"});
