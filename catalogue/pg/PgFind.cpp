@@ -60,6 +60,7 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
 {
     from_.clear();
     where_.clear();
+    probeWhere_.clear();
     order_.clear();
     score_.clear();
     params_.clear();
@@ -125,14 +126,19 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         conditions << "w.\"Source Name\" = " + param(filter.sourceName);
     for (const QString &left : filter.leftOut)
         conditions << "w.\"Source Name\" <> " + param(left);
-    if (filter.onlyNew)
-        conditions << newMark_;
+
     if (filter.from.isValid())
         conditions << "w.\"Date\" >= " + param(filter.from.toString(Qt::ISODate)) + "::date";
     if (filter.to.isValid())
         conditions << "w.\"Date\" <= " + param(filter.to.toString(Qt::ISODate)) + "::date";
     if (filter.from.isValid() || filter.to.isValid())
         conditions << "w.\"Date\" > '-infinity'::date";
+    // The bounded count that picks the reading order leaves the marks out:
+    // among many matches the newest new ones are near, and testing a mark
+    // costs a row's read for each match counted.
+    probeWhere_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
+    if (filter.onlyNew && !conditions.isEmpty())
+        conditions << newMark_;
     where_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
     score_ = scored.isEmpty() ? QByteArray("0") : "ts_rank(" + words + ", " + scored.join(" || ") + ")";
     return true;
@@ -211,13 +217,14 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     if (order_.isEmpty()) {
         const int limit = std::max(sortBelow_, FindSearch::rankedRows);
         const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
-                                     + where_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
+                                     + probeWhere_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
                                  params_);
         if (!probed)
             return std::nullopt;
         const qint64 probe = probed->integer(0, 0);
         order_ = probe < sortBelow_ ? newestSorted : newest;
-        rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
+        if (probeWhere_ == where_)
+            rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
     }
     const QByteArray select = shown + from_ + where_;
     qint64 position = first;

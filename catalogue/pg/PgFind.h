@@ -51,6 +51,7 @@ private:
     QByteArray from_;
     QByteArray newMark_; // SQL that is true for a new file
     QByteArray where_;
+    QByteArray probeWhere_; // the conditions without the new marks
     QByteArray order_;      // newest first, as the number of matches wants
     int sortBelow_ = FindSearch::rankedRows;
     QByteArray score_;
