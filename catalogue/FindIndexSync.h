@@ -8,6 +8,8 @@
 
 namespace tarnwick {
 
+class FindPartWriter;
+
 // Brings the index in line with FILES.DB, one source at a time. It compares
 // the source's rows in key order with the part's, and stages what differs:
 // files to add, and files whose new mark changed. Then it writes that in
@@ -70,8 +72,8 @@ private:
                const std::function<bool()> &keepGoing);
     // What the comparison staged.
     bool apply(const FindIndex::Part &part, const std::function<bool()> &keepGoing);
-    bool step(const std::function<bool()> &keepGoing, bool *stopped);
-    bool finish();
+    bool step(FindPartWriter &writer, const std::function<bool()> &keepGoing, bool *stopped);
+    bool finish(FindPartWriter *writer);
 
     Database &db_;
     int rowsPerCommit_ = defaultRowsPerCommit;
