@@ -81,13 +81,45 @@ const std::vector<qint64> &FindNewIds::ids(qint64 block)
     }
     lastBlock_ = block;
     last_ = &it->second;
+    hint_ = last_->size();
     return *last_;
 }
 
 bool FindNewIds::contains(qint64 id)
 {
     const std::vector<qint64> &in = ids(block(id, shift_));
-    return std::binary_search(in.begin(), in.end(), id);
+    if (hint_ < in.size() && in[hint_] <= id)
+        hint_ = in.size();
+    // A few steps down from the last place, else a binary search below it.
+    for (int steps = 0; steps < 8 && hint_ > 0 && in[hint_ - 1] > id; ++steps)
+        --hint_;
+    if (hint_ > 0 && in[hint_ - 1] > id)
+        hint_ = std::size_t(std::upper_bound(in.begin(), in.begin() + qsizetype(hint_), id) - in.begin());
+    return hint_ > 0 && in[hint_ - 1] == id;
+}
+
+namespace {
+constexpr const char *pointerType = "tarnwick-find-new-ids";
+} // namespace
+
+void FindNewIds::addFunction(sqlite3 *db)
+{
+    sqlite3_create_function_v2(
+        db, "findnew", 2, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *context, int, sqlite3_value **values) {
+            auto *ids = static_cast<FindNewIds *>(sqlite3_value_pointer(values[0], pointerType));
+            if (!ids) {
+                sqlite3_result_error(context, "findnew: no list of new files", -1);
+                return;
+            }
+            sqlite3_result_int(context, ids->contains(sqlite3_value_int64(values[1])) ? 1 : 0);
+        },
+        nullptr, nullptr, nullptr);
+}
+
+void FindNewIds::bind(Statement &statement, int index)
+{
+    sqlite3_bind_pointer(statement.handle(), index, this, pointerType, nullptr);
 }
 
 FindNewIdsWriter::FindNewIdsWriter(Database &db, const FindIndex::Part &part)

@@ -27,7 +27,13 @@ public:
 
     // Reads the part's blocks as a search meets them.
     FindNewIds(Database &db, const FindIndex::Part &part, FindStreamError &error);
+    // Quickest asked in descending order of ids, as the streams go.
     bool contains(qint64 id);
+
+    // Gives the connection findnew(ids, rowid), true when the row is new;
+    // `ids` is a FindNewIds bound with bind().
+    static void addFunction(sqlite3 *db);
+    void bind(Statement &statement, int index);
 
 private:
     const std::vector<qint64> &ids(qint64 block);
@@ -39,6 +45,7 @@ private:
     std::unordered_map<qint64, std::vector<qint64>> blocks_;
     qint64 lastBlock_ = -1;
     const std::vector<qint64> *last_ = nullptr;
+    std::size_t hint_ = 0; // in the last block: how many of its ids are at most the last asked
 };
 
 // Keeps a part's blocks in line with its keys: the writer notes the blocks

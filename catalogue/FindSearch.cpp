@@ -33,6 +33,7 @@ bool FindSearch::open()
     catalogue_.open(Table::Category);
     catalogue_.open(Table::Source);
     tokens_ = std::make_unique<FindTokens>(catalogue_.database().handle());
+    FindNewIds::addFunction(catalogue_.database().handle());
     if (!tokens_->isValid()) {
         error_ = QStringLiteral("This SQLite has no FTS5 with the unicode61 and trigram tokenizers.");
         return false;
@@ -349,22 +350,18 @@ std::optional<qint64> FindSearch::vocabularyCount(const Plan &plan, const QStrin
 
 std::optional<qint64> FindSearch::wordsCount(const Plan &plan)
 {
-    if (plan.fresh) {
-        qint64 total = 0;
-        const std::unique_ptr<FindStream> stream = words(plan, plan.match, true);
-        for (bool more = stream->restart(noBound); more; more = stream->next())
-            ++total;
-        return total;
-    }
-    if (const QString word = query_.singleWord(); !word.isEmpty() && plan.low == 0 && plan.high == noBound)
+    if (const QString word = query_.singleWord();
+        !plan.fresh && !word.isEmpty() && plan.low == 0 && plan.high == noBound)
         if (const std::optional<qint64> known = vocabularyCount(plan, word))
             return known;
     const QByteArray name = "w" + QByteArray::number(plan.part.id);
     Statement query = catalogue_.database().prepare(
         ("SELECT count(*) FROM " + FindIndex::table('w', plan.part.id) + " WHERE " + name
-         + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3")
+         + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3" + (plan.fresh ? " AND findnew(?4, rowid)" : ""))
             .constData());
     query.bind(1, plan.match).bind(2, plan.low).bind(3, plan.high);
+    if (plan.fresh)
+        plan.fresh->bind(query, 4);
     if (query.step() != SQLITE_ROW) {
         streamError_.set(catalogue_.database());
         return std::nullopt;
