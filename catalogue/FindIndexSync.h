@@ -24,7 +24,9 @@ class FindPartWriter;
 // a lock for that).
 class FindIndexSync {
 public:
-    static constexpr int defaultRowsPerCommit = 50000;
+    // FTS5 writes a segment at each commit: fewer, larger segments leave
+    // less to merge, while a search meanwhile still sees rows every second or so.
+    static constexpr int defaultRowsPerCommit = 250000;
 
     explicit FindIndexSync(Database &db) : db_(db) {}
 
