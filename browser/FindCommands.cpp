@@ -4,7 +4,7 @@
 
 #include "catalogue/FindIndexer.h"
 #include "catalogue/FileListQuery.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/CatalogueStore.h"
 
 #include <QLocale>
 
@@ -40,11 +40,6 @@ QString FindCommands::emptyQueryText()
 FindCommands::Outcome FindCommands::run(const Request &request)
 {
     Outcome outcome;
-    if (!config_.aliases.catalogueServer().isEmpty()) {
-        outcome.status = QStringLiteral("Find in Catalogue searches a catalogue in :cica: only; "
-                                        "this one is on a PostgreSQL server.");
-        return outcome;
-    }
     QString problem;
     const std::optional<QDate> from = readDate(request.from, QStringLiteral("From:"), &problem);
     const std::optional<QDate> to = from ? readDate(request.to, QStringLiteral("To:"), &problem) : std::nullopt;
@@ -80,6 +75,8 @@ FindCommands::Outcome FindCommands::run(const Request &request)
         outcome.status = emptyQueryText();
         return outcome;
     }
+    if (search_.indexBehind() && indexer_ && !outcome.partial)
+        indexer_->behind();
     const std::optional<qint64> count = search_.count();
     if (!count) {
         outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());
@@ -102,10 +99,10 @@ bool FindCommands::readSources()
 {
     if (sourcesRead_)
         return true;
-    Catalogue catalogue(config_.aliases);
-    if (!catalogue.open(Table::Source))
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+    if (!catalogue->open(Table::Source))
         return false;
-    if (const auto all = SourceTable(catalogue).all()) {
+    if (const auto all = catalogue->sources()) {
         for (const SourceRecord &source : *all) {
             names_ << source.sourceName;
             descriptions_ << source.sourceDescription;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FindCatchUp.h"
 #include "FindIndex.h"
 
 #include <functional>
@@ -36,11 +37,7 @@ public:
     // `error` naming the file and the problem, when either cannot be had.
     static bool open(Database &db, const Aliases &aliases, bool *remade, QString *error);
 
-    struct Counts {
-        qint64 rows = 0;
-        qint64 fresh = 0; // new files
-        friend bool operator==(const Counts &, const Counts &) = default;
-    };
+    using Counts = FindCounts;
     // Rows and new rows of each source, in FILES.DB and in the index.
     std::optional<std::map<QString, Counts>> tableCounts();
     std::optional<std::map<QString, Counts>> indexCounts();

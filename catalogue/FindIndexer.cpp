@@ -1,52 +1,15 @@
 #include "FindIndexer.h"
 
-#include "FindIndex.h"
-#include "FindIndexSync.h"
-
-#include <QFile>
+#include "FindCatchUp.h"
 
 #include <chrono>
 #include <limits>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace tarnwick {
 
 namespace {
 constexpr qint64 notYet = std::numeric_limits<qint64>::max();
-
-bool isDamage(int code)
-{
-    code &= 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-// Held by the pass that writes the index; the system lets go of it when the
-// program ends in any way.
-class PassLock {
-public:
-    explicit PassLock(const QString &file)
-        : fd_(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
-    {
-    }
-    ~PassLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    PassLock(const PassLock &) = delete;
-    PassLock &operator=(const PassLock &) = delete;
-    // A folder where no lock file can be made is one where no index can be
-    // written either; the pass then says so.
-    bool canLock() const { return fd_ >= 0; }
-    bool tryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
-
-private:
-    int fd_;
-};
 } // namespace
 
 void FindIndexer::Work::add(const Work &other)
@@ -142,6 +105,13 @@ void FindIndexer::damaged()
 {
     Work work;
     work.remake = true;
+    schedule(work);
+}
+
+void FindIndexer::behind()
+{
+    Work work;
+    work.check = true;
     schedule(work);
 }
 
@@ -241,32 +211,27 @@ void FindIndexer::process(Work work, qint64 pass)
         std::lock_guard lock(mutex_);
         pending_.add(rest);
     };
-    PassLock passLock(aliases_.filePath(QStringLiteral(":cica:"), QStringLiteral("tarnwick-find.lock")));
-    while (passLock.canLock() && !passLock.tryLock()) {
+    const std::unique_ptr<FindCatchUp> sync = newFindCatchUp(aliases_);
+    while (!sync->tryLock()) {
         std::unique_lock lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; }))
             return;
     }
-    const QString file = FindIndex::path(aliases_);
-    if (work.remake)
-        FindIndex::remove(file);
-    Database db;
     bool remade = false;
     QString error;
-    if (!FindIndexSync::open(db, aliases_, &remade, &error)) {
+    if (!sync->open(work.remake, &remade, &error)) {
         setProblem(error);
         return;
     }
-    FindIndexSync sync(db);
     {
         std::lock_guard lock(mutex_);
-        sync.setRowsPerCommit(rowsPerCommit_);
+        sync->setRowsPerCommit(rowsPerCommit_);
     }
-    // A file found damaged again right after it was made anew is no matter
-    // of this index: the pass says so instead of going round.
+    // An index found damaged again right after it was made anew is no
+    // matter of this index: the pass says so instead of going round.
     const auto remake = [&] {
         if (work.remake || remade) {
-            setProblem(QStringLiteral("%1: %2").arg(file, sync.lastError()));
+            setProblem(QStringLiteral("%1: %2").arg(sync->where(), sync->lastError()));
             return;
         }
         Work again;
@@ -274,16 +239,16 @@ void FindIndexer::process(Work work, qint64 pass)
         again.check = true;
         later(again);
     };
-    if (work.dropAll && !sync.dropAll()) {
-        isDamage(sync.lastErrorCode()) ? remake() : setProblem(sync.lastError());
+    if (work.dropAll && !sync->dropAll()) {
+        sync->lastFailureIsDamage() ? remake() : setProblem(sync->lastError());
         return;
     }
     std::set<QString> sources = work.sources;
     if (work.check || remade || work.remake) {
-        const auto tables = sync.tableCounts();
-        const auto index = sync.indexCounts();
+        const auto tables = sync->tableCounts();
+        const auto index = sync->indexCounts();
         if (!tables || !index) {
-            isDamage(sync.lastErrorCode()) ? remake() : setProblem(sync.lastError());
+            sync->lastFailureIsDamage() ? remake() : setProblem(sync->lastError());
             return;
         }
         for (const auto &[name, counts] : *tables)
@@ -306,18 +271,18 @@ void FindIndexer::process(Work work, qint64 pass)
             return keepGoing();
         };
         const bool stopped = !keepGoing();
-        if (stopped || !sync.catchUp(*it, step)) {
-            if (!stopped && isDamage(sync.lastErrorCode())) {
+        if (stopped || !sync->catchUp(*it, step)) {
+            if (!stopped && sync->lastFailureIsDamage()) {
                 remake();
                 return;
             }
-            if (stopped || sync.lastError().isEmpty()) {
+            if (stopped || sync->lastError().isEmpty()) {
                 Work rest;
                 rest.sources.insert(it, sources.end());
                 later(rest);
                 return;
             }
-            failure = sync.lastError();
+            failure = sync->lastError();
             continue;
         }
         std::lock_guard lock(mutex_);

@@ -21,7 +21,7 @@ namespace tarnwick {
 // damaged index, and catches up every source that is behind.
 //
 // One pass at a time writes an index, in this program or another one on
-// the same :cica: (a lock file, tarnwick-find.lock, says who).
+// the same catalogue (see FindCatchUp).
 class FindIndexer : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +41,9 @@ public:
     void cleared(const QString &sourceName);
     // A search met a damaged index: it is made anew.
     void damaged();
+    // A search met an index that lacks the tables' rows: every source is
+    // compared and caught up.
+    void behind();
 
     // A pass runs or is waiting: searches answer on the rows indexed so far.
     bool isIndexing() const;

@@ -1,6 +1,7 @@
 #include "FindSearch.h"
 
 #include "SourceTable.h"
+#include "pg/PgFind.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +14,11 @@ constexpr std::size_t maxAnchors = 4096;
 constexpr qint64 anchorSpacing = 1024;
 } // namespace
 
-FindSearch::FindSearch(const Aliases &aliases) : catalogue_(aliases) {}
+FindSearch::FindSearch(const Aliases &aliases) : catalogue_(aliases)
+{
+    if (!aliases.catalogueServer().isEmpty())
+        server_ = std::make_unique<PgFindSearch>(aliases);
+}
 
 FindSearch::~FindSearch()
 {
@@ -25,15 +30,28 @@ bool FindSearch::open()
 {
     if (open_)
         return true;
-    if (!catalogue_.open(Table::Files)) {
-        error_ = catalogue_.lastError();
-        return false;
+    if (server_) {
+        if (!server_->open()) {
+            error_ = server_->lastError();
+            return false;
+        }
+        // The query is cut into words as the table files' index cuts it.
+        if (!wordsOnly_.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY)) {
+            error_ = wordsOnly_.errorText();
+            return false;
+        }
+        tokens_ = std::make_unique<FindTokens>(wordsOnly_.handle());
+    } else {
+        if (!catalogue_.open(Table::Files)) {
+            error_ = catalogue_.lastError();
+            return false;
+        }
+        // Without these the rows show no category, and FTP no address.
+        catalogue_.open(Table::Category);
+        catalogue_.open(Table::Source);
+        tokens_ = std::make_unique<FindTokens>(catalogue_.database().handle());
+        FindNewIds::addFunction(catalogue_.database().handle());
     }
-    // Without these the rows show no category, and FTP no address.
-    catalogue_.open(Table::Category);
-    catalogue_.open(Table::Source);
-    tokens_ = std::make_unique<FindTokens>(catalogue_.database().handle());
-    FindNewIds::addFunction(catalogue_.database().handle());
     if (!tokens_->isValid()) {
         error_ = QStringLiteral("This SQLite has no FTS5 with the unicode61 and trigram tokenizers.");
         return false;
@@ -42,10 +60,29 @@ bool FindSearch::open()
     return true;
 }
 
+template <class T>
+std::optional<T> FindSearch::serverAnswer(std::optional<T> answer)
+{
+    if (!answer)
+        error_ = server_->lastError();
+    return answer;
+}
+
 bool FindSearch::indexDamaged() const
 {
     const int code = errorCode_ & 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+void FindSearch::setServerSortBelow(int matches)
+{
+    if (server_)
+        server_->setSortBelow(matches);
+}
+
+bool FindSearch::indexBehind() const
+{
+    return server_ && server_->indexBehind();
 }
 
 bool FindSearch::failed()
@@ -72,6 +109,14 @@ bool FindSearch::run(const QString &text, const FindFilter &filter)
     filter_ = filter;
     if (!open())
         return false;
+    if (server_) {
+        query_ = FindQuery::parse(text, *tokens_);
+        if (!server_->run(query_, filter)) {
+            error_ = server_->lastError();
+            return false;
+        }
+        return true;
+    }
     // Attached afresh each time: a rebuilt index is a new file.
     Database &db = catalogue_.database();
     FindIndex::detach(db);
@@ -310,6 +355,8 @@ std::optional<std::vector<FindHit>> FindSearch::hits(qint64 first, int n)
 {
     if (query_.isEmpty() || n <= 0 || first < 0)
         return std::vector<FindHit>{};
+    if (server_)
+        return serverAnswer(server_->hits(first, n));
     if (!filter_.bestFirst)
         return newest(first, n);
     if (!rank())
@@ -373,6 +420,8 @@ std::optional<qint64> FindSearch::count()
 {
     if (count_)
         return count_;
+    if (server_)
+        return count_ = serverAnswer(server_->count());
     qint64 total = 0;
     for (Plan &plan : plans_) {
         const std::optional<qint64> inWords = wordsCount(plan);
@@ -401,6 +450,8 @@ std::optional<qint64> FindSearch::count()
 
 std::optional<FindRow> FindSearch::row(const FindHit &hit)
 {
+    if (server_)
+        return server_->row(hit);
     if (hit.part < 0 || hit.part >= int(plans_.size()))
         return std::nullopt;
     const FindIndex::Part &part = plans_[std::size_t(hit.part)].part;
@@ -462,6 +513,8 @@ QString FindSearch::categoryOf(const QString &sourceName, const QString &pathNam
 
 QString FindSearch::internetAddress(const QString &sourceName)
 {
+    if (server_)
+        return server_->internetAddress(sourceName);
     const Lookup<SourceRecord> record = SourceTable(catalogue_).findByName(sourceName);
     return record ? record->internetAddress : QString();
 }

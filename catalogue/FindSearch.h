@@ -52,7 +52,10 @@ struct FindRow {
 // words (FindTokens' "findrank", ties newest first) and lets
 // any further matches follow newest first, so no search ranks more rows than
 // that. Rows are read in windows from known places (anchors), so results of
-// any length cost the same memory.
+// any length cost the same memory. A catalogue on a server is searched there
+// (PgFindSearch), with the same query.
+class PgFindSearch;
+
 class FindSearch {
 public:
     static constexpr int rankedRows = 20000;
@@ -82,8 +85,14 @@ public:
     QString lastError() const { return error_; }
     // The last failure came from a damaged index file.
     bool indexDamaged() const;
+    // The last search found the index empty while the tables are not (a
+    // server's index table made anew), and searched the tables themselves.
+    bool indexBehind() const;
 
     int anchorCount() const { return int(anchors_.size()); }
+    // For tests: on a server, fewer matches than this are sorted and more
+    // are read in date order; both must give the same list.
+    void setServerSortBelow(int matches);
 
 private:
     struct Plan {
@@ -112,9 +121,13 @@ private:
     void noteAnchor(qint64 position, const FindHit &hit);
     std::optional<std::vector<FindHit>> newest(qint64 first, int n);
     bool failed();
+    template <class T>
+    std::optional<T> serverAnswer(std::optional<T> answer);
     QString categoryOf(const QString &sourceName, const QString &pathName);
 
     Catalogue catalogue_;
+    std::unique_ptr<PgFindSearch> server_; // a catalogue on a server: it searches
+    Database wordsOnly_; // the tokenizers' connection then
     bool open_ = false;
     std::unique_ptr<FindTokens> tokens_;
     FindQuery query_;

@@ -30,16 +30,13 @@ int main(int argc, char *argv[])
 
     tarnwick::QtRuntime services;
     tarnwick::Runtime runtime = services.runtime();
-    // Keeps Find in Catalogue's index current on a thread of its own; the
-    // index is one of the tables in :cica:, none of a server's.
+    // Keeps Find in Catalogue's index current on a thread of its own.
     tarnwick::FindIndexer indexer(config.aliases);
-    const bool local = config.aliases.catalogueServer().isEmpty();
-    if (local)
-        indexer.start();
+    indexer.start();
     tarnwick::QtFormLauncher forms(runtime, config);
-    forms.setFindIndexer(local ? &indexer : nullptr);
+    forms.setFindIndexer(&indexer);
     tarnwick::MenuForm menu(runtime, config, forms);
-    menu.setFindIndexer(local ? &indexer : nullptr);
+    menu.setFindIndexer(&indexer);
     QObject::connect(&menu, &tarnwick::MenuForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     menu.show();

@@ -4,6 +4,7 @@
 // hand (bench/README.md), never by ctest.
 
 #include "FindCorpus.h"
+#include "FindTimings.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
@@ -29,8 +30,6 @@ using tarnwick::bench::FindCorpus;
 
 namespace {
 constexpr int linesPerStep = 1000;
-constexpr int firstPage = 200;
-constexpr int repeats = 5;
 
 QString sourceName(int s)
 {
@@ -103,43 +102,6 @@ qint64 usedBytes(const QString &file)
     return pages.step() == SQLITE_ROW ? pages.integer(0) * pages.integer(1) : -1;
 }
 
-struct Timing {
-    double firstPageMs = 0;
-    qint64 matches = 0;
-    double countMs = 0;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The window's work for a search: run, the first page of hits with their
-// rows, and separately the count; medians of `repeats`.
-Timing timeSearch(const Aliases &aliases, const QString &text, const FindFilter &filter)
-{
-    FindSearch search(aliases);
-    std::vector<double> pages, counts;
-    Timing t;
-    for (int r = 0; r < repeats; ++r) {
-        QElapsedTimer page;
-        page.start();
-        if (!search.run(text, filter))
-            return {-1, -1, -1};
-        const auto hits = search.hits(0, firstPage);
-        for (const FindHit &hit : hits.value_or(std::vector<FindHit>{}))
-            search.row(hit);
-        pages.push_back(seconds(page) * 1000);
-        QElapsedTimer count;
-        count.start();
-        t.matches = search.count().value_or(-1);
-        counts.push_back(seconds(count) * 1000);
-    }
-    t.firstPageMs = median(pages);
-    t.countMs = median(counts);
-    return t;
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -205,36 +167,8 @@ int main(int argc, char *argv[])
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
                 double(indexBytes) / double(tableBytes));
 
-    struct Query {
-        const char *label;
-        QString text;
-    };
-    const std::vector<Query> queries = {
-        {"rare word", FindCorpus::rareWord()},
-        {"common word", QStringLiteral("windows")},
-        {"two-word phrase", QStringLiteral("\"screen saver\"")},
-        {"prefix", QStringLiteral("scr*")},
-        {"broad prefix", QStringLiteral("ka*")},
-        {"name part", QStringLiteral("brun17")},
-        {"commonest word", QStringLiteral("and")},
-    };
-    std::printf("%-16s %-10s %12s %14s %12s\n", "query", "filter", "matches", "first page ms", "count ms");
-    for (const Query &q : queries) {
-        for (int onlyNew = 0; onlyNew < 2; ++onlyNew) {
-            FindFilter filter;
-            filter.onlyNew = onlyNew;
-            const Timing t = timeSearch(aliases, q.text, filter);
-            std::printf("%-16s %-10s %12lld %14.1f %12.1f\n", q.label, onlyNew ? "only new" : "all",
-                        t.matches, t.firstPageMs, t.countMs);
-        }
-    }
-    FindFilter best;
-    best.bestFirst = true;
-    std::printf("best matches first (ranks the newest %d matches):\n", FindSearch::rankedRows);
-    for (const Query &q : queries) {
-        const Timing t = timeSearch(aliases, q.text, best);
-        std::printf("%-16s %-10s %12lld %14.1f\n", q.label, "best", t.matches, t.firstPageMs);
-    }
+    if (!bench::printSearchTimings(aliases))
+        return 1;
     std::fflush(stdout);
     return 0;
 }

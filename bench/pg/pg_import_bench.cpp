@@ -1,11 +1,13 @@
 // The import into a catalogue on a PostgreSQL server, timed against psql's
 // \copy of the same pre-parsed rows into a table with FILES' definition and
-// key, on one throwaway local cluster. Run by hand (see bench/README.md),
+// key, on one throwaway local cluster; with and without Find in Catalogue's
+// index table, whose pass after each import is timed too. Run by hand (see bench/README.md),
 // never by ctest.
 #include "IndexGenerator.h"
 
 #include "catalogue/Configuration.h"
 #include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgFindIndex.h"
 #include "catalogue/pg/PgTables.h"
 #include "catalogue/pg/PgWriter.h"
 #include "importer/IndexImport.h"
@@ -45,6 +47,25 @@ struct Run {
     int commits = 0;
 };
 
+// The find index's pass over the source, as the indexer makes it after an
+// import; its seconds.
+std::optional<double> catchUp(const Aliases &files, const QString &server, QString *error)
+{
+    Aliases aliases = files;
+    aliases.setCatalogueServer(server);
+    QElapsedTimer timer;
+    timer.start();
+    PgFindCatchUp pass(aliases);
+    bool remade = false;
+    if (!pass.tryLock() || !pass.open(false, &remade, error))
+        return std::nullopt;
+    if (!pass.catchUp(sourceName, {})) {
+        *error = pass.lastError();
+        return std::nullopt;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 // One import of the whole file in work steps of linesPerStep lines, through
 // the import loop the form uses.
 std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QString *error)
@@ -82,12 +103,16 @@ std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QStrin
     return run;
 }
 
-// psql's \copy of the CSV into a new table with FILES' definition and key.
+// psql's \copy of the CSV into a new table with FILES' definition and key
+// (without Find in Catalogue's indexes, whose cost the imports show).
 std::optional<double> psqlCopy(pg::Connection &admin, const PgTestServer &server, const QString &csv,
                                QString *error)
 {
     if (!admin.run("DROP TABLE IF EXISTS copy_reference")
-        || !admin.run("CREATE TABLE copy_reference (LIKE \"FILES\" INCLUDING ALL) WITH (fillfactor = 50)")) {
+        || !admin.run("CREATE TABLE copy_reference (LIKE \"FILES\" INCLUDING ALL EXCLUDING INDEXES)"
+                      " WITH (fillfactor = 50)")
+        || !admin.run("ALTER TABLE copy_reference ADD PRIMARY KEY"
+                      " (\"Source Name\", \"Path Name\", \"Date\", \"File Name\")")) {
         *error = admin.lastError();
         return std::nullopt;
     }
@@ -187,43 +212,80 @@ int main(int argc, char **argv)
                 qPrintable(pg::versionText(admin.serverVersion())), durable ? "fsync on" : "fsync off", runs,
                 linesPerStep);
 
+    // Each run imports without Find in Catalogue's index table and with it,
+    // its pass after each import as the indexer makes it, so what the index
+    // costs an import and what its pass takes are ratios within the run.
     const char *names[] = {"first import (all new)", "second import (0 -> 1)", "third import (no change)"};
-    std::map<int, std::vector<double>> ratios;
+    const char *modes[] = {"without find index", "with find index"};
+    std::map<int, std::vector<double>> ratios;      // mode * 3 + import
+    std::map<int, std::vector<double>> withAgainst; // import: with / without, same run
+    std::map<int, std::vector<double>> catchUps;    // import: the pass after it / the import
     std::vector<double> references;
     const Aliases aliases(temp.filePath("cica"), temp.filePath("priv"));
     for (int run = 1; run <= runs; ++run) {
-        QString error;
-        if (!admin.run("DROP SCHEMA public CASCADE") || !admin.run("CREATE SCHEMA public"))
-            return fail(admin.lastError());
-        PgCatalogue cat(aliases, server.connectionString());
-        if (!cat.open(Table::Category) || !cat.open(Table::Files))
-            return fail(cat.lastError());
-        const auto reference = psqlCopy(admin, server, csvPath, &error);
-        if (!reference)
-            return fail(error);
-        references.push_back(*reference);
-        std::printf("run %d\n  %-28s %8.2f s %10.0f rows/s\n", run, "psql \\copy", *reference, lines / *reference);
-        std::fflush(stdout);
-        for (int i = 0; i < 3; ++i) {
-            const auto result = importFile(cat, indexPath, &error);
-            if (!result)
+        double without[3] = {};
+        for (int mode = 0; mode < 2; ++mode) {
+            QString error;
+            if (!admin.run("DROP SCHEMA public CASCADE") || !admin.run("CREATE SCHEMA public"))
+                return fail(admin.lastError());
+            PgCatalogue cat(aliases, server.connectionString());
+            if (!cat.open(Table::Category) || !cat.open(Table::Files))
+                return fail(cat.lastError());
+            if (mode == 0 && !admin.run("DROP TABLE tarnwick_find"))
+                return fail(admin.lastError());
+            const auto reference = psqlCopy(admin, server, csvPath, &error);
+            if (!reference)
                 return fail(error);
-            ratios[i].push_back(result->seconds / *reference);
-            std::printf("  %-28s %8.2f s %10.0f lines/s  %5.2f x \\copy  commits %3d  longest step %6.1f ms\n",
-                        names[i], result->seconds, lines / result->seconds, result->seconds / *reference,
-                        result->commits, result->longestStepMs);
+            references.push_back(*reference);
+            std::printf("run %d, %s\n  %-28s %8.2f s %10.0f rows/s\n", run, modes[mode], "psql \\copy", *reference,
+                        lines / *reference);
             std::fflush(stdout);
+            for (int i = 0; i < 3; ++i) {
+                const auto result = importFile(cat, indexPath, &error);
+                if (!result)
+                    return fail(error);
+                ratios[mode * 3 + i].push_back(result->seconds / *reference);
+                if (mode == 0)
+                    without[i] = result->seconds;
+                else
+                    withAgainst[i].push_back(result->seconds / without[i]);
+                std::printf("  %-28s %8.2f s %10.0f lines/s  %5.2f x \\copy  commits %3d  longest step %6.1f ms\n",
+                            names[i], result->seconds, lines / result->seconds, result->seconds / *reference,
+                            result->commits, result->longestStepMs);
+                std::fflush(stdout);
+                if (mode == 1) {
+                    const auto pass = catchUp(aliases, server.connectionString(), &error);
+                    if (!pass)
+                        return fail(error);
+                    catchUps[i].push_back(*pass / result->seconds);
+                    std::printf("  %-28s %8.2f s  %5.2f x the import\n", "  the find index's pass", *pass,
+                                *pass / result->seconds);
+                    std::fflush(stdout);
+                }
+            }
+            const auto stored = PgFileTable(cat).count();
+            if (stored != lines)
+                return fail(QStringLiteral("FILES holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines));
         }
-        const auto stored = PgFileTable(cat).count();
-        if (stored != lines)
-            return fail(QStringLiteral("FILES holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines));
     }
     const Spread copy = spread(references);
     std::printf("psql \\copy seconds           min %5.2f  median %5.2f  max %5.2f\n", copy.min, copy.median,
                 copy.max);
+    for (int mode = 0; mode < 2; ++mode)
+        for (int i = 0; i < 3; ++i) {
+            const Spread s = spread(ratios[mode * 3 + i]);
+            std::printf("%-28s %-20s  min %5.2f  median %5.2f  max %5.2f  x \\copy\n", names[i], modes[mode], s.min,
+                        s.median, s.max);
+        }
     for (int i = 0; i < 3; ++i) {
-        const Spread s = spread(ratios[i]);
-        std::printf("%-28s  min %5.2f  median %5.2f  max %5.2f  x \\copy\n", names[i], s.min, s.median, s.max);
+        const Spread s = spread(withAgainst[i]);
+        std::printf("%-28s with / without find index  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min,
+                    s.median, s.max);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Spread s = spread(catchUps[i]);
+        std::printf("%-28s find pass / import  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min, s.median,
+                    s.max);
     }
     std::printf("peak memory %.1f MB\n", peakKilobytes() / 1024.0);
     return 0;

@@ -1,5 +1,7 @@
 #include "PgSchema.h"
 
+#include "PgFindIndex.h"
+
 #include "catalogue/Schema.h"
 
 #include <QStringList>
@@ -347,8 +349,6 @@ bool createMissingTables(Connection &db, const std::vector<SourceRecord> &source
     }
     if (!differences.isEmpty())
         return fail(differences.join(QLatin1Char('\n')));
-    if (missing.empty())
-        return true;
     for (Table t : missing) {
         if (!db.run(createStatement(t).constData()))
             return fail(QStringLiteral("The table %1 cannot be created: %2")
@@ -367,7 +367,7 @@ bool createMissingTables(Connection &db, const std::vector<SourceRecord> &source
                 return fail(QStringLiteral("The delivered sources cannot be stored: %1").arg(db.lastError()));
         }
     }
-    return true;
+    return prepareFindIndex(db, problem);
 }
 
 bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)

@@ -26,6 +26,17 @@ struct Row {
     QString name;
     QString description;
     bool fresh = false; // never seen by a later import
+
+    FileRecord record() const
+    {
+        FileRecord r;
+        r.sourceName = source;
+        r.pathName = path;
+        r.date = date.isEmpty() ? QDate() : QDate::fromString(date, Qt::ISODate);
+        r.fileName = name;
+        r.description = description;
+        return r;
+    }
 };
 
 // A small catalogue with known answers: two sources, three categories.
@@ -77,12 +88,7 @@ struct FindFixture {
         FileTable files(cat);
         CategoryTable categories(cat);
         for (const Row &row : rows) {
-            FileRecord record;
-            record.sourceName = row.source;
-            record.pathName = row.path;
-            record.date = row.date.isEmpty() ? QDate() : QDate::fromString(row.date, Qt::ISODate);
-            record.fileName = row.name;
-            record.description = row.description;
+            const FileRecord record = row.record();
             if (files.markOrAdd(record) == FileTable::Mark::Failed)
                 return false;
             if (!row.fresh && files.markOrAdd(record) == FileTable::Mark::Failed)

@@ -1,16 +1,84 @@
 #include "FindFixture.h"
 
 #include "catalogue/FindQuery.h"
+#include "catalogue/pg/PgFindIndex.h"
+#include "tests/support/backends/Backends.h"
 
 #include <QFile>
 
 using namespace tarnwick;
 using namespace findtest;
+using tarnwick::testing::Backend;
 
 namespace {
 FindFilter newest()
 {
     return {};
+}
+
+// The small catalogue on the backend the test runs on, with the index kept
+// by hand: on the table files, or on a server through the store.
+struct BackendFixture : FindFixture {
+    std::unique_ptr<CatalogueStore> store;
+
+    BackendFixture()
+    {
+        if (tarnwick::testing::currentBackend() != Backend::Server)
+            return;
+        QString error;
+        store = tarnwick::testing::freshCatalogue(aliases, true, &error);
+        if (!store)
+            qFatal("%s", qPrintable(error));
+        for (Table t : {Table::Source, Table::Category, Table::Files})
+            if (!store->open(t))
+                qFatal("%s", qPrintable(store->lastError()));
+    }
+
+    bool add(const std::vector<Row> &rows)
+    {
+        if (!store)
+            return FindFixture::add(rows);
+        for (const Row &row : rows) {
+            const FileRecord record = row.record();
+            if (store->markOrAdd(record) == FileMark::Failed)
+                return false;
+            if (!row.fresh && store->markOrAdd(record) == FileMark::Failed)
+                return false;
+            if (!store->putCategory({row.source, row.path.section(QLatin1Char('/'), -1), row.path, QString()}))
+                return false;
+        }
+        return true;
+    }
+
+    bool catchUp(FindIndexSync::Stats *stats = nullptr, int rowsPerCommit = 0)
+    {
+        if (!store)
+            return FindFixture::catchUp(stats, rowsPerCommit);
+        PgFindCatchUp sync(aliases);
+        sync.setRowsPerCommit(rowsPerCommit);
+        bool remade = false;
+        QString error;
+        if (!sync.tryLock() || !sync.open(false, &remade, &error))
+            return false;
+        const auto sources = store->sources();
+        if (!sources)
+            return false;
+        for (const SourceRecord &source : *sources)
+            if (!sync.catchUp(source.sourceName, {}))
+                return false;
+        return true;
+    }
+};
+
+// The file names of hits, read right after them.
+QStringList namesOf(FindSearch &search, const std::vector<FindHit> &hits)
+{
+    QStringList names;
+    for (const FindHit &hit : hits) {
+        const auto row = search.row(hit);
+        names << (row ? row->fileName : QStringLiteral("<no row>"));
+    }
+    return names;
 }
 } // namespace
 
@@ -18,6 +86,7 @@ class FindTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TARNWICK_REQUIRE_BACKEND(); }
     void init();
     void cleanup();
 
@@ -36,12 +105,12 @@ private slots:
     void rowsShowWhatTheTablesHold();
 
 private:
-    std::unique_ptr<FindFixture> fx_;
+    std::unique_ptr<BackendFixture> fx_;
 };
 
 void FindTest::init()
 {
-    fx_ = std::make_unique<FindFixture>();
+    fx_ = std::make_unique<BackendFixture>();
     QVERIFY(fx_->add(standardRows));
     QVERIFY(fx_->catchUp());
 }
@@ -269,6 +338,7 @@ void FindTest::windowsOfHitsMatchTheWholeList()
     const auto all = search.hits(0, 5000);
     QVERIFY(all);
     QCOMPARE(int(all->size()), 3000);
+    const QStringList allNames = namesOf(search, *all);
     QCOMPARE(search.count(), std::optional<qint64>(3000));
     if (bestFirst) {
         // "disk" twice first: every fifth file.
@@ -285,6 +355,8 @@ void FindTest::windowsOfHitsMatchTheWholeList()
             const auto from = all->begin() + std::min<qint64>(first, 3000);
             const std::vector<FindHit> expected(from, from + std::min<qint64>(128, all->end() - from));
             QCOMPARE(*window, expected);
+            // A server's hits are positions: the rows tell whether they hold.
+            QCOMPARE(namesOf(*s, *window), allNames.mid(std::min<qint64>(first, 3000), 128));
         }
     }
     QVERIFY(search.anchorCount() < 64);
@@ -314,5 +386,5 @@ void FindTest::rowsShowWhatTheTablesHold()
     QCOMPARE(blank->seenInLastUpload, std::optional<int>(0));
 }
 
-QTEST_GUILESS_MAIN(FindTest)
+TARNWICK_TEST_ON_EACH_BACKEND(FindTest, QCoreApplication)
 #include "tst_find.moc"

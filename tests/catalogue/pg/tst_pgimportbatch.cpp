@@ -52,11 +52,7 @@ class PgImportBatchTest : public QObject {
 private slots:
     void initTestCase()
     {
-        server_ = std::make_unique<PgTestServer>();
-        if (server_->errorText().startsWith(QLatin1String("The PostgreSQL server programs")))
-            QSKIP(qPrintable(server_->errorText()));
-        QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
-        QVERIFY2(admin_.open(server_->connectionString()), qPrintable(admin_.lastError()));
+        TARNWICK_START_PG_TEST_SERVER(server_, admin_);
     }
 
     void init()

@@ -36,11 +36,7 @@ class PgSchemaTest : public QObject {
 private slots:
     void initTestCase()
     {
-        server_ = std::make_unique<PgTestServer>();
-        if (server_->errorText().startsWith(QLatin1String("The PostgreSQL server programs")))
-            QSKIP(qPrintable(server_->errorText()));
-        QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
-        QVERIFY2(admin_.open(server_->connectionString()), qPrintable(admin_.lastError()));
+        TARNWICK_START_PG_TEST_SERVER(server_, admin_);
         QVERIFY(admin_.run("CREATE ROLE reader LOGIN"));
         QVERIFY(admin_.run("CREATE ROLE pw_user LOGIN PASSWORD 'Right-0ne' IN ROLE password_login"));
         aliases_ = Aliases(dir_.filePath(QStringLiteral("cica")), dir_.filePath(QStringLiteral("priv")));
@@ -58,7 +54,7 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString());
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QVERIFY2(catalogue.open(t), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE"}));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 

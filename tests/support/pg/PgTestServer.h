@@ -67,3 +67,15 @@ private:
 };
 
 } // namespace tarnwick::pg::testing
+
+// For initTestCase(): starts the cluster into `server` (a unique_ptr) and
+// connects `admin` to it; skips the test class when the server programs are
+// not installed, fails it when the cluster does not start.
+#define TARNWICK_START_PG_TEST_SERVER(server, admin)                                                         \
+    do {                                                                                                     \
+        server = std::make_unique<tarnwick::pg::testing::PgTestServer>();                                    \
+        if (server->errorText().startsWith(QLatin1String("The PostgreSQL server programs")))                 \
+            QSKIP(qPrintable(server->errorText()));                                                          \
+        QVERIFY2(server->isRunning(), qPrintable(server->errorText()));                                      \
+        QVERIFY2(admin.open(server->connectionString()), qPrintable(admin.lastError()));                     \
+    } while (false)

@@ -1,0 +1,168 @@
+// Find in Catalogue on a catalogue on a PostgreSQL server: imports generated
+// listings of N files in S sources through the import loop the form uses,
+// lets the index table catch up after each round of imports as the indexer
+// does, and times the searches the window makes. On a throwaway local
+// cluster; run by hand (bench/README.md), never by ctest.
+
+#include "bench/find/FindCorpus.h"
+#include "bench/find/FindTimings.h"
+
+#include "catalogue/Configuration.h"
+#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/pg/PgFindIndex.h"
+#include "catalogue/pg/PgWriter.h"
+#include "importer/IndexImport.h"
+#include "tests/support/pg/PgTestServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tarnwick;
+using tarnwick::bench::FindCorpus;
+using tarnwick::bench::printSearchTimings;
+using tarnwick::pg::testing::PgTestServer;
+
+namespace {
+constexpr int linesPerStep = 1000;
+
+QString sourceName(int s)
+{
+    return QStringLiteral("Archive %1").arg(s + 1, 2, 10, QLatin1Char('0'));
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+bool importListing(PgCatalogue &cat, int source, const QString &listing, QString *error)
+{
+    PgWriter writer(cat);
+    IndexImport import(writer, sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    if (!import.open(listing)) {
+        *error = import.openError();
+        return false;
+    }
+    for (;;) {
+        const IndexImport::StepResult result = import.step(linesPerStep);
+        if (!result.ok()) {
+            *error = result.errorText();
+            return false;
+        }
+        if (result.stop == IndexImport::Stop::End)
+            break;
+    }
+    if (!import.finish()) {
+        *error = import.errorText();
+        return false;
+    }
+    return true;
+}
+
+// One pass for every source, as the indexer makes after imports.
+bool catchUp(const Aliases &aliases, int sources, QString *error)
+{
+    PgFindCatchUp pass(aliases);
+    bool remade = false;
+    if (!pass.tryLock() || !pass.open(false, &remade, error))
+        return false;
+    for (int s = 0; s < sources; ++s)
+        if (!pass.catchUp(sourceName(s), {})) {
+            *error = pass.lastError();
+            return false;
+        }
+    return true;
+}
+
+qint64 totalBytes(pg::Connection &db, const char *table)
+{
+    const pg::Result r = db.exec("SELECT pg_total_relation_size(to_regclass($1))", {table});
+    return r.ok() ? r.integer(0, 0) : -1;
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "pg_find_bench: %s\n", qPrintable(text));
+    return 1;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qint64 files = 1'000'000;
+    int sources = 20;
+    QString workdir = QDir::tempPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--files"))
+            files = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--sources"))
+            sources = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--workdir"))
+            workdir = args[i + 1];
+        else
+            return fail(QStringLiteral("usage: pg_find_bench [--files N] [--sources S] [--workdir DIR]"));
+    }
+    QTemporaryDir dir(workdir + QStringLiteral("/pg-find-bench-XXXXXX"));
+    if (!dir.isValid())
+        return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
+    PgTestServer server(true);
+    if (!server.isRunning())
+        return fail(server.errorText());
+    Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
+    QDir().mkpath(aliases.cica());
+    aliases.setCatalogueServer(server.connectionString());
+    PgCatalogue cat(aliases, aliases.catalogueServer());
+    if (!cat.open(Table::Source) || !cat.open(Table::Category) || !cat.open(Table::Files))
+        return fail(cat.lastError());
+    pg::Connection &db = cat.connection();
+    for (int s = 0; s < sources; ++s)
+        if (!db.run("INSERT INTO \"SOURCE\" (\"Source Name\", \"Import Routine #\") VALUES ($1, '1')",
+                    {sourceName(s)}))
+            return fail(db.lastError());
+    const qint64 perSource = files / sources;
+    std::printf("PostgreSQL %s, fsync on: %lld files in %d sources (%lld each)\n",
+                qPrintable(pg::versionText(db.serverVersion())), perSource * sources, sources, perSource);
+    QString error;
+    for (int round = 1; round <= 2; ++round) {
+        double importSeconds = 0;
+        for (int s = 0; s < sources; ++s) {
+            const QString listing = dir.filePath(QStringLiteral("listing.txt"));
+            if (!FindCorpus::write(listing, s, perSource, round, &error))
+                return fail(error);
+            QElapsedTimer timer;
+            timer.start();
+            if (!importListing(cat, s, listing, &error))
+                return fail(QStringLiteral("import: %1").arg(error));
+            importSeconds += seconds(timer);
+            QFile::remove(listing);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!catchUp(aliases, sources, &error))
+            return fail(QStringLiteral("catch-up: %1").arg(error));
+        const double catchUpSeconds = seconds(timer);
+        std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds, catchUpSeconds,
+                    catchUpSeconds / importSeconds);
+        std::fflush(stdout);
+    }
+    // Statistics as autovacuum would have them a moment after the imports.
+    if (!db.run("VACUUM ANALYZE"))
+        return fail(db.lastError());
+    const qint64 tableBytes = totalBytes(db, "\"FILES\"");
+    const qint64 indexBytes = totalBytes(db, pg::findTable);
+    std::printf("FILES %.1f MB, index table %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
+                double(indexBytes) / double(tableBytes));
+
+    if (!printSearchTimings(aliases))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "FindCatchUp.h"
+
+#include "FindLocalCatchUp.h"
+#include "pg/PgFindIndex.h"
+
+namespace tarnwick {
+
+std::unique_ptr<FindCatchUp> newFindCatchUp(const Aliases &aliases)
+{
+    if (aliases.catalogueServer().isEmpty())
+        return std::make_unique<FindLocalCatchUp>(aliases);
+    return std::make_unique<PgFindCatchUp>(aliases);
+}
+
+} // namespace tarnwick

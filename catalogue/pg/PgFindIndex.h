@@ -1,0 +1,75 @@
+#pragma once
+
+#include "catalogue/FindCatchUp.h"
+#include "catalogue/pg/PgCatalogue.h"
+
+namespace tarnwick {
+
+namespace pg {
+// Find in Catalogue's index on a server: a table of each file's key and the
+// words of its name and description (the 'simple' configuration over the
+// text with accents removed, by unaccent where the server has it), with a
+// GIN index of the words and, with pg_trgm, a trigram index of the names.
+// "FILES" itself carries no index of Find's, so an import costs what it did;
+// the indexer fills the table after it (PgFindCatchUp).
+extern const char *const findTable;
+
+// Makes the table and its indexes where missing, inside the caller's
+// transaction. A role that may not (one without CREATE, or that may not
+// make the extensions) still opens the catalogue: its searches then read
+// "FILES" itself. False only when the server failed.
+bool prepareFindIndex(Connection &db, QString *problem);
+
+enum class FindTableState { Missing, Ours, Foreign };
+// Whether the index table is there, with the columns this program gives it;
+// nullopt when that could not be asked. A table of that name that is not
+// the index is left as it is, and searches read "FILES".
+std::optional<FindTableState> findTableState(Connection &db);
+// Whether the server folds accents with unaccent.
+std::optional<bool> hasUnaccent(Connection &db);
+// The words of a row as a tsvector, in SQL over the columns named.
+QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bool unaccent);
+} // namespace pg
+
+// A pass over the server's index. Its lock is a session advisory lock,
+// which the server lets go of when the connection ends in any way.
+class PgFindCatchUp final : public FindCatchUp {
+public:
+    static constexpr int defaultRowsPerCommit = 50000;
+
+    explicit PgFindCatchUp(const Aliases &aliases);
+
+    bool tryLock() override;
+    bool open(bool remake, bool *remade, QString *error) override;
+    QString where() const override;
+
+    std::optional<std::map<QString, FindCounts>> tableCounts() override;
+    std::optional<std::map<QString, FindCounts>> indexCounts() override;
+    bool catchUp(const QString &sourceName, const std::function<bool()> &keepGoing) override;
+    bool dropAll() override;
+    void setRowsPerCommit(int rows) override { rowsPerCommit_ = rows > 0 ? rows : defaultRowsPerCommit; }
+
+    QString lastError() const override { return error_; }
+    bool lastFailureIsDamage() const override { return damaged_; }
+
+    struct Stats {
+        qint64 added = 0;
+        qint64 removed = 0;
+        int commits = 0;
+    };
+    const Stats &lastStats() const { return stats_; }
+
+private:
+    bool fail();
+    std::optional<std::map<QString, FindCounts>> counts(const char *sql);
+
+    PgCatalogue catalogue_;
+    bool connected_ = false;
+    bool unaccent_ = false;
+    int rowsPerCommit_ = defaultRowsPerCommit;
+    Stats stats_;
+    QString error_;
+    bool damaged_ = false;
+};
+
+} // namespace tarnwick
