@@ -163,13 +163,15 @@ std::optional<FindIndex::Part> FindIndex::createPart(Database &db, const QString
         return std::nullopt;
     const Part made{sqlite3_last_insert_rowid(db.handle()), sourceName, shift};
     const QByteArray words = "CREATE VIRTUAL TABLE " + table('w', made.id)
-        + " USING fts5(t, f, content='', columnsize=0, tokenize='" + wordsTokenizer + "')";
+        + " USING fts5(t, content='', columnsize=0, tokenize='" + wordsTokenizer + "')";
     const QByteArray names = "CREATE VIRTUAL TABLE " + table('t', made.id)
         + " USING fts5(x, content='', columnsize=0, detail=none, tokenize='" + namesTokenizer + "')";
     const QByteArray keys = "CREATE TABLE " + table('d', made.id)
         + " (id INTEGER PRIMARY KEY, path INTEGER NOT NULL, name TEXT NOT NULL,"
           " new INTEGER NOT NULL, date TEXT)";
-    if (!db.exec(words.constData()) || !db.exec(names.constData()) || !db.exec(keys.constData()))
+    const QByteArray fresh = "CREATE TABLE " + table('n', made.id) + " (block INTEGER PRIMARY KEY, ids BLOB NOT NULL)";
+    if (!db.exec(words.constData()) || !db.exec(names.constData()) || !db.exec(keys.constData())
+        || !db.exec(fresh.constData()))
         return std::nullopt;
     // Sixteen times FTS5's default of pending words before it writes a
     // segment: a pass adds many rows, and every segment must be merged later.
@@ -184,7 +186,7 @@ std::optional<FindIndex::Part> FindIndex::createPart(Database &db, const QString
 
 bool FindIndex::dropPart(Database &db, const Part &part)
 {
-    for (char kind : {'w', 't', 'd'})
+    for (char kind : {'w', 't', 'n', 'd'})
         if (!db.exec(("DROP TABLE IF EXISTS " + table(kind, part.id)).constData()))
             return false;
     Statement paths = db.prepare("DELETE FROM find.paths WHERE part = ?1");

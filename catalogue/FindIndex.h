@@ -17,8 +17,8 @@ namespace tarnwick {
 // as schema "find".
 //
 // Each source has a part: a full-text table of the words of its file names
-// and descriptions (w<n>, with a second column that holds a mark for new
-// files), a trigram table of its file names (t<n>), and the table d<n> that
+// and descriptions (w<n>), a trigram table of its file names (t<n>), the
+// ids of its new files (n<n>, see FindNewIds), and the table d<n> that
 // leads from a row id back to the file's key in FILES.DB. The full-text
 // tables keep no text: FILES.DB is the content, and FILES.DB has no integer
 // row id, so d<n> is what joins the two. A source cleaned from the tables
@@ -29,11 +29,9 @@ namespace tarnwick {
 // newest files come first, and a date range is a range of ids.
 class FindIndex {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr const char *wordsTokenizer = "unicode61 remove_diacritics 2";
     static constexpr const char *namesTokenizer = "trigram";
-    // The token the words table's second column holds for a new file.
-    static constexpr const char *newMark = "n";
 
     struct Part {
         qint64 id = 0;
@@ -56,7 +54,7 @@ public:
 
     static std::optional<std::vector<Part>> parts(Database &db);
     static std::optional<Part> part(Database &db, const QString &sourceName);
-    // The schema-qualified name of a part's table: kind 'w', 't' or 'd'.
+    // The schema-qualified name of a part's table: kind 'w', 't', 'n' or 'd'.
     static QByteArray table(char kind, qint64 part);
 
     // Creates the part's record and tables, with ids of `shift` bits a day.

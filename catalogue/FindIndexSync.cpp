@@ -279,9 +279,9 @@ bool FindIndexSync::catchUp(const QString &sourceName, const std::function<bool(
 }
 
 // Commits, and asks whether to go on; false when not (or the commit failed).
-bool FindIndexSync::step(const std::function<bool()> &keepGoing, bool *stopped)
+bool FindIndexSync::step(FindPartWriter &writer, const std::function<bool()> &keepGoing, bool *stopped)
 {
-    if (!db_.exec("COMMIT"))
+    if (!writer.flush() || !db_.exec("COMMIT"))
         return false;
     ++stats_.commits;
     if (keepGoing && !keepGoing()) {
@@ -291,9 +291,9 @@ bool FindIndexSync::step(const std::function<bool()> &keepGoing, bool *stopped)
     return db_.exec("BEGIN IMMEDIATE");
 }
 
-bool FindIndexSync::finish()
+bool FindIndexSync::finish(FindPartWriter *writer)
 {
-    if (!db_.exec("COMMIT"))
+    if ((writer && !writer->flush()) || !db_.exec("COMMIT"))
         return fail();
     ++stats_.commits;
     db_.exec("PRAGMA find.incremental_vacuum");
@@ -319,7 +319,7 @@ bool FindIndexSync::build(const QString &sourceName, const std::optional<FindInd
         stats_.rebuilt = true;
     }
     if (mostInADay == 0)
-        return finish();
+        return finish(nullptr);
     const std::optional<FindIndex::Part> part = FindIndex::createPart(db_, sourceName, chooseShift(mostInADay));
     if (!part)
         return fail();
@@ -338,12 +338,12 @@ bool FindIndexSync::build(const QString &sourceName, const std::optional<FindInd
         if (!writer.add(rows.integer(0), columnBytes(rows, 1), columnBytes(rows, 2), columnBytes(rows, 3),
                         columnBytes(rows, 5), rows.integer(4) != 0))
             return fail();
-        if (++stats_.added % rowsPerCommit_ == 0 && !step(keepGoing, &stopped))
+        if (++stats_.added % rowsPerCommit_ == 0 && !step(writer, keepGoing, &stopped))
             return stopped ? false : fail();
     }
     if (rc != SQLITE_DONE)
         return fail();
-    return finish();
+    return finish(&writer);
 }
 
 bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool()> &keepGoing)
@@ -358,7 +358,7 @@ bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool(
         return fail();
     bool stopped = false;
     int done = 0;
-    const auto counted = [&] { return ++done % rowsPerCommit_ != 0 || step(keepGoing, &stopped); };
+    const auto counted = [&] { return ++done % rowsPerCommit_ != 0 || step(writer, keepGoing, &stopped); };
     // In batches read afresh after each: the staged rows are read by key.
     for (qint64 after = -1;;) {
         marks.bind(1, after).bind(2, qint64(batch));
@@ -400,7 +400,7 @@ bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool(
             if (!writer.add(row.day, row.path, row.date, row.name, row.description, row.fresh) || !counted())
                 return stopped ? false : fail();
     }
-    return finish();
+    return finish(&writer);
 }
 
 bool FindIndexSync::dropAll()

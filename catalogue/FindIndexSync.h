@@ -9,6 +9,8 @@
 
 namespace tarnwick {
 
+class FindPartWriter;
+
 // Brings the index in line with FILES.DB, one source at a time. It compares
 // the source's rows in key order with the part's, and stages what differs:
 // files to add, and files whose new mark changed. Then it writes that in
@@ -23,7 +25,9 @@ namespace tarnwick {
 // a lock for that).
 class FindIndexSync {
 public:
-    static constexpr int defaultRowsPerCommit = 50000;
+    // FTS5 writes a segment at each commit: fewer, larger segments leave
+    // less to merge, while a search meanwhile still sees rows every second or so.
+    static constexpr int defaultRowsPerCommit = 250000;
 
     explicit FindIndexSync(Database &db) : db_(db) {}
 
@@ -67,8 +71,8 @@ private:
                const std::function<bool()> &keepGoing);
     // What the comparison staged.
     bool apply(const FindIndex::Part &part, const std::function<bool()> &keepGoing);
-    bool step(const std::function<bool()> &keepGoing, bool *stopped);
-    bool finish();
+    bool step(FindPartWriter &writer, const std::function<bool()> &keepGoing, bool *stopped);
+    bool finish(FindPartWriter *writer);
 
     Database &db_;
     int rowsPerCommit_ = defaultRowsPerCommit;

@@ -3,31 +3,25 @@
 namespace tarnwick {
 
 namespace {
-const QByteArray newMark(FindIndex::newMark);
-const QByteArray none("");
-
 QByteArray sql(const char *head, const FindIndex::Part &part, char kind, const char *tail)
 {
     return head + FindIndex::table(kind, part.id) + tail;
 }
 } // namespace
 
-FindPartWriter::FindPartWriter(Database &db, const FindIndex::Part &part) : db_(db), part_(part)
+FindPartWriter::FindPartWriter(Database &db, const FindIndex::Part &part)
+    : db_(db), part_(part), newIds_(db, part)
 {
-    const QByteArray words = FindIndex::table('w', part.id);
-    const QByteArray column = words.mid(words.indexOf('.') + 1);
-    words_ = db.prepare(sql("INSERT INTO ", part, 'w', " (rowid, t, f) VALUES (?1, ?2, ?3)").constData());
+    words_ = db.prepare(sql("INSERT INTO ", part, 'w', " (rowid, t) VALUES (?1, ?2)").constData());
     names_ = db.prepare(sql("INSERT INTO ", part, 't', " (rowid, x) VALUES (?1, ?2)").constData());
     keys_ = db.prepare(
         sql("INSERT INTO ", part, 'd', " (id, path, name, new, date) VALUES (?1, ?2, ?3, ?4, ?5)").constData());
     used_ = db.prepare(sql("SELECT max(id) FROM ", part, 'd', " WHERE id BETWEEN ?1 AND ?2").constData());
     newPath_ = db.prepare("INSERT INTO find.paths (part, path) VALUES (?1, ?2)");
-    removeMark_ = db.prepare(("INSERT INTO " + words + " (" + column + ", rowid, t, f) VALUES ('delete', ?1, '', ?2)").constData());
-    putMark_ = db.prepare(("INSERT INTO " + words + " (rowid, t, f) VALUES (?1, '', ?2)").constData());
     keepMark_ = db.prepare(sql("UPDATE ", part, 'd', " SET new = ?2 WHERE id = ?1").constData());
     Statement paths = db.prepare("SELECT path, id FROM find.paths WHERE part = ?1");
     valid_ = words_.valid() && names_.valid() && keys_.valid() && used_.valid() && newPath_.valid()
-        && removeMark_.valid() && putMark_.valid() && keepMark_.valid() && paths.valid();
+        && keepMark_.valid() && newIds_.isValid() && paths.valid();
     if (!valid_)
         return;
     paths.bind(1, part.id);
@@ -60,19 +54,18 @@ bool FindPartWriter::add(qint64 day, const QByteArray &path, const QByteArray &d
         keys_.bindNull(5);
     else
         keys_.bind(5, date);
-    words_.bind(1, rowId).bind(2, name + ' ' + description).bind(3, fresh ? newMark : none);
+    words_.bind(1, rowId).bind(2, name + ' ' + description);
     names_.bind(1, rowId).bind(2, name);
+    if (fresh)
+        newIds_.touch(rowId);
     return keys_.run() && words_.run() && names_.run();
 }
 
 bool FindPartWriter::mark(qint64 id, bool fresh)
 {
-    // Only the mark's posting goes; the words of the file stay. The empty
-    // row put back keeps the table's row count right.
-    removeMark_.bind(1, id).bind(2, fresh ? none : newMark);
-    putMark_.bind(1, id).bind(2, fresh ? newMark : none);
     keepMark_.bind(1, id).bind(2, qint64(fresh));
-    return removeMark_.run() && putMark_.run() && keepMark_.run();
+    newIds_.touch(id);
+    return keepMark_.run();
 }
 
 } // namespace tarnwick

@@ -132,7 +132,14 @@ QByteArray FindQuery::quoted(const QString &text)
     return '"' + utf8 + '"';
 }
 
-QByteArray FindQuery::wordsMatch(unsigned skip, bool onlyNew) const
+QString FindQuery::singleWord() const
+{
+    return terms_.size() == 1 && terms_.front().kind == FindTerm::Kind::Word && terms_.front().tokens.size() == 1
+        ? terms_.front().tokens.front()
+        : QString();
+}
+
+QByteArray FindQuery::wordsMatch(unsigned skip) const
 {
     QByteArrayList parts;
     for (std::size_t i = 0; i < terms_.size(); ++i) {
@@ -144,12 +151,7 @@ QByteArray FindQuery::wordsMatch(unsigned skip, bool onlyNew) const
             expression += " *";
         parts << expression;
     }
-    QByteArray match;
-    if (!parts.isEmpty())
-        match = "t : (" + parts.join(" AND ") + ')';
-    if (onlyNew)
-        match += QByteArray(match.isEmpty() ? "" : " AND ") + "f : " + quoted(QString::fromLatin1(FindIndex::newMark));
-    return match;
+    return parts.isEmpty() ? QByteArray() : "t : (" + parts.join(" AND ") + ')';
 }
 
 QByteArray FindQuery::namesMatch(unsigned subset) const

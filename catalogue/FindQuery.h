@@ -48,9 +48,10 @@ public:
     std::vector<int> nameTerms() const;
 
     // The FTS5 expression for the words table: every term whose bit is not
-    // set in `skip`, and the new-file mark when `onlyNew`. Empty when that
-    // leaves nothing to match.
-    QByteArray wordsMatch(unsigned skip, bool onlyNew) const;
+    // set in `skip`. Empty when that leaves nothing to match.
+    QByteArray wordsMatch(unsigned skip) const;
+    // The one token of a query of a single whole word; empty for any other.
+    QString singleWord() const;
     // The FTS5 expression for the names table: every trigram of the terms
     // whose bit is set in `subset`.
     QByteArray namesMatch(unsigned subset) const;

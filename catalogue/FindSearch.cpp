@@ -50,6 +50,7 @@ bool FindSearch::open()
         catalogue_.open(Table::Category);
         catalogue_.open(Table::Source);
         tokens_ = std::make_unique<FindTokens>(catalogue_.database().handle());
+        FindNewIds::addFunction(catalogue_.database().handle());
     }
     if (!tokens_->isValid()) {
         error_ = QStringLiteral("This SQLite has no FTS5 with the unicode61 and trigram tokenizers.");
@@ -133,14 +134,18 @@ bool FindSearch::run(const QString &text, const FindFilter &filter)
     return query_.isEmpty() || buildPlans();
 }
 
-std::unique_ptr<FindStream> FindSearch::words(const Plan &plan, const QByteArray &match)
+std::unique_ptr<FindStream> FindSearch::words(const Plan &plan, const QByteArray &match, bool onlyNew)
 {
     const QByteArray name = "w" + QByteArray::number(plan.part.id);
     const QByteArray sql = "SELECT rowid" + QByteArray(filter_.bestFirst ? ", findrank(" + name + ")" : "")
         + " FROM " + FindIndex::table('w', plan.part.id) + " WHERE " + name
         + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid DESC";
-    return std::make_unique<FindFtsStream>(catalogue_.database(), sql, match, plan.low, plan.high,
-                                           filter_.bestFirst, streamError_);
+    auto all = std::make_unique<FindFtsStream>(catalogue_.database(), sql, match, plan.low, plan.high,
+                                               filter_.bestFirst, streamError_);
+    if (!onlyNew || !plan.fresh)
+        return all;
+    return std::make_unique<FindFilteredStream>(
+        std::move(all), [fresh = plan.fresh](qint64 id) { return fresh->contains(id); });
 }
 
 std::unique_ptr<FindStream> FindSearch::names(const Plan &plan, unsigned subset)
@@ -179,6 +184,25 @@ std::unique_ptr<FindStream> FindSearch::names(const Plan &plan, unsigned subset)
     return std::make_unique<FindFilteredStream>(std::move(candidates), accept);
 }
 
+std::vector<std::unique_ptr<FindStream>> FindSearch::nameStreams(const Plan &plan)
+{
+    const std::vector<int> nameTerms = query_.nameTerms();
+    std::vector<std::unique_ptr<FindStream>> any;
+    for (unsigned pick = 1; pick < (1u << nameTerms.size()); ++pick) {
+        unsigned subset = 0;
+        for (std::size_t i = 0; i < nameTerms.size(); ++i)
+            if (pick & (1u << i))
+                subset |= 1u << nameTerms[i];
+        const QByteArray others = query_.wordsMatch(subset);
+        std::unique_ptr<FindStream> inName = names(plan, subset);
+        if (others.isEmpty())
+            any.push_back(std::move(inName));
+        else
+            any.push_back(std::make_unique<FindBothStream>(std::move(inName), words(plan, others, false)));
+    }
+    return any;
+}
+
 bool FindSearch::buildPlans()
 {
     const auto parts = FindIndex::parts(catalogue_.database());
@@ -187,7 +211,6 @@ bool FindSearch::buildPlans()
         failed();
         return false;
     }
-    const std::vector<int> nameTerms = query_.nameTerms();
     for (const FindIndex::Part &part : *parts) {
         if (filter_.allLeftOut || (!filter_.sourceName.isEmpty() && part.sourceName != filter_.sourceName)
             || filter_.leftOut.contains(part.sourceName))
@@ -196,28 +219,17 @@ bool FindSearch::buildPlans()
         plan.part = part;
         plan.low = filter_.from.isValid() ? FindIndex::firstId(FindIndex::day(filter_.from), part.shift) : 0;
         plan.high = filter_.to.isValid() ? FindIndex::lastId(FindIndex::day(filter_.to), part.shift) : noBound;
-        const QByteArray all = query_.wordsMatch(0, filter_.onlyNew);
-        if (nameTerms.empty()) {
-            plan.wordsOnly = true;
-            plan.match = all;
-            plan.stream = words(plan, all);
+        plan.match = query_.wordsMatch(0);
+        if (filter_.onlyNew)
+            plan.fresh = std::make_shared<FindNewIds>(catalogue_.database(), part, streamError_);
+        plan.wordsOnly = query_.nameTerms().empty();
+        if (plan.wordsOnly) {
+            plan.stream = words(plan, plan.match, filter_.onlyNew);
         } else {
             // A term matches as a word or as a part of the name: each set of
             // terms found in the name is a query of its own.
-            std::vector<std::unique_ptr<FindStream>> any;
-            any.push_back(words(plan, all));
-            for (unsigned pick = 1; pick < (1u << nameTerms.size()); ++pick) {
-                unsigned subset = 0;
-                for (std::size_t i = 0; i < nameTerms.size(); ++i)
-                    if (pick & (1u << i))
-                        subset |= 1u << nameTerms[i];
-                const QByteArray others = query_.wordsMatch(subset, false);
-                std::unique_ptr<FindStream> inName = names(plan, subset);
-                if (others.isEmpty())
-                    any.push_back(std::move(inName));
-                else
-                    any.push_back(std::make_unique<FindBothStream>(std::move(inName), words(plan, others)));
-            }
+            std::vector<std::unique_ptr<FindStream>> any = nameStreams(plan);
+            any.insert(any.begin(), words(plan, plan.match, filter_.onlyNew));
             plan.stream = std::make_unique<FindAnyStream>(std::move(any));
         }
         plans_.push_back(std::move(plan));
@@ -362,6 +374,48 @@ std::optional<std::vector<FindHit>> FindSearch::hits(qint64 first, int n)
     return found;
 }
 
+std::optional<qint64> FindSearch::vocabularyCount(const Plan &plan, const QString &word)
+{
+    // FTS5 keeps the number of rows of each word; the words table only ever
+    // gains rows (a part that loses one is built anew), so that number is exact.
+    Database &db = catalogue_.database();
+    const QByteArray vocabulary = "temp.findvocab" + QByteArray::number(plan.part.id);
+    const QByteArray table = "w" + QByteArray::number(plan.part.id);
+    if (!db.exec(("CREATE VIRTUAL TABLE IF NOT EXISTS " + vocabulary + " USING fts5vocab(find, " + table
+                  + ", row)")
+                     .constData()))
+        return std::nullopt;
+    Statement query = db.prepare(("SELECT doc FROM " + vocabulary + " WHERE term = ?1").constData());
+    query.bind(1, word);
+    const int rc = query.valid() ? query.step() : SQLITE_ERROR;
+    if (rc == SQLITE_DONE)
+        return 0;
+    if (rc != SQLITE_ROW)
+        return std::nullopt;
+    return query.integer(0);
+}
+
+std::optional<qint64> FindSearch::wordsCount(const Plan &plan)
+{
+    if (const QString word = query_.singleWord();
+        !plan.fresh && !word.isEmpty() && plan.low == 0 && plan.high == noBound)
+        if (const std::optional<qint64> known = vocabularyCount(plan, word))
+            return known;
+    const QByteArray name = "w" + QByteArray::number(plan.part.id);
+    Statement query = catalogue_.database().prepare(
+        ("SELECT count(*) FROM " + FindIndex::table('w', plan.part.id) + " WHERE " + name
+         + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3" + (plan.fresh ? " AND findnew(?4, rowid)" : ""))
+            .constData());
+    query.bind(1, plan.match).bind(2, plan.low).bind(3, plan.high);
+    if (plan.fresh)
+        plan.fresh->bind(query, 4);
+    if (query.step() != SQLITE_ROW) {
+        streamError_.set(catalogue_.database());
+        return std::nullopt;
+    }
+    return query.integer(0);
+}
+
 std::optional<qint64> FindSearch::count()
 {
     if (count_)
@@ -370,20 +424,21 @@ std::optional<qint64> FindSearch::count()
         return count_ = serverAnswer(server_->count());
     qint64 total = 0;
     for (Plan &plan : plans_) {
-        if (plan.wordsOnly) {
-            const QByteArray name = "w" + QByteArray::number(plan.part.id);
-            Statement query = catalogue_.database().prepare(
-                ("SELECT count(*) FROM " + FindIndex::table('w', plan.part.id) + " WHERE " + name
-                 + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3")
-                    .constData());
-            query.bind(1, plan.match).bind(2, plan.low).bind(3, plan.high);
-            if (query.step() != SQLITE_ROW) {
-                streamError_.set(catalogue_.database());
-                break;
-            }
-            total += query.integer(0);
-        } else {
-            for (bool more = plan.stream->restart(noBound); more; more = plan.stream->next())
+        const std::optional<qint64> inWords = wordsCount(plan);
+        if (!inWords)
+            break;
+        total += *inWords;
+        if (plan.wordsOnly)
+            continue;
+        // And the files found by a part of the name that lack the words.
+        FindAnyStream inNames(nameStreams(plan));
+        const std::unique_ptr<FindStream> all = words(plan, plan.match, false);
+        all->restart(noBound);
+        for (bool more = inNames.restart(noBound); more; more = inNames.next()) {
+            const qint64 id = inNames.id();
+            if (!all->ended() && all->id() > id)
+                all->seek(id);
+            if (all->ended() || all->id() != id)
                 ++total;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "FindIndex.h"
+#include "FindNewIds.h"
 #include "FindQuery.h"
 #include "FindStreams.h"
 
@@ -98,7 +99,8 @@ private:
         FindIndex::Part part;
         std::unique_ptr<FindStream> stream;
         bool wordsOnly = false;
-        QByteArray match; // when wordsOnly
+        QByteArray match; // every term as words
+        std::shared_ptr<FindNewIds> fresh; // with "only new"
         qint64 low = 0;
         qint64 high = 0;
     };
@@ -106,8 +108,12 @@ private:
         int part;
         qint64 id;
     };
-    std::unique_ptr<FindStream> words(const Plan &plan, const QByteArray &match);
+    std::unique_ptr<FindStream> words(const Plan &plan, const QByteArray &match, bool onlyNew);
     std::unique_ptr<FindStream> names(const Plan &plan, unsigned subset);
+    // A stream a set of the terms found in the name, the others as words.
+    std::vector<std::unique_ptr<FindStream>> nameStreams(const Plan &plan);
+    std::optional<qint64> wordsCount(const Plan &plan);
+    std::optional<qint64> vocabularyCount(const Plan &plan, const QString &word);
     bool buildPlans();
     bool restartAfter(const std::optional<Anchor> &anchor);
     std::optional<FindHit> nextHit(double *score = nullptr);

@@ -21,6 +21,13 @@ struct FindStreamError {
             text = db.errorText();
         }
     }
+    void set(int failure, const QString &why)
+    {
+        if (code == 0) {
+            code = failure;
+            text = why;
+        }
+    }
 };
 
 // Row ids of one part of the index in descending order, the newest file

@@ -34,8 +34,8 @@ Fts5Tokenizer *make(fts5_api *api, const QString &definition, fts5_tokenizer *me
     return made;
 }
 
-// How well a row matches: each phrase's count in the words column (the
-// new-file mark's column counts nothing), saturating as in bm25 (k1 1.2),
+// How well a row matches: each phrase's count in the words column,
+// saturating as in bm25 (k1 1.2),
 // added up; lower is better, as with bm25. There is no inverse document
 // frequency: every row of a search holds every word of it, and counting the
 // rows of a common word would cost as much as ranking them all.

@@ -305,9 +305,8 @@ void FindTest::tokensReachFtsQuoted()
     QCOMPARE(FindFixture::names(search), screens);
 
     QVERIFY(search.run(QStringLiteral("NEAR(a:b) \"c*\" d*"), newest()));
-    QCOMPARE(search.query().wordsMatch(0, true),
-             QByteArray("t : (\"near a b\" AND \"c\" AND \"d\" *) AND f : \"n\""));
-    QCOMPARE(search.query().wordsMatch(1, false), QByteArray("t : (\"c\" AND \"d\" *)"));
+    QCOMPARE(search.query().wordsMatch(0), QByteArray("t : (\"near a b\" AND \"c\" AND \"d\" *)"));
+    QCOMPARE(search.query().wordsMatch(1), QByteArray("t : (\"c\" AND \"d\" *)"));
     QCOMPARE(search.query().nameTerms(), std::vector<int>{0});
     QCOMPARE(search.query().terms()[0].namePart, QStringLiteral("NEAR(a:b"));
     QCOMPARE(search.query().namesMatch(1), QByteArray("\"(a:\" AND \"a:b\" AND \"ar(\" AND \"ear\" AND \"nea\" AND \"r(a\""));

@@ -21,12 +21,15 @@ private slots:
     void cleanup();
 
     void catchUpFollowsImportsAndMarks();
+    void onlyNewFollowsTheMarks_data();
+    void onlyNewFollowsTheMarks();
     void oddDatesKeepTheirOrder();
     void rowsGoneFromTheTablesRebuildThePart();
     void manyFilesOfOneDayWidenTheIds();
     void missingOrDamagedIndexIsReported_data();
     void missingOrDamagedIndexIsReported();
     void searchBetweenCommitsSeesTheRowsWritten();
+    void marksBetweenCommitsShowInOnlyNew();
 
 private:
     std::unique_ptr<FindFixture> fx_;
@@ -75,6 +78,66 @@ void FindSyncTest::catchUpFollowsImportsAndMarks()
 
     QVERIFY(fx_->catchUp(&stats));
     QCOMPARE(stats.added + stats.marksChanged, 0);
+}
+
+void FindSyncTest::onlyNewFollowsTheMarks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("expected");
+    // After the marks changed: vbrun300.zip and ssaver22.zip found again,
+    // screen.zip and vbrun100.zip new again, toaster.zip and saverkit.zip
+    // added new.
+    QTest::newRow("word") << "runtime" << "" << "" << "" << QStringList{"vbrun100.zip"};
+    QTest::newRow("word in a name and a description")
+        << "screen" << "" << "" << "" << QStringList{"toaster.zip", "screen.zip"};
+    QTest::newRow("prefix") << "scr*" << "" << "" << "" << QStringList{"toaster.zip", "screen.zip"};
+    QTest::newRow("phrase") << "\"screen saver\"" << "" << "" << "" << QStringList{"toaster.zip", "screen.zip"};
+    QTest::newRow("part of a name") << "brun" << "" << "" << "" << QStringList{"vbrun100.zip"};
+    QTest::newRow("word, or a newer name part")
+        << "saver" << "" << "" << "" << QStringList{"saverkit.zip", "toaster.zip", "screen.zip"};
+    QTest::newRow("one source") << "zip" << cica << "" << ""
+                                << QStringList{"saverkit.zip", "toaster.zip", "screen.zip"};
+    QTest::newRow("other source") << "zip" << simtel << "" << "" << QStringList{"vbrun100.zip"};
+    QTest::newRow("date range") << "zip" << "" << "1992-01-01" << "1995-06-30"
+                                << QStringList{"screen.zip", "vbrun100.zip"};
+    QTest::newRow("range of one day") << "screen" << "" << "1995-09-09" << "1995-09-09"
+                                      << QStringList{"toaster.zip"};
+    QTest::newRow("blank date") << "read" << "" << "" << "" << QStringList{"readme.txt"};
+    QTest::newRow("no new file has it") << "visual" << "" << "" << "" << QStringList{};
+}
+
+void FindSyncTest::onlyNewFollowsTheMarks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, source);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, expected);
+    QVERIFY(fx_->add({{cica, util, "1995-09-09", "toaster.zip", "Flying toasters screen saver", true},
+                      {cica, util, "1995-10-10", "saverkit.zip", "Tools", true},
+                      {cica, util, "1995-06-01", "vbrun300.zip", "Visual Basic runtime library", false},
+                      {simtel, desktop, "1995-08-01", "ssaver22.zip", "Screen savers collection", false}}));
+    QVERIFY(fx_->exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 0"
+                      " WHERE \"File Name\" IN ('screen.zip', 'vbrun100.zip')"));
+    QVERIFY(fx_->catchUp());
+    FindFilter filter;
+    filter.onlyNew = true;
+    filter.sourceName = source;
+    filter.from = QDate::fromString(from, Qt::ISODate);
+    filter.to = QDate::fromString(to, Qt::ISODate);
+    for (bool best : {false, true}) {
+        filter.bestFirst = best;
+        FindSearch search(fx_->aliases);
+        QVERIFY2(search.run(text, filter), qPrintable(search.lastError()));
+        QStringList found = FindFixture::names(search);
+        if (best)
+            found.sort(), expected.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(search.count(), std::optional<qint64>(expected.size()));
+    }
 }
 
 void FindSyncTest::oddDatesKeepTheirOrder()
@@ -229,6 +292,38 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     FindSearch search(fx_->aliases);
     QVERIFY(search.run("tool", newest()));
     QCOMPARE(search.count(), std::optional<qint64>(1000));
+}
+
+void FindSyncTest::marksBetweenCommitsShowInOnlyNew()
+{
+    std::vector<Row> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back({cica, util, QDate(1991, 1, 1).addDays(i * 3).toString(Qt::ISODate),
+                        QStringLiteral("t%1.zip").arg(i), "Tool", true});
+    QVERIFY(fx_->add(many));
+    QVERIFY(fx_->catchUp());
+    QVERIFY(fx_->exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Description\" = 'Tool'"));
+    Database db;
+    bool remade = false;
+    QString error;
+    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync sync(db);
+    sync.setRowsPerCommit(100);
+    QList<qint64> counts, shown;
+    FindFilter fresh;
+    fresh.onlyNew = true;
+    QVERIFY(sync.catchUp(cica, [&] {
+        FindSearch search(fx_->aliases);
+        if (!search.run("tool", fresh))
+            return false;
+        counts << search.count().value_or(-1);
+        shown << FindFixture::names(search).size();
+        return true;
+    }));
+    // The marks go in id order, a hundred a commit; what a search shows
+    // and what it counts are the same rows.
+    QCOMPARE(counts, (QList<qint64>{400, 300, 200, 100, 0}));
+    QCOMPARE(shown, counts);
 }
 
 QTEST_GUILESS_MAIN(FindSyncTest)
