@@ -218,8 +218,9 @@ private slots:
             QVERIFY(ended.open(Table::Files));
             QCOMPARE(ended.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
         }
-        // A program that ended lets its lock go.
-        QCOMPARE(importing.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
+        // A program that ended lets its lock go, once the server has ended
+        // its session.
+        QTRY_COMPARE(importing.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
     }
 
     // A connection the server ended: the action that meets it fails, the next
