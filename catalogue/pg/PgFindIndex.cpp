@@ -170,15 +170,19 @@ bool PgFindCatchUp::fail()
     return false;
 }
 
+// Opening the tables connects and makes what is missing, once a pass.
+bool PgFindCatchUp::connect()
+{
+    if (!connected_)
+        connected_ = catalogue_.open(Table::Files);
+    return connected_;
+}
+
 bool PgFindCatchUp::tryLock()
 {
-    if (!connected_) {
-        // Opening the tables connects and makes what is missing; a pass
-        // that cannot connect says so in open().
-        if (!catalogue_.open(Table::Files))
-            return true;
-        connected_ = true;
-    }
+    // A pass that cannot connect says so in open().
+    if (!connect())
+        return true;
     pg::Result r = catalogue_.connection().exec("SELECT pg_try_advisory_lock($1, 0)", {pg::findLock});
     return !r.ok() || r.bytes(0, 0) == "t";
 }
@@ -191,12 +195,9 @@ bool PgFindCatchUp::open(bool remake, bool *remade, QString *error)
         *error = error_;
         return false;
     };
-    if (!connected_) {
-        if (!catalogue_.open(Table::Files)) {
-            *error = catalogue_.lastError();
-            return false;
-        }
-        connected_ = true;
+    if (!connect()) {
+        *error = catalogue_.lastError();
+        return false;
     }
     pg::Connection &db = catalogue_.connection();
     const std::optional<pg::FindTableState> state = pg::findTableState(db);

@@ -62,6 +62,7 @@ public:
 
 private:
     bool fail();
+    bool connect();
     std::optional<std::map<QString, FindCounts>> counts(const char *sql);
 
     PgCatalogue catalogue_;
