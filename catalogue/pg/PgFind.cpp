@@ -74,14 +74,14 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         return false;
     // Asked each time: the indexer makes the table when it can.
     pg::Connection &db = catalogue_.connection();
-    const std::optional<pg::FindTableState> state = pg::findTableState(db);
-    const std::optional<bool> unaccent = state ? pg::hasUnaccent(db) : std::nullopt;
-    if (!unaccent) {
+    const auto failed = [this] {
         catalogue_.fail();
         error_ = catalogue_.lastError();
         return false;
-    }
-    // w: the key and the words; f: the row of "FILES".
+    };
+    const std::optional<pg::FindTableState> state = pg::findTableState(db);
+    if (!state)
+        return failed();
     QByteArray words;
     behind_ = false;
     if (*state == pg::FindTableState::Ours) {
@@ -102,6 +102,10 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
         from_ = QByteArray(" FROM ") + pg::findTable + " AS w";
         newMark_ = "w.\"New\"";
     } else {
+        // The words made here as the pass makes them.
+        const std::optional<bool> unaccent = pg::hasUnaccent(db);
+        if (!unaccent)
+            return failed();
         from_ = " FROM \"FILES\" AS w";
         words = pg::wordsOf("w.\"File Name\"", "w.\"Description\"", *unaccent);
         newMark_ = "w.\"Seen In Last Upload\" = 0";
