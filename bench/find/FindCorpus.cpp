@@ -1,11 +1,14 @@
 #include "FindCorpus.h"
 
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -140,6 +143,44 @@ bool FindCorpus::write(const QString &path, int source, qint64 filesPerSource, i
     if (out.error() != QFile::NoError) {
         *error = QStringLiteral("writing %1 failed").arg(path);
         return false;
+    }
+    return true;
+}
+
+QString FindCorpus::sourceName(int source)
+{
+    return QStringLiteral("Archive %1").arg(source + 1, 2, 10, QLatin1Char('0'));
+}
+
+bool FindCorpus::runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps,
+                           QString *error)
+{
+    const auto seconds = [](const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; };
+    const QString listing = QDir(folder).filePath(QStringLiteral("listing.txt"));
+    for (int round = 1; round <= 2; ++round) {
+        double importSeconds = 0;
+        for (int s = 0; s < sources; ++s) {
+            if (!write(listing, s, filesPerSource, round, error))
+                return false;
+            QElapsedTimer timer;
+            timer.start();
+            if (!steps.import(s, listing, error)) {
+                *error = QStringLiteral("import: %1").arg(*error);
+                return false;
+            }
+            importSeconds += seconds(timer);
+            QFile::remove(listing);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!steps.catchUp(error)) {
+            *error = QStringLiteral("catch-up: %1").arg(*error);
+            return false;
+        }
+        const double catchUpSeconds = seconds(timer);
+        std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds, catchUpSeconds,
+                    catchUpSeconds / importSeconds);
+        std::fflush(stdout);
     }
     return true;
 }

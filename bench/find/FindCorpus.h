@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tarnwick::bench {
 
 // Index listings for the Find in Catalogue benchmark: `sources` routine 1
@@ -17,6 +19,20 @@ struct FindCorpus {
     static QString word(int rank); // rank from 1
     static QString rareWord() { return word(15000); }
     static bool write(const QString &path, int source, qint64 filesPerSource, int round, QString *error);
+    // The name of source `source` (from 0) in the benchmarks' catalogues.
+    static QString sourceName(int source);
+
+    // What a benchmark does with a round: import one source's listing, and
+    // let the index catch up with every source after the imports.
+    struct Steps {
+        std::function<bool(int source, const QString &listing, QString *error)> import;
+        std::function<bool(QString *error)> catchUp;
+    };
+    // Both rounds, each listing written into `folder` and removed after its
+    // import, the imports and the catch-up timed apart and printed a line
+    // a round. False, with `error`, when a step failed.
+    static bool runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps,
+                          QString *error);
 };
 
 } // namespace tarnwick::bench

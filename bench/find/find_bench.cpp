@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -31,11 +30,6 @@ using tarnwick::bench::FindCorpus;
 namespace {
 constexpr int linesPerStep = 1000;
 
-QString sourceName(int s)
-{
-    return QStringLiteral("Archive %1").arg(s + 1, 2, 10, QLatin1Char('0'));
-}
-
 bool importListing(const Aliases &aliases, int source, const QString &listing, QString *error)
 {
     Catalogue cat(aliases);
@@ -48,7 +42,7 @@ bool importListing(const Aliases &aliases, int source, const QString &listing, Q
         *error = reader.errorText();
         return false;
     }
-    IndexParser parser(cat, sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    IndexParser parser(cat, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
     ImportSession session(cat, parser);
     QString line;
     while (!reader.atEnd()) {
@@ -79,16 +73,11 @@ bool catchUp(const Aliases &aliases, int sources, QString *error)
         return false;
     FindIndexSync sync(db);
     for (int s = 0; s < sources; ++s)
-        if (!sync.catchUp(sourceName(s))) {
+        if (!sync.catchUp(FindCorpus::sourceName(s))) {
             *error = sync.lastError();
             return false;
         }
     return true;
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 qint64 usedBytes(const QString &file)
@@ -130,7 +119,7 @@ int main(int argc, char *argv[])
         cat.open(Table::Source);
         for (int s = 0; s < sources; ++s) {
             SourceRecord r;
-            r.sourceName = sourceName(s);
+            r.sourceName = FindCorpus::sourceName(s);
             r.importRoutine = QStringLiteral("1");
             SourceTable(cat).append(r);
         }
@@ -139,29 +128,11 @@ int main(int argc, char *argv[])
     std::printf("%lld files in %d sources (%lld each), in %s\n", perSource * sources, sources, perSource,
                 qPrintable(dir.path()));
     QString error;
-    double importSeconds[2] = {0, 0};
-    double catchUpSeconds[2] = {0, 0};
-    for (int round = 1; round <= 2; ++round) {
-        for (int s = 0; s < sources; ++s) {
-            const QString listing = dir.filePath(QStringLiteral("listing.txt"));
-            if (!FindCorpus::write(listing, s, perSource, round, &error))
-                return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
-            QElapsedTimer timer;
-            timer.start();
-            if (!importListing(aliases, s, listing, &error))
-                return std::fprintf(stderr, "import: %s\n", qPrintable(error)), 1;
-            importSeconds[round - 1] += seconds(timer);
-            QFile::remove(listing);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        if (!catchUp(aliases, sources, &error))
-            return std::fprintf(stderr, "catch-up: %s\n", qPrintable(error)), 1;
-        catchUpSeconds[round - 1] = seconds(timer);
-        std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds[round - 1],
-                    catchUpSeconds[round - 1], catchUpSeconds[round - 1] / importSeconds[round - 1]);
-        std::fflush(stdout);
-    }
+    const FindCorpus::Steps steps{
+        [&](int source, const QString &listing, QString *e) { return importListing(aliases, source, listing, e); },
+        [&](QString *e) { return catchUp(aliases, sources, e); }};
+    if (!FindCorpus::runRounds(dir.path(), sources, perSource, steps, &error))
+        return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
     const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,

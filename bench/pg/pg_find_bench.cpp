@@ -16,8 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,20 +30,10 @@ using tarnwick::pg::testing::PgTestServer;
 namespace {
 constexpr int linesPerStep = 1000;
 
-QString sourceName(int s)
-{
-    return QStringLiteral("Archive %1").arg(s + 1, 2, 10, QLatin1Char('0'));
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 bool importListing(PgCatalogue &cat, int source, const QString &listing, QString *error)
 {
     PgWriter writer(cat);
-    IndexImport import(writer, sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    IndexImport import(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
     if (!import.open(listing)) {
         *error = import.openError();
         return false;
@@ -74,7 +62,7 @@ bool catchUp(const Aliases &aliases, int sources, QString *error)
     if (!pass.tryLock() || !pass.open(false, &remade, error))
         return false;
     for (int s = 0; s < sources; ++s)
-        if (!pass.catchUp(sourceName(s), {})) {
+        if (!pass.catchUp(FindCorpus::sourceName(s), {})) {
             *error = pass.lastError();
             return false;
         }
@@ -126,34 +114,17 @@ int main(int argc, char *argv[])
     pg::Connection &db = cat.connection();
     for (int s = 0; s < sources; ++s)
         if (!db.run("INSERT INTO \"SOURCE\" (\"Source Name\", \"Import Routine #\") VALUES ($1, '1')",
-                    {sourceName(s)}))
+                    {FindCorpus::sourceName(s)}))
             return fail(db.lastError());
     const qint64 perSource = files / sources;
     std::printf("PostgreSQL %s, fsync on: %lld files in %d sources (%lld each)\n",
                 qPrintable(pg::versionText(db.serverVersion())), perSource * sources, sources, perSource);
     QString error;
-    for (int round = 1; round <= 2; ++round) {
-        double importSeconds = 0;
-        for (int s = 0; s < sources; ++s) {
-            const QString listing = dir.filePath(QStringLiteral("listing.txt"));
-            if (!FindCorpus::write(listing, s, perSource, round, &error))
-                return fail(error);
-            QElapsedTimer timer;
-            timer.start();
-            if (!importListing(cat, s, listing, &error))
-                return fail(QStringLiteral("import: %1").arg(error));
-            importSeconds += seconds(timer);
-            QFile::remove(listing);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        if (!catchUp(aliases, sources, &error))
-            return fail(QStringLiteral("catch-up: %1").arg(error));
-        const double catchUpSeconds = seconds(timer);
-        std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds, catchUpSeconds,
-                    catchUpSeconds / importSeconds);
-        std::fflush(stdout);
-    }
+    const FindCorpus::Steps steps{
+        [&](int source, const QString &listing, QString *e) { return importListing(cat, source, listing, e); },
+        [&](QString *e) { return catchUp(aliases, sources, e); }};
+    if (!FindCorpus::runRounds(dir.path(), sources, perSource, steps, &error))
+        return fail(error);
     // Statistics as autovacuum would have them a moment after the imports.
     if (!db.run("VACUUM ANALYZE"))
         return fail(db.lastError());
