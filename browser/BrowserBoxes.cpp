@@ -43,6 +43,14 @@ void BrowserBoxes::ftpRefused(const QString &field, const QString &target) const
                       .arg(field, target));
 }
 
+void BrowserBoxes::ftpOptionRefused(const QString &target) const
+{
+    dialogs_.stop(QStringLiteral("FTP Refused"),
+                  QStringLiteral("The InterNet Address begins with \"-\", which the FTP program would read as "
+                                 "an option, so WS_FTP was not started for\n%1")
+                      .arg(target));
+}
+
 void BrowserBoxes::ftpNotStarted() const
 {
     dialogs_.information(QStringLiteral("FTP Failed"),

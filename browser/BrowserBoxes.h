@@ -21,6 +21,7 @@ public:
     // The download list and the FTP program.
     void downloadListNotWritten(const QString &logPath, const QString &why) const;
     void ftpRefused(const QString &field, const QString &target) const;
+    void ftpOptionRefused(const QString &target) const;
     void ftpNotStarted() const;
 
     // The report command and its window.

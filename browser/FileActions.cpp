@@ -34,6 +34,12 @@ void fetchByFtp(Runtime &runtime, const BrowserBoxes &boxes, const Configuration
             return;
         }
     }
+    // The target leads with the address: one that begins with "-" would reach
+    // an option-parsing client as an option, not as the host.
+    if (address.startsWith(QLatin1Char('-'))) {
+        boxes.ftpOptionRefused(ftpTarget(address, pathName, fileName));
+        return;
+    }
     QString program = config.ftpProgram;
     if (program.isEmpty())
         program = QStringLiteral("ws_ftp");

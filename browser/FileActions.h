@@ -22,7 +22,8 @@ void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog 
 QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName);
 
 // Starts the FTP program (WS_FTP unless configured) for the file; nothing
-// for a blank name, a refusal for a control character, a box when it cannot start.
+// for a blank name, a refusal for a control character or a target that would
+// read as an option, a box when it cannot start.
 void fetchByFtp(Runtime &runtime, const BrowserBoxes &boxes, const Configuration &config,
                 const QString &address, const QString &pathName, const QString &fileName);
 

@@ -118,6 +118,17 @@ void BrowserTransferTest::ftpCommandLine_data()
         << QString("ho\tst") << "/pub" << "a.zip"
         << "The InterNet Address holds a control character, which a command line cannot carry, so "
            "WS_FTP was not started for\nho\\x09st:/pub/a.zip";
+    // The argument begins with the address: a leading "-" would be read as an
+    // option. A "-" further on, or at the start of the path or name, is no option.
+    QTest::newRow("address that reads as an option")
+        << "-oProxyCommand=id" << "/pub" << "a.zip"
+        << "The InterNet Address begins with \"-\", which the FTP program would read as an option, so "
+           "WS_FTP was not started for\n-oProxyCommand=id:/pub/a.zip";
+    QTest::newRow("address that is a dash") << "-" << "/pub" << "a.zip"
+                                            << "The InterNet Address begins with \"-\", which the FTP program "
+                                               "would read as an option, so WS_FTP was not started for\n-:/pub/a.zip";
+    QTest::newRow("dashes after the start") << "ftp-host" << "-rf" << "--help" << "";
+    QTest::newRow("blank address, dashed path") << "" << "-o/x" << "-n" << "";
 }
 
 void BrowserTransferTest::ftpCommandLine()
