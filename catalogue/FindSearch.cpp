@@ -217,7 +217,11 @@ bool FindSearch::buildPlans()
             continue;
         Plan plan;
         plan.part = part;
-        plan.low = filter_.from.isValid() ? FindIndex::firstId(FindIndex::day(filter_.from), part.shift) : 0;
+        // Day 0 holds the files without a date: any bound, either one alone
+        // too, leaves them out.
+        const bool ranged = filter_.from.isValid() || filter_.to.isValid();
+        const qint64 firstDay = filter_.from.isValid() ? std::max<qint64>(FindIndex::day(filter_.from), 1) : 1;
+        plan.low = ranged ? FindIndex::firstId(firstDay, part.shift) : 0;
         plan.high = filter_.to.isValid() ? FindIndex::lastId(FindIndex::day(filter_.to), part.shift) : noBound;
         plan.match = query_.wordsMatch(0);
         if (filter_.onlyNew)

@@ -180,6 +180,19 @@ void FindTest::filters_data()
                            << QStringList{"vbrun100.zip"};
     QTest::newRow("a range leaves out the blank date") << "read" << "" << false << "1900-01-01" << ""
                                                        << QStringList{} << QStringList{};
+    // undated.zip, in CICA's games, has no date: any bound leaves it out.
+    QTest::newRow("until leaves out the blank date") << "zip" << "" << false << "" << "1995-05-31" << QStringList{}
+                                                     << QStringList{"screen.zip", QStringLiteral("écran.zip"),
+                                                                    "vbrun100.zip"};
+    QTest::newRow("from leaves out the blank date") << "zip" << "" << false << "1995-06-01" << "" << QStringList{}
+                                                    << QStringList{"ssaver22.zip", "chess.zip", "vbrun300.zip"};
+    QTest::newRow("a wide range leaves out the blank date")
+        << "zip" << "" << false << "1000-01-01" << "9999-12-31" << QStringList{}
+        << QStringList{"ssaver22.zip", "chess.zip", "vbrun300.zip", "screen.zip", QStringLiteral("écran.zip"),
+                       "vbrun100.zip"};
+    QTest::newRow("no range lists the blank date") << "zip" << cica << false << "" << "" << QStringList{}
+                                                   << QStringList{"chess.zip", "vbrun300.zip", "screen.zip",
+                                                                  QStringLiteral("écran.zip"), "undated.zip"};
     QTest::newRow("range backwards") << "zip" << "" << false << "1995-07-01" << "1995-06-01" << QStringList{}
                                      << QStringList{};
     QTest::newRow("new in one source") << "zip" << simtel << true << "" << "" << QStringList{}
@@ -203,6 +216,8 @@ void FindTest::filters()
     QFETCH(QString, to);
     QFETCH(QStringList, leftOut);
     QFETCH(QStringList, expected);
+    QVERIFY(fx_->add({{cica, games, "", "undated.zip", "Archive without a date", false}}));
+    QVERIFY(fx_->catchUp());
     FindFilter filter;
     filter.sourceName = source;
     filter.onlyNew = onlyNew;
