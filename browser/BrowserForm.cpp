@@ -9,7 +9,6 @@
 #include "ReportCommand.h"
 #include "SearchPrompts.h"
 
-#include "runtime/PlainText.h"
 #include "widgets/ClickModifiers.h"
 #include "widgets/Eliding.h"
 #include "widgets/HoverHelp.h"
@@ -450,13 +449,12 @@ void BrowserForm::sourceChange(const QString &description)
     if (!names)
         return;
     {
-        // The field and the title show the source whose categories are listed.
+        // The field names the source whose categories are listed; the title
+        // stays the caller's.
         const QSignalBlocker blocker(d->sourceField);
         const auto &record = d->session.sourceRecord();
         d->sourceField->setCurrentIndex(
             record ? d->sourceField->findText(record->sourceDescription, Qt::MatchExactly) : -1);
-        if (record)
-            setWindowTitle(plainWindowTitle(record->sourceDescription));
     }
     d->categoryList->setUpdatesEnabled(false);
     d->categoryList->clear();

@@ -31,7 +31,7 @@ private slots:
     void noSourceInTheSettings_data();
     void noSourceInTheSettings();
     void unknownDescriptionShowsTheSourceTheCursorStandsOn();
-    void switchingSourcesRefillsTheListAndRetitles();
+    void switchingSourcesRefillsTheListAndKeepsTheTitle();
     void sourceWithoutCategories_data();
     void sourceWithoutCategories();
     void sourceWithOneCategory();
@@ -124,10 +124,13 @@ void BrowserFormTest::unknownDescriptionShowsTheSourceTheCursorStandsOn()
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
 }
 
-void BrowserFormTest::switchingSourcesRefillsTheListAndRetitles()
+void BrowserFormTest::switchingSourcesRefillsTheListAndKeepsTheTitle()
 {
     auto form = fx_->opened();
     QVERIFY(form);
+    // The caller's title, which no source shows.
+    const QString title = QStringLiteral("Resources of the caller");
+    form->setWindowTitle(title);
     auto *source = child<QComboBox>(*form, "theSourceDescription");
     source->setCurrentIndex(1); // the user picks the second description
     auto *list = child<QListWidget>(*form, "Category_List");
@@ -136,19 +139,18 @@ void BrowserFormTest::switchingSourcesRefillsTheListAndRetitles()
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/pub/simtel/win3"));
     QCOMPARE(child<QTableView>(*form, "FILES")->model()->rowCount(), 2);
     QCOMPARE(currentRow(*form), 1);
-    // The title names the source shown, so the window says what it shows.
-    QCOMPARE(form->windowTitle(), simtelDescription);
+    QCOMPARE(form->windowTitle(), title);
     QCOMPARE(fx_->scripted.status.text(), simtelDescription);
 
     source->setCurrentIndex(0);
     QCOMPARE(list->count(), 4);
     QCOMPARE(child<QLineEdit>(*form, "Path_Name")->text(), QStringLiteral("/ftp/pub/win3/games"));
-    QCOMPARE(form->windowTitle(), cicaDescription);
+    QCOMPARE(form->windowTitle(), title);
 
-    // A source without categories is shown too, so its title comes with it.
+    // A source without categories changes it no more.
     fx_->scripted.dialogs.expectStop("Error", noItems);
     source->setCurrentIndex(2);
-    QCOMPARE(form->windowTitle(), garboDescription);
+    QCOMPARE(form->windowTitle(), title);
 }
 
 void BrowserFormTest::sourceWithoutCategories_data()
