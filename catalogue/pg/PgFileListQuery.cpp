@@ -149,6 +149,16 @@ std::optional<qint64> PgFileListQuery::rowOf(const FileKey &key, const FileKey &
     return laterRow - 1 - *between;
 }
 
+std::optional<qint64> PgFileListQuery::position(const FileKey &key)
+{
+    const pg::Params keyParams{dateParam(key.date), key.fileName};
+    const std::optional<qint64> found =
+        countWhere(" AND \"Date\" = $3::date AND \"File Name\" = $4::text", keyParams, 1);
+    if (!found || *found == 0)
+        return std::nullopt;
+    return countWhere(beforeKey, keyParams);
+}
+
 Lookup<FileLocation> PgFileListQuery::findNext(FileColumn column, const QString &value,
                                                const std::optional<FileKey> &after, qint64 afterRow)
 {

@@ -22,6 +22,7 @@ public:
     Lookup<FileLocation> previousNew(const FileKey &current, qint64 currentRow) override;
     Lookup<FileLocation> findNext(FileColumn column, const QString &value,
                                   const std::optional<FileKey> &after, qint64 afterRow) override;
+    std::optional<qint64> position(const FileKey &key) override;
 
 private:
     std::optional<pg::Result> query(const QByteArray &sql, const pg::Params &params);

@@ -47,6 +47,8 @@ private slots:
     void previousNewWalksBack();
     void findNext_data();
     void findNext();
+    void positionOfAKey_data();
+    void positionOfAKey();
 
 private:
     // A value no import writes, set directly for the colouring cases.
@@ -433,6 +435,34 @@ void FileListModelTest::findNext()
     QCOMPARE(found ? int(found->row) : -1, expected);
     if (found)
         QCOMPARE(found->key, model.rowAt(expected)->key);
+}
+
+void FileListModelTest::positionOfAKey_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected"); // -1: not in the category
+    QTest::newRow("blank date, first") << "" << "blank.txt" << 0;
+    QTest::newRow("upper case before lower case") << "1994-03-01" << "alpha.zip" << 2;
+    QTest::newRow("non-ASCII after ASCII") << "1995-01-15" << QStringLiteral("Ärger.zip") << 4;
+    QTest::newRow("last") << "2005-07-04" << "zz.zip" << 8;
+    QTest::newRow("name of another date") << "1995-07-04" << "zz.zip" << -1;
+    QTest::newRow("name in other case") << "2005-07-04" << "ZZ.zip" << -1;
+    QTest::newRow("file of another category") << "1995-06-01" << "a.zip" << -1;
+}
+
+void FileListModelTest::positionOfAKey()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    FileListModel model(*catalogue_);
+    QVERIFY(model.setCategory(bigSource, QStringLiteral("/small")));
+    const std::optional<qint64> row = model.query().position({date, name});
+    QVERIFY2(model.query().lastError().isEmpty(), qPrintable(model.query().lastError()));
+    QCOMPARE(row ? int(*row) : -1, expected);
+    if (row)
+        QCOMPARE(model.rowAt(expected)->key, (FileKey{date, name}));
 }
 
 TARNWICK_TEST_ON_EACH_BACKEND(FileListModelTest, QApplication)
