@@ -1,11 +1,12 @@
 #include "QtFormLauncher.h"
 
+#include "FindResultSource.h"
+
 #include "browser/BrowserForm.h"
 #include "browser/FindForm.h"
 #include "importer/ImportForm.h"
+#include "catalogue/CatalogueStore.h"
 #include "runtime/PlainText.h"
-#include "shared/Settings.h"
-#include "catalogue/SourceTable.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -69,18 +70,16 @@ bool QtFormLauncher::openFind(QString *error)
 void QtFormLauncher::openBrowserOn(const FindRow &row, QWidget *parent)
 {
     // The browser opens on the source the "View" settings name, as from View Resources.
-    Catalogue sources(config_.aliases);
-    std::optional<SourceRecord> record;
-    if (sources.open(Table::Source))
-        record = SourceTable(sources).findByName(row.sourceName).record();
-    if (!record || !writeViewINI(config_.aliases.settingsFile(), QStringLiteral("View"), row.sourceName,
-                                 record->sourceDescription)) {
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+    const std::optional<QString> description =
+        viewSourceOf(*catalogue, config_.aliases.settingsFile(), row.sourceName);
+    if (!description) {
         rt_.sound.beep();
         return;
     }
     BrowserForm browser(rt_, config_, parent);
     browser.setFindIndexer(indexer_);
-    browser.setWindowTitle(plainWindowTitle(record->sourceDescription));
+    browser.setWindowTitle(plainWindowTitle(*description));
     browser.setWindowModality(Qt::ApplicationModal);
     if (browser.openBrowser()) {
         browser.showFile(row);
