@@ -343,6 +343,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
 
 BrowserForm::~BrowserForm()
 {
+    delete d->find;
     d->files->setModel(nullptr);
 }
 
@@ -369,12 +370,15 @@ FindForm *BrowserForm::findWindow() const
 void BrowserForm::openFind()
 {
     if (!d->find) {
-        d->find = new FindForm(d->session.runtime(), d->session.config(), d->indexer, this);
+        // A window of its own, not a child: a window manager keeps a child
+        // above its parent, so the browser could never be raised to show
+        // the file a result opens. The browser closes it.
+        d->find = new FindForm(d->session.runtime(), d->session.config(), d->indexer);
         d->find->setAttribute(Qt::WA_DeleteOnClose);
         d->find->setOpener([this](const FindRow &row) {
             showFile(row);
-            activateWindow();
             raise();
+            activateWindow();
         });
     }
     d->find->show();

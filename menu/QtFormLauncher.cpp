@@ -41,7 +41,9 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
         form.setFindIndexer(indexer_);
         form.setWindowTitle(plainWindowTitle(title));
         // A dialog: modal from the moment it shows, which is when it opens.
-        form.setWindowModality(Qt::ApplicationModal);
+        // Modal to the (hidden) menu only, so that its Find window can be a
+        // window of its own that the browser is raised above.
+        form.setWindowModality(Qt::WindowModal);
         if (form.openBrowser())
             form.exec();
         form.close();
@@ -57,6 +59,9 @@ bool QtFormLauncher::openFind(QString *error)
 {
     try {
         FindForm form(rt_, config_, indexer_);
+        // Modal to the menu only, as the browser is: a browser opened from
+        // here opens a Find window of its own beside it.
+        form.setWindowModality(Qt::WindowModal);
         form.setOpener([this, &form](const FindRow &row) { openBrowserOn(row, &form); });
         form.exec();
         return true;
@@ -80,7 +85,7 @@ void QtFormLauncher::openBrowserOn(const FindRow &row, QWidget *parent)
     BrowserForm browser(rt_, config_, parent);
     browser.setFindIndexer(indexer_);
     browser.setWindowTitle(plainWindowTitle(*description));
-    browser.setWindowModality(Qt::ApplicationModal);
+    browser.setWindowModality(Qt::WindowModal);
     if (browser.openBrowser()) {
         browser.showFile(row);
         browser.exec();
