@@ -4,6 +4,7 @@
 
 #include "importer/ImportLock.h"
 
+#include <QProcess>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -264,13 +265,16 @@ void MenuCleanTest::cleanReportsTablesThatFail()
 void MenuCleanTest::cleanRefusedWhileTheCatalogueIsLocked_data()
 {
     QTest::addColumn<bool>("shift");
-    QTest::addColumn<QString>("holder"); // "import", "clean", "clean all", "unrecorded", "at question"
+    QTest::addColumn<QString>("holder"); // "import", "clean", "clean all", "unrecorded", "ended", "at question"
     QTest::addColumn<QString>("running");
     QTest::newRow("plain, an import runs") << false << "import" << "An import of Garbo/Windows";
     QTest::newRow("Shift, an import runs") << true << "import" << "An import of Garbo/Windows";
     QTest::newRow("plain, another Clean runs") << false << "clean" << "A Clean of Garbo/Windows";
     QTest::newRow("plain, another Shift+Clean runs") << false << "clean all" << "A Clean of every source";
     QTest::newRow("Shift, its holder is not recorded") << true << "unrecorded" << "Another import or Clean";
+    // A record left by a killed program of this machine names nobody.
+    QTest::newRow("plain, the record is a program's that has ended")
+        << false << "ended" << "Another import or Clean";
     QTest::newRow("plain, an import begins while the question is open")
         << false << "at question" << "An import of Garbo/Windows";
 }
@@ -292,6 +296,19 @@ void MenuCleanTest::cleanRefusedWhileTheCatalogueIsLocked()
         QCOMPARE(other.tryLock(ImportLock::Task::Import, "Garbo/Windows"), ImportLock::Result::Locked);
     if (holder == "unrecorded")
         QVERIFY(QFile::remove(other.holderPath()));
+    if (holder == "ended") {
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted(10000));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(endedPid > 0);
+        QVERIFY(ended.waitForFinished(10000));
+        QByteArray record = readAll(other.holderPath());
+        const QByteArray pid = "pid=" + QByteArray::number(::getpid());
+        QVERIFY(record.contains(pid));
+        record.replace(pid, "pid=" + QByteArray::number(endedPid));
+        QVERIFY(writeFile(other.holderPath(), record));
+    }
 
     LockAtQuestion dialogs(m.scripted.dialogs, other);
     Runtime rt{dialogs, m.scripted.sound, m.scripted.launcher, m.scripted.clock, m.scripted.status,
@@ -302,7 +319,7 @@ void MenuCleanTest::cleanRefusedWhileTheCatalogueIsLocked()
     // Said at once, before the question, unless the lock was taken after it.
     if (holder == "at question")
         expectCleanQuestion(m, shift, true);
-    const QString who = holder == "unrecorded"
+    const QString who = holder == "unrecorded" || holder == "ended"
         ? QStringLiteral("the program that holds it did not say who it is")
         : QStringLiteral("user %1 on %2, process %3")
               .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name), QSysInfo::machineHostName())
