@@ -4,7 +4,8 @@
 //     it until a line (or the end) arrives on standard input.
 //   catalogue_worker import CICA_DIR INDEX ROUNDS NAME...
 //     imports INDEX ROUNDS times, under the names in turn, the way the import
-//     form does (work steps, commits by time); says "round N NAME done" after
+//     form does (work steps, commits by time) but without the import lock, as
+//     a program that knows nothing of it would; says "round N NAME done" after
 //     each and stops at the next work step once a line (or the end) arrives
 //     on standard input.
 //   catalogue_worker lockedimport CICA_DIR INDEX NAME
