@@ -15,6 +15,8 @@
 namespace tarnwick {
 
 class BackgroundCheckpointer;
+class CategoryTable;
+class FileTable;
 class FileBlockKeeper;
 class FileLookupQueue;
 
@@ -138,6 +140,8 @@ public:
     std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
+    bool cleanSource(const QString &sourceName) override;
+    bool cleanAll() override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
     Catalogue &answerConnection() override { return *this; }
@@ -170,6 +174,10 @@ private:
     bool useWal(Table table);
     void useRollbackJournal(Table table);
     bool attachUnchecked(Table table, const QString &file);
+    // FILES and CTGRY attached in this order, so that they commit in it too.
+    bool filesAttachedFirst();
+    bool clean(const std::function<bool(FileTable &)> &files,
+               const std::function<bool(CategoryTable &)> &categories);
 };
 
 } // namespace tarnwick

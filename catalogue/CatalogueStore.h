@@ -77,9 +77,18 @@ public:
                                                            const QString &pathName) = 0;
     virtual std::optional<qint64> fileCount() = 0;
 
-    // The menu's Clean, on CTGRY or FILES.
+    // The rows of one source, or all of them, in one table.
     virtual bool deleteSource(Table table, const QString &sourceName) = 0;
     virtual bool deleteAll(Table table) = 0;
+    // The menu's Clean: the rows of one source, or of every source, in FILES
+    // and CTGRY (those of the two that are open) in one transaction, so that
+    // both lose them or neither does. On a server that is one transaction,
+    // which waits once for the imports it must not meet. On the table files,
+    // where each file commits on its own, FILES commits first: only a crash
+    // between the two commits can leave categories without their files
+    // (which the next import fills again), never files without their category.
+    virtual bool cleanSource(const QString &sourceName) = 0;
+    virtual bool cleanAll() = 0;
 
     // Keeps other programs from importing the source, and from cleaning it,
     // until the store is closed: on a server a lock per source that other

@@ -49,9 +49,79 @@ TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
 {
 }
 
+std::optional<std::pair<qint64, qint64>> TableFilesWriter::othersCommits() const
+{
+    Statement categories = cat_.database().prepare("PRAGMA ctgry.data_version");
+    Statement files = cat_.database().prepare("PRAGMA files.data_version");
+    if (categories.step() != SQLITE_ROW || files.step() != SQLITE_ROW)
+        return std::nullopt;
+    return std::pair(categories.integer(0), files.integer(0));
+}
+
+void TableFilesWriter::noteFirstWrite()
+{
+    if (started_)
+        return;
+    started_ = true;
+    othersAtStart_ = othersCommits();
+}
+
+bool TableFilesWriter::putCategory(const CategoryRecord &record)
+{
+    noteFirstWrite();
+    sourceName_ = record.sourceName;
+    categoriesPut_[record.categoryName] = record.pathName;
+    return categories_.put(record);
+}
+
 bool TableFilesWriter::addFile(const FileRecord &record)
 {
+    noteFirstWrite();
     return cat_.lookups().markOrAdd(record);
+}
+
+QString TableFilesWriter::rowsRemovedBehind()
+{
+    // Nobody else committed to either table: what was written is there.
+    if (categoriesPut_.empty() || (othersAtStart_ && othersCommits() == othersAtStart_))
+        return {};
+    Statement category =
+        cat_.database().prepare("SELECT \"Path Name\" FROM ctgry.CTGRY WHERE \"Source Name\" = ?1 AND \"Category Name\" = ?2");
+    Statement file = cat_.database().prepare(
+        "SELECT 1 FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2 LIMIT 1");
+    qint64 gone = 0;
+    qint64 emptied = 0;
+    QString first;
+    for (const auto &[name, path] : categoriesPut_) {
+        category.reset();
+        category.bind(1, sourceName_).bind(2, name);
+        const int found = category.step();
+        file.reset();
+        file.bind(1, sourceName_).bind(2, path);
+        const int hasFiles = file.step();
+        if ((found != SQLITE_ROW && found != SQLITE_DONE) || (hasFiles != SQLITE_ROW && hasFiles != SQLITE_DONE))
+            return QStringLiteral("The import cannot tell whether another program removed rows of %1 while it "
+                                  "ran: %2")
+                .arg(sourceName_, cat_.database().errorText());
+        const bool missing = found == SQLITE_DONE || category.text(0) != path;
+        if (missing)
+            ++gone;
+        else if (hasFiles == SQLITE_DONE)
+            ++emptied;
+        if ((missing || hasFiles == SQLITE_DONE) && first.isEmpty())
+            first = name;
+    }
+    if (gone == 0 && emptied == 0)
+        return {};
+    return QStringLiteral("While this import ran, another program removed rows of %1 from the catalogue in "
+                          "'%2': of the %3 categories the import stored, %4 are gone and %5 have lost their "
+                          "files (the first: \"%6\"). The catalogue does not hold the whole index; import again "
+                          "to complete it.")
+        .arg(sourceName_, cat_.aliases().cica())
+        .arg(qint64(categoriesPut_.size()))
+        .arg(gone)
+        .arg(emptied)
+        .arg(first);
 }
 
 bool TableFilesWriter::commitSoon() const

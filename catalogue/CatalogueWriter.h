@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace tarnwick {
 
@@ -32,6 +34,10 @@ public:
     virtual bool endStep() { return true; }
     // The import's last commit is made: the store may look over what it wrote.
     virtual void importEnded() {}
+    // Once the last commit is made: what another program removed of the
+    // import's rows while it ran, said for a box; "" when nothing is known
+    // to be missing. (A server's Clean waits for the import's lock instead.)
+    virtual QString rowsRemovedBehind() { return {}; }
 
     // A Transaction held for the import. commit() first makes every kept
     // lookup (see below); the import session, which makes them a part at a
@@ -88,8 +94,9 @@ public:
     // rewrite their checksums.
     static constexpr int spilledPagesPerCommit = 2048;
 
-    bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
+    bool putCategory(const CategoryRecord &record) override;
     bool addFile(const FileRecord &record) override;
+    QString rowsRemovedBehind() override;
     bool commitDue() const override;
     void awaitTidy(int ms) override;
     bool commitSoon() const override;
@@ -100,8 +107,18 @@ public:
     bool diskFull() const override;
 
 private:
+    // SQLite's count of other connections' commits to CTGRY.DB and FILES.DB.
+    std::optional<std::pair<qint64, qint64>> othersCommits() const;
+    void noteFirstWrite();
+
     Catalogue &cat_;
     CategoryTable categories_;
+    // Taken at the first write: when others committed since, the categories
+    // written are looked up again at the end.
+    std::optional<std::pair<qint64, qint64>> othersAtStart_;
+    bool started_ = false;
+    QString sourceName_;
+    std::map<QString, QString> categoriesPut_; // name, and the path it was last put with
 };
 
 } // namespace tarnwick

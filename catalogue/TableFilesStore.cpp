@@ -8,6 +8,7 @@
 #include "FileTable.h"
 #include "FolderAccess.h"
 #include "SourceTable.h"
+#include "Transaction.h"
 
 #include <QFileInfo>
 
@@ -102,6 +103,56 @@ bool Catalogue::deleteAll(Table table)
         break;
     }
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));
+}
+
+bool Catalogue::cleanSource(const QString &sourceName)
+{
+    return clean([&](FileTable &files) { return files.deleteSource(sourceName); },
+                 [&](CategoryTable &categories) { return categories.deleteSource(sourceName); });
+}
+
+bool Catalogue::cleanAll()
+{
+    return clean([](FileTable &files) { return files.deleteAll(); },
+                 [](CategoryTable &categories) { return categories.deleteAll(); });
+}
+
+bool Catalogue::filesAttachedFirst()
+{
+    int files = -1;
+    int categories = -1;
+    Statement list = db_.prepare("PRAGMA database_list");
+    for (int row = 0; list.step() == SQLITE_ROW; ++row) {
+        if (list.text(1) == QLatin1String(tableSchemaName(Table::Files)))
+            files = row;
+        else if (list.text(1) == QLatin1String(tableSchemaName(Table::Category)))
+            categories = row;
+    }
+    return files < categories;
+}
+
+bool Catalogue::clean(const std::function<bool(FileTable &)> &files,
+                      const std::function<bool(CategoryTable &)> &categories)
+{
+    // One transaction over both files commits them one after the other, in
+    // the order they were attached: CTGRY.DB is attached again behind
+    // FILES.DB when it came first.
+    if (isOpen(Table::Files) && isOpen(Table::Category) && !filesAttachedFirst()) {
+        close(Table::Category);
+        if (!open(Table::Category))
+            return false;
+    }
+    // IMMEDIATE takes both write locks before either table changes.
+    Transaction transaction(*this);
+    if (!transaction)
+        return false;
+    FileTable fileTable(*this);
+    CategoryTable categoryTable(*this);
+    if (isOpen(Table::Files) && !files(fileTable))
+        return false;
+    if (isOpen(Table::Category) && !categories(categoryTable))
+        return false;
+    return transaction.commit();
 }
 
 std::unique_ptr<FileList> Catalogue::newFileList()

@@ -117,10 +117,14 @@ void ImportDriver::completeOpen()
     // Told at once, before any table is touched; a folder where no lock can
     // be had is one where the import cannot write either, and says so there.
     lock_ = std::make_unique<ImportLock>(cica);
-    if (lock_->tryLock() == ImportLock::Result::HeldElsewhere) {
+    if (lock_->tryLock(ImportLock::Task::Import, state_.THESOURCENAME) == ImportLock::Result::HeldElsewhere) {
+        const std::optional<ImportLock::Holder> holder = lock_->holder();
+        const QString running = holder && holder->task == ImportLock::Task::Clean
+            ? QStringLiteral("A Clean of the catalogue in '%1' is running (%2).")
+            : QStringLiteral("Another import into the catalogue in '%1' is running (%2).");
         runtime_.dialogs.stop(QStringLiteral("ERROR"),
-                              QStringLiteral("Another import into the catalogue in '%1' is running. Wait until it has ended, then import again.")
-                                  .arg(cica));
+                              running.arg(cica, ImportLock::holderText(holder))
+                                  + QStringLiteral(" Wait until it has ended, then import again."));
         state_.USERABORT = true;
         close();
         return;
@@ -373,6 +377,8 @@ void ImportDriver::storeAndCloseTables()
             stored_ = import_->finish();
             if (!stored_)
                 storeError_ = stepError();
+            else if (!state_.USERABORT)
+                removedBehind_ = import_->rowsRemovedBehind();
         } catch (const std::exception &e) {
             storeError_ = QString::fromLocal8Bit(e.what());
         } catch (...) {
@@ -390,6 +396,11 @@ void ImportDriver::reportAndStamp()
         if (!stored_)
             showErrorReport(storeError_);
         showParserFields();
+    }
+    // The index was read to its end, but the catalogue does not hold it.
+    if (!removedBehind_.isEmpty()) {
+        runtime_.dialogs.stop(QStringLiteral("ERROR"), removedBehind_);
+        state_.USERABORT = true;
     }
     import_.reset();
     // The import's objects go before its writer; the tables closed aside.

@@ -170,6 +170,7 @@ private:
     // What the aside part of the closing sequence found.
     bool stored_ = true;
     QString storeError_;
+    QString removedBehind_; // what another program removed of the run's rows
     bool stamped_ = true;
 };
 

@@ -177,6 +177,11 @@ bool ImportSession::lineRefused() const
     return d->refused;
 }
 
+QString ImportSession::rowsRemovedBehind()
+{
+    return d->catalogue.rowsRemovedBehind();
+}
+
 int ImportSession::commits() const
 {
     return d->commits;

@@ -47,6 +47,8 @@ public:
     bool diskFull() const;
     // The last failure was a line the parser refused, not a table operation.
     bool lineRefused() const;
+    // The writer's look, after finish(), at what of its rows another program removed.
+    QString rowsRemovedBehind();
 
     // Commits so far, for tests and the benchmark.
     int commits() const;

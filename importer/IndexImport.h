@@ -81,6 +81,9 @@ public:
     // The session's last failure: a table operation, a commit, a refused line.
     QString errorText() const { return session_.errorText(); }
     bool diskFull() const { return session_.diskFull(); }
+    // After finish(): what another program removed of the rows this import
+    // stored, for a box; "" when nothing is known to be missing.
+    QString rowsRemovedBehind() { return session_.rowsRemovedBehind(); }
     int commits() const { return session_.commits(); }
     // The next step ends with a commit.
     bool commitDue() const { return session_.commitDue(); }

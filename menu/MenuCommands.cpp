@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
 #include "catalogue/RegularFile.h"
+#include "importer/ImportLock.h"
 #include "shared/Settings.h"
 
 #include <QFile>
@@ -27,6 +28,7 @@ const QString categoryDeleteFailed =
 const QString filesDeleteFailed =
     QStringLiteral("The Delete query of the Files Database failed.  Watch out for falling rocks!");
 const QString readOnlyTitle = QStringLiteral("Read-Only Catalogue");
+const QString catalogueInUseTitle = QStringLiteral("Catalogue In Use");
 } // namespace
 
 MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLauncher &forms,
@@ -173,17 +175,64 @@ void MenuCommands::cleanPreviousVersion()
     }
     if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be cleaned out of it.")))
         return;
+    // Told before the question; taken again once it is answered, so that a
+    // question left open keeps no import waiting.
+    ImportLock lock(config_.aliases.cica());
+    const QString name = cleanShift_ ? QString() : choice_.chosenName();
+    if (!lockForClean(lock, name))
+        return;
+    lock.unlock();
     if (cleanShift_)
-        cleanAll();
+        cleanAll(lock);
     else
-        cleanSource(description);
+        cleanSource(description, lock);
 }
 
-void MenuCommands::cleanAll()
+bool MenuCommands::lockForClean(ImportLock &lock, const QString &sourceName)
+{
+    // A server keeps a Clean off the rows of a running import by locks of its own.
+    if (!config_.aliases.catalogueServer().isEmpty())
+        return true;
+    // Where no lock can be had, the deletes tell what fails, as for the import.
+    if (lock.tryLock(ImportLock::Task::Clean, sourceName) != ImportLock::Result::HeldElsewhere)
+        return true;
+    const std::optional<ImportLock::Holder> holder = lock.holder();
+    QString running = QStringLiteral("Another import or Clean");
+    if (holder && holder->task == ImportLock::Task::Import)
+        running = QStringLiteral("An import of %1").arg(holder->sourceName);
+    else if (holder && holder->sourceName.isEmpty())
+        running = QStringLiteral("A Clean of every source");
+    else if (holder)
+        running = QStringLiteral("A Clean of %1").arg(holder->sourceName);
+    rt_.dialogs.stop(catalogueInUseTitle,
+                     QStringLiteral("%1 is running on the catalogue in '%2' (%3). Nothing is cleaned while it "
+                                    "runs: wait until it has ended, then clean again.")
+                         .arg(running, config_.aliases.cica(), ImportLock::holderText(holder)));
+    return false;
+}
+
+MenuCommands::CleanTables MenuCommands::cleanTables(CatalogueStore &catalogue,
+                                                    const std::function<bool(CatalogueStore &)> &clean)
+{
+    CleanTables t;
+    t.categoriesOpen = catalogue.open(Table::Category);
+    t.filesOpen = catalogue.open(Table::Files);
+    // A table that is there but does not open may still hold rows: the other
+    // one keeps its rows too, so no file loses its category and no category
+    // its files. A table that is not there holds none.
+    const bool held = (!t.categoriesOpen && catalogue.tableExists(Table::Category))
+        || (!t.filesOpen && catalogue.tableExists(Table::Files));
+    t.deleted = !held && (t.categoriesOpen || t.filesOpen) && clean(catalogue);
+    return t;
+}
+
+void MenuCommands::cleanAll(ImportLock &lock)
 {
     if (!rt_.dialogs.question(
             QStringLiteral("Empty Source Database?"),
             QStringLiteral("This cleans out ALL source data.  Are you sure you want to do this?")))
+        return;
+    if (!lockForClean(lock, QString()))
         return;
     QList<std::pair<QString, QString>> failures;
     rt_.status.show(working);
@@ -192,24 +241,17 @@ void MenuCommands::cleanAll()
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        const bool categoriesOpen = catalogue->open(Table::Category);
-        const bool filesOpen = catalogue->open(Table::Files);
-        // Files before categories (each table commits on its own): a program
-        // stopped in between leaves categories without files, whose files the
-        // next import adds as new; never files without their categories,
-        // which it would find again and mark seen.
-        // A table that opened may still not empty (busy past the timeout, read-only).
-        const bool filesEmptied = filesOpen && catalogue->deleteAll(Table::Files);
-        const bool categoriesEmptied = categoriesOpen && catalogue->deleteAll(Table::Category);
-        if (!categoriesOpen)
+        const CleanTables t = cleanTables(*catalogue, [](CatalogueStore &c) { return c.cleanAll(); });
+        if (!t.categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
-        else if (!categoriesEmptied)
+        else if (!t.deleted)
             failures.append({QStringLiteral("Error"), categoryDeleteFailed});
-        if (!filesOpen)
+        if (!t.filesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:files.db")});
-        else if (!filesEmptied)
+        else if (!t.deleted)
             failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
+    lock.unlock();
     if (indexer_)
         indexer_->cleared(QString());
     rt_.status.clear();
@@ -222,32 +264,31 @@ void MenuCommands::cleanAll()
     window_.showWindow();
 }
 
-void MenuCommands::cleanSource(const QString &description)
+void MenuCommands::cleanSource(const QString &description, ImportLock &lock)
 {
     if (!rt_.dialogs.question(QStringLiteral("Empty ") + description + QStringLiteral(" Data?"),
                               QStringLiteral("This cleans out only ") + description
                                   + QStringLiteral(" source data.  Are you sure you want to do this?")))
         return;
     const QString name = choice_.chosenName();
-    bool categories = false;
-    bool files = false;
+    if (!lockForClean(lock, name))
+        return;
+    CleanTables t;
     rt_.status.show(working);
     if (indexer_)
         indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        const bool categoriesOpen = catalogue->open(Table::Category);
-        // The source's files go first, as in cleanAll().
-        files = catalogue->open(Table::Files) && catalogue->deleteSource(Table::Files, name);
-        categories = categoriesOpen && catalogue->deleteSource(Table::Category, name);
+        t = cleanTables(*catalogue, [&](CatalogueStore &c) { return c.cleanSource(name); });
     }
+    lock.unlock();
     if (indexer_)
         indexer_->cleared(name);
     rt_.status.clear();
-    if (!categories)
+    if (!t.categoriesOpen || !t.deleted)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
-    if (!files)
+    if (!t.filesOpen || !t.deleted)
         rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
 }
 

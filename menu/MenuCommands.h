@@ -9,9 +9,13 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tarnwick {
 
+class CatalogueStore;
 class FindIndexer;
+class ImportLock;
 
 // The menu's behaviour without its widgets: open and close, the five commands
 // with their Shift flags, the right-click box and the help texts.
@@ -65,8 +69,19 @@ private:
     // False, after a box naming the folder and why, when the catalogue's
     // tables cannot be changed; `refused` says what is not done.
     bool catalogueWritable(const QString &refused);
-    void cleanAll();
-    void cleanSource(const QString &description);
+    // On the table files, the catalogue's import lock for a Clean of the
+    // source (of every source when null); false, after a box naming who
+    // holds it, when an import or another Clean does.
+    bool lockForClean(ImportLock &lock, const QString &sourceName);
+    struct CleanTables {
+        bool categoriesOpen = false;
+        bool filesOpen = false;
+        bool deleted = false; // both tables' rows went, or neither table's
+    };
+    static CleanTables cleanTables(CatalogueStore &catalogue,
+                                   const std::function<bool(CatalogueStore &)> &clean);
+    void cleanAll(ImportLock &lock);
+    void cleanSource(const QString &description, ImportLock &lock);
     void reportUnopenedForm(const QString &form, const QString &error);
     void reportWriteError(const QString &description);
     void reportViewerNotStarted(const QString &log);

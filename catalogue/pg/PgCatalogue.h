@@ -70,6 +70,8 @@ public:
     std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
+    bool cleanSource(const QString &sourceName) override;
+    bool cleanAll() override;
     SourceLock lockSourceForImport(const QString &sourceName) override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;

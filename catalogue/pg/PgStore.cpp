@@ -123,6 +123,24 @@ bool PgCatalogue::deleteAll(Table table)
     return fail(QStringLiteral("SOURCE's records are never deleted"));
 }
 
+bool PgCatalogue::cleanSource(const QString &sourceName)
+{
+    // Not null: a null name would wait for the imports of every source.
+    const QString name = sourceName.isNull() ? QStringLiteral("") : sourceName;
+    return whileNoImport(name, [&] {
+        return (!isOpen(Table::Files) || PgFileTable(*this).deleteSource(name))
+            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteSource(name));
+    });
+}
+
+bool PgCatalogue::cleanAll()
+{
+    return whileNoImport(QString(), [&] {
+        return (!isOpen(Table::Files) || PgFileTable(*this).deleteAll())
+            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteAll());
+    });
+}
+
 CatalogueStore::SourceLock PgCatalogue::lockSourceForImport(const QString &sourceName)
 {
     if (!settle())

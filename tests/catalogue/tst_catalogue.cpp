@@ -41,6 +41,8 @@ private slots:
     void sourceNamesAreStoredAndFoundExactly();
 
     void emptyingLeavesSourceTableUnchanged();
+    void cleanCommitsTheFilesBeforeTheirCategories_data();
+    void cleanCommitsTheFilesBeforeTheirCategories();
 
 
     void transferLogLineFormat();
@@ -216,6 +218,49 @@ void CatalogueTest::emptyingLeavesSourceTableUnchanged()
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), sourceBefore);
     // After emptying, the next import adds the file as new again.
     QCOMPARE(files.markOrAdd(fileRecord("S", "/p", {}, "a")), Mark::Added);
+}
+
+namespace {
+// The table files in the order their commits reached them.
+int noteCommit(void *order, sqlite3 *, const char *schema, int)
+{
+    static_cast<QStringList *>(order)->append(QString::fromUtf8(schema));
+    return SQLITE_OK;
+}
+} // namespace
+
+void CatalogueTest::cleanCommitsTheFilesBeforeTheirCategories_data()
+{
+    QTest::addColumn<bool>("categoriesFirst"); // the order the tables were opened in
+    QTest::addColumn<bool>("all");
+    QTest::newRow("categories opened first, one source") << true << false;
+    QTest::newRow("categories opened first, every source") << true << true;
+    QTest::newRow("files opened first, one source") << false << false;
+}
+
+// Each table file commits on its own: the files' first, so that a crash
+// between the two commits never leaves files without their category.
+void CatalogueTest::cleanCommitsTheFilesBeforeTheirCategories()
+{
+    QFETCH(bool, categoriesFirst);
+    QFETCH(bool, all);
+    OpenCatalogue fx;
+    QVERIFY(fx.open(categoriesFirst ? std::initializer_list<Table>{Table::Category, Table::Files}
+                                    : std::initializer_list<Table>{Table::Files, Table::Category}));
+    FileTable files(fx.cat);
+    for (const QString source : {"S", "T"}) {
+        QVERIFY(CategoryTable(fx.cat).put({source, "C", "/p", ""}));
+        QCOMPARE(files.markOrAdd(fileRecord(source, "/p", {}, "a")), Mark::Added);
+    }
+    QStringList order;
+    sqlite3_wal_hook(fx.cat.database().handle(), &noteCommit, &order);
+    QVERIFY2(all ? fx.cat.cleanAll() : fx.cat.cleanSource("S"), qPrintable(fx.cat.lastError()));
+    QCOMPARE(order, QStringList({"files", "ctgry"}));
+    QCOMPARE(files.count().value_or(-1), all ? 0 : 1);
+    const auto left = CategoryTable(fx.cat).ofSource("T");
+    QVERIFY(left);
+    QCOMPARE(left->size(), all ? 0u : 1u);
+    QVERIFY(CategoryTable(fx.cat).ofSource("S")->empty());
 }
 
 void CatalogueTest::transferLogLineFormat()

@@ -206,9 +206,9 @@ void StorageCrashTest::killedCleanLeavesWhatTheNextImportCompletes()
 
     const Run whole = runWorker(args);
     QVERIFY2(!whole.killed && whole.exitCode == 0, qPrintable(whole.output));
-    // The two deletes are the last of them.
+    // The deletes of both tables are the last of them, in one transaction.
     const int commits = whole.output.section("commits ", 1).section('\n', 0, 0).toInt();
-    QVERIFY2(commits >= 2, qPrintable(whole.output));
+    QVERIFY2(commits >= 1, qPrintable(whole.output));
     QVERIFY(restore());
 
     // Before each of Clean's commits, then at random moments of its work.
@@ -233,13 +233,15 @@ void StorageCrashTest::killedCleanLeavesWhatTheNextImportCompletes()
                 QVERIFY2(n == full, qPrintable(state));
                 continue;
             }
-            // Each delete is done whole or not at all, the files' first.
+            // Each table's delete is done whole or not at all; the files' file
+            // commits first, so a kill between the two commits leaves only
+            // categories without files.
             QVERIFY2(n.files == 0 || n.files == full.files, qPrintable(state));
             QVERIFY2(n.categories == 0 || n.categories == full.categories, qPrintable(state));
             QVERIFY2(!(n.categories == 0 && n.files > 0), qPrintable(state + " (files without categories)"));
         }
-        if (attempt == commits) // killed between the two deletes
-            QVERIFY2(left.value(cica).files == 0 && left.value(cica).categories == full.categories,
+        if (attempt == commits) // killed as the deletes were about to commit: neither is
+            QVERIFY2(left.value(cica).files == full.files && left.value(cica).categories == full.categories,
                      qPrintable(state));
 
         // The next import: every file new again where Clean's delete was done.

@@ -33,6 +33,7 @@ public:
 
     bool started() const { return started_; }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
 
     // What the worker said so far.
     QString output()

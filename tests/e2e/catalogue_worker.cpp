@@ -4,12 +4,19 @@
 //     it until a line (or the end) arrives on standard input.
 //   catalogue_worker import CICA_DIR INDEX ROUNDS NAME...
 //     imports INDEX ROUNDS times, under the names in turn, the way the import
-//     form does (work steps, commits by time); says "round N NAME done" after
+//     form does (work steps, commits by time) but without the import lock, as
+//     a program that knows nothing of it would; says "round N NAME done" after
 //     each and stops at the next work step once a line (or the end) arrives
 //     on standard input.
+//   catalogue_worker lockedimport CICA_DIR INDEX NAME
+//     takes the catalogue's import lock as the import form does, says
+//     "locked", imports INDEX once under NAME and says "imported", or
+//     "removed behind: ..." when another program took rows of it away; keeps
+//     the lock until a line (or the end) arrives on standard input.
 #include "catalogue/Catalogue.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/Transaction.h"
+#include "importer/ImportLock.h"
 #include "importer/IndexImport.h"
 
 #include <QCoreApplication>
@@ -100,6 +107,36 @@ int import(const QString &cica, const QString &index, int rounds, const QStringL
     return 0;
 }
 
+int lockedImport(const QString &cica, const QString &index, const QString &name)
+{
+    ImportLock lock(cica);
+    if (lock.tryLock(ImportLock::Task::Import, name) != ImportLock::Result::Locked)
+        return fail(QStringLiteral("no lock: %1").arg(lock.errorText()));
+    say(QStringLiteral("locked"));
+    Catalogue cat(Aliases(cica, cica));
+    QString error;
+    if (!openTables(cat, &error))
+        return fail(error);
+    QString removed;
+    {
+        IndexImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
+        if (!import.open(index))
+            return fail(import.openError());
+        const IndexImport::StepResult step = import.run(linesPerStep);
+        if (!step.ok() || step.stop != IndexImport::Stop::End)
+            return fail(step.errorText());
+        if (!import.finish())
+            return fail(import.errorText());
+        removed = import.rowsRemovedBehind();
+    }
+    say(removed.isEmpty() ? QStringLiteral("imported") : QStringLiteral("removed behind: ") + removed);
+    std::string line;
+    std::getline(std::cin, line);
+    lock.unlock();
+    say(QStringLiteral("released"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,11 +145,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"hold" && args.size() == 2)
         return hold(args[1]);
+    if (args.value(0) == u"lockedimport" && args.size() == 4)
+        return lockedImport(args[1], args[2], args[3]);
     bool ok = false;
     const int rounds = args.value(3).toInt(&ok);
     if (args.value(0) == u"import" && args.size() >= 5 && ok)
         return import(args[1], args[2], rounds, args.mid(4));
     std::fprintf(stderr, "usage: catalogue_worker hold CICA_DIR\n"
-                         "       catalogue_worker import CICA_DIR INDEX ROUNDS NAME...\n");
+                         "       catalogue_worker import CICA_DIR INDEX ROUNDS NAME...\n"
+                         "       catalogue_worker lockedimport CICA_DIR INDEX NAME\n");
     return 2;
 }

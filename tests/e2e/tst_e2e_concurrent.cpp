@@ -9,6 +9,11 @@
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
 
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace e2e;
 
 namespace {
@@ -63,6 +68,8 @@ class E2eConcurrentTest : public QObject {
 
 private slots:
     void importWhileBrowsingAndCleaning();
+    void cleanWaitsForAnotherProgramsImport_data();
+    void cleanWaitsForAnotherProgramsImport();
 };
 
 void E2eConcurrentTest::importWhileBrowsingAndCleaning()
@@ -172,6 +179,72 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     QVERIFY(rowsOf(site, Table::Category, cicaName) >= listed);
     if (importer.output().contains(QStringLiteral("round 1 Garbo/Windows done")))
         QCOMPARE(rowsOf(site, Table::Files, QStringLiteral("Garbo/Windows")), fileLines);
+}
+
+void E2eConcurrentTest::cleanWaitsForAnotherProgramsImport_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("Clean") << false;
+    QTest::newRow("Shift+Clean") << true;
+}
+
+// Another user's import of CICA into the same :cica:, and a Clean here: the
+// Clean is refused at once with a box naming the importer, the import ends
+// with every row, and once it has let go the Clean runs.
+void E2eConcurrentTest::cleanWaitsForAnotherProgramsImport()
+{
+    QFETCH(bool, shift);
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    ShownMenu shown(site.rt, site.config);
+    MenuForm &menu = shown.menu;
+    QVERIFY(shown.exposed());
+    chooseSource(menu, 1);
+
+    constexpr qint64 lines = 50000;
+    constexpr int groups = 200;
+    const QString index = site.dir.filePath(QStringLiteral("large.txt"));
+    QString error;
+    QVERIFY2(bench::writeIndex(index, site.dir.filePath(QStringLiteral("large.csv")), cicaName, lines, groups,
+                               &error),
+             qPrintable(error));
+    Worker importer({QStringLiteral("lockedimport"), site.config.aliases.cica(), index, cicaName});
+    QVERIFY(importer.started());
+    QVERIFY2(importer.waitFor(QStringLiteral("locked"), 20000), qPrintable(importer.errors()));
+
+    const QString who = QStringLiteral("user %1 on %2, process %3")
+                            .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name),
+                                 QSysInfo::machineHostName())
+                            .arg(importer.processId());
+    site.scripted.dialogs.expectStop(
+        QStringLiteral("Catalogue In Use"),
+        QStringLiteral("An import of CICA/Windows is running on the catalogue in '%1' (%2). Nothing is cleaned "
+                       "while it runs: wait until it has ended, then clean again.")
+            .arg(site.config.aliases.cica(), who));
+    click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
+    site.scripted.dialogs.verifyDone();
+    QVERIFY(menu.isVisible());
+
+    // Nothing was taken from under the import: it ends whole.
+    QVERIFY2(importer.waitFor(QStringLiteral("imported"), 120000),
+             qPrintable(importer.output() + importer.errors()));
+    QCOMPARE(rowsOf(site, Table::Files, cicaName), lines);
+    QCOMPARE(rowsOf(site, Table::Category, cicaName), qint64(groups));
+    QVERIFY2(importer.stop(30000), qPrintable(importer.output() + importer.errors()));
+
+    // The importer has let go: the Clean runs.
+    if (shift) {
+        site.scripted.dialogs.expectQuestion(cleanAllTitle, cleanAllQuestion, true);
+        site.scripted.dialogs.expectInformation(reminderTitle, reminder);
+    } else {
+        site.scripted.dialogs.expectQuestion(cleanTitle(cicaDescription), cleanQuestion(cicaDescription), true);
+    }
+    click(&menu, "Clean_Button", shift ? Qt::ShiftModifier : Qt::NoModifier);
+    site.scripted.dialogs.verifyDone();
+    QCOMPARE(rowsOf(site, Table::Files, cicaName), 0);
+    QCOMPARE(rowsOf(site, Table::Category, cicaName), 0);
+    for (Table t : {Table::Category, Table::Files})
+        QCOMPARE(site.integrity(t), QStringLiteral("ok"));
 }
 
 QTEST_MAIN(E2eConcurrentTest)

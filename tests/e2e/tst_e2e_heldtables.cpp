@@ -45,7 +45,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
             QVERIFY(!files.isEmpty());
     });
 
-    // Clean: each delete waits out the busy timeout and then gets its box.
+    // Clean: its deletes wait out the busy timeout together, and then both get their box.
     site.scripted.statusHistory.clear();
     site.scripted.dialogs.expectQuestion(cleanTitle(cicaDescription), cleanQuestion(cicaDescription), true);
     site.scripted.dialogs.expectStop(QStringLiteral("Error"), categoryDeleteFailed);
@@ -53,8 +53,8 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
     QElapsedTimer waited;
     waited.start();
     click(&menu, "Clean_Button");
-    // Each of the two deletes waited for the lock before it failed.
-    QVERIFY2(waited.elapsed() >= 2 * shortBusyTimeoutMs, qPrintable(QString::number(waited.elapsed())));
+    // They waited for the lock before they failed.
+    QVERIFY2(waited.elapsed() >= shortBusyTimeoutMs, qPrintable(QString::number(waited.elapsed())));
     site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), before);
     QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));

@@ -368,17 +368,23 @@ void E2eSessionTest::cleanOverBrokenTables_data()
     QTest::addColumn<bool>("shift");
     QTest::addColumn<QString>("broken"); // "ctgry" or "files"
     QTest::addColumn<QString>("how");    // "missing" or "garbage"
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("boxes"); // title, text, title, text ...
     QTest::addColumn<QStringList>("left"); // rows per source of the other table afterwards
-    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryDeleteFailed
+    // A table that is not there holds no rows: the other one is cleaned alone.
+    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing"
+                                             << QStringList{"Error", categoryDeleteFailed}
                                              << QStringList({"SimTel/Win3: 12"});
+    QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing"
+                                             << QStringList{"Error!", "Unable to open file :cica:ctgry.db"}
+                                             << QStringList();
+    // One that is there but does not open may hold rows: the other keeps its rows.
     QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << "Error" << filesDeleteFailed << QStringList({"SimTel/Win3: 5"});
-    QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
-                                             << "Unable to open file :cica:ctgry.db" << QStringList();
-    QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
-                                                    << "Unable to open file :cica:files.db" << QStringList();
+        << false << "files" << "garbage" << QStringList{"Error", categoryDeleteFailed, "Error", filesDeleteFailed}
+        << QStringList({"CICA/Windows: 6", "SimTel/Win3: 5"});
+    QTest::newRow("Shift, FILES.DB not a database")
+        << true << "files" << "garbage"
+        << QStringList{"Error", categoryDeleteFailed, "Error!", "Unable to open file :cica:files.db"}
+        << QStringList({"CICA/Windows: 6", "SimTel/Win3: 5"});
 }
 
 void E2eSessionTest::cleanOverBrokenTables()
@@ -386,8 +392,7 @@ void E2eSessionTest::cleanOverBrokenTables()
     QFETCH(bool, shift);
     QFETCH(QString, broken);
     QFETCH(QString, how);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
+    QFETCH(QStringList, boxes);
     QFETCH(QStringList, left);
     if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server)
         QSKIP("broken table files; a server's differing tables are refused as tst_pgschema shows");
@@ -418,7 +423,8 @@ void E2eSessionTest::cleanOverBrokenTables()
             cleanTitle(cicaDescription),
             cleanQuestion(cicaDescription),
             true);
-    site.scripted.dialogs.expectStop(title, text);
+    for (qsizetype i = 0; i + 1 < boxes.size(); i += 2)
+        site.scripted.dialogs.expectStop(boxes[i], boxes[i + 1]);
     if (shift)
         site.scripted.dialogs.expectInformation(
             reminderTitle, reminder);
@@ -427,7 +433,8 @@ void E2eSessionTest::cleanOverBrokenTables()
     QVERIFY(menu.isVisible());
     QVERIFY(!site.scripted.waitCursor.active());
 
-    // The broken table is as it was, SOURCE.DB too; the other table was cleaned.
+    // The broken table is as it was, SOURCE.DB too; the other table was
+    // cleaned only when the broken one is not there.
     if (how == "garbage")
         QCOMPARE(readAll(brokenPath), garbage);
     else

@@ -2,6 +2,14 @@
 // questions before it, and the boxes when a table fails.
 #include "MenuCommandsFixture.h"
 
+#include "importer/ImportLock.h"
+
+#include <QProcess>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace menutest;
 
 namespace {
@@ -57,6 +65,21 @@ void expectCleanQuestion(Menu &m, bool shift, bool answer)
         m.scripted.dialogs.expectQuestion(cleanTitle("SimTel Windows Archive"), cleanText("SimTel Windows Archive"),
                                           answer);
 }
+// Passes boxes on; at the question, another program's import takes the lock.
+struct LockAtQuestion final : Dialogs {
+    LockAtQuestion(Dialogs &next, ImportLock &lock) : next_(next), lock_(lock) {}
+    void stop(const QString &title, const QString &text) override { next_.stop(title, text); }
+    void information(const QString &title, const QString &text) override { next_.information(title, text); }
+    bool question(const QString &title, const QString &text) override
+    {
+        lock_.tryLock(ImportLock::Task::Import, "Garbo/Windows");
+        return next_.question(title, text);
+    }
+
+private:
+    Dialogs &next_;
+    ImportLock &lock_;
+};
 } // namespace
 
 class MenuCleanTest : public QObject {
@@ -70,6 +93,9 @@ private slots:
     void shiftCleanEmptiesBothTablesAndKeepsSources();
     void cleanReportsTablesThatFail_data();
     void cleanReportsTablesThatFail();
+    void cleanRefusedWhileTheCatalogueIsLocked_data();
+    void cleanRefusedWhileTheCatalogueIsLocked();
+    void cleanReportsALockedTable_data();
     void cleanReportsALockedTable();
 };
 
@@ -168,15 +194,18 @@ void MenuCleanTest::cleanReportsTablesThatFail_data()
     QTest::addColumn<bool>("shift");
     QTest::addColumn<QString>("broken"); // "ctgry" or "files"
     QTest::addColumn<QString>("how");    // "missing" or "garbage"
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << "Error" << categoryFailed;
+    QTest::addColumn<QStringList>("boxes"); // title, text, title, text ...
+    // A table that is not there holds no rows: the other one is cleaned alone.
+    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << QStringList{"Error", categoryFailed};
+    QTest::newRow("Shift, CTGRY.DB missing")
+        << true << "ctgry" << "missing" << QStringList{"Error!", "Unable to open file :cica:ctgry.db"};
+    // One that is there but does not open may hold rows: the other one keeps
+    // its rows too, so no file is left without its category.
     QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << "Error" << filesFailed;
-    QTest::newRow("Shift, CTGRY.DB missing") << true << "ctgry" << "missing" << "Error!"
-                                             << "Unable to open file :cica:ctgry.db";
-    QTest::newRow("Shift, FILES.DB not a database") << true << "files" << "garbage" << "Error!"
-                                                    << "Unable to open file :cica:files.db";
+        << false << "files" << "garbage" << QStringList{"Error", categoryFailed, "Error", filesFailed};
+    QTest::newRow("Shift, FILES.DB not a database")
+        << true << "files" << "garbage"
+        << QStringList{"Error", categoryFailed, "Error!", "Unable to open file :cica:files.db"};
 }
 
 void MenuCleanTest::cleanReportsTablesThatFail()
@@ -184,8 +213,7 @@ void MenuCleanTest::cleanReportsTablesThatFail()
     QFETCH(bool, shift);
     QFETCH(QString, broken);
     QFETCH(QString, how);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
+    QFETCH(QStringList, boxes);
     Menu m;
     QVERIFY(m.open(Fixture::three()));
     QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
@@ -202,15 +230,17 @@ void MenuCleanTest::cleanReportsTablesThatFail()
     commands.open();
     commands.cleanReleased(shift);
     expectCleanQuestion(m, shift, true);
-    m.scripted.dialogs.expectStop(title, text);
+    for (qsizetype i = 0; i + 1 < boxes.size(); i += 2)
+        m.scripted.dialogs.expectStop(boxes[i], boxes[i + 1]);
     if (shift)
         m.scripted.dialogs.expectInformation("Reminder!", reminder);
     commands.cleanPreviousVersion();
     m.scripted.dialogs.verifyDone();
     // Every box, the failure's too, comes with the arrow pointer and no status text.
-    QCOMPARE(watched.states, QStringList(shift ? 3 : 2, "arrow|"));
+    QCOMPARE(watched.states, QStringList(1 + boxes.size() / 2 + (shift ? 1 : 0), "arrow|"));
 
-    // The broken table is left as it was; the other one was still cleaned.
+    // The broken table is left as it was; the other one was cleaned only
+    // when the broken one is not there.
     if (how == "garbage")
         QCOMPARE(readAll(brokenPath), garbage);
     else
@@ -225,27 +255,132 @@ void MenuCleanTest::cleanReportsTablesThatFail()
     while (count.step() == SQLITE_ROW)
         left << count.text(0);
     left.removeDuplicates();
-    QCOMPARE(left, shift ? QStringList() : QStringList({"CICA/Windows"}));
+    left.sort();
+    const QStringList both{"CICA/Windows", "SimTel/Win3"};
+    QCOMPARE(left, how == "garbage" ? both : shift ? QStringList() : QStringList({"CICA/Windows"}));
     QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
     QVERIFY(!m.scripted.waitCursor.active());
 }
 
+void MenuCleanTest::cleanRefusedWhileTheCatalogueIsLocked_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("holder"); // "import", "clean", "clean all", "unrecorded", "ended", "at question"
+    QTest::addColumn<QString>("running");
+    QTest::newRow("plain, an import runs") << false << "import" << "An import of Garbo/Windows";
+    QTest::newRow("Shift, an import runs") << true << "import" << "An import of Garbo/Windows";
+    QTest::newRow("plain, another Clean runs") << false << "clean" << "A Clean of Garbo/Windows";
+    QTest::newRow("plain, another Shift+Clean runs") << false << "clean all" << "A Clean of every source";
+    QTest::newRow("Shift, its holder is not recorded") << true << "unrecorded" << "Another import or Clean";
+    // A record left by a killed program of this machine names nobody.
+    QTest::newRow("plain, the record is a program's that has ended")
+        << false << "ended" << "Another import or Clean";
+    QTest::newRow("plain, an import begins while the question is open")
+        << false << "at question" << "An import of Garbo/Windows";
+}
+
+void MenuCleanTest::cleanRefusedWhileTheCatalogueIsLocked()
+{
+    QFETCH(bool, shift);
+    QFETCH(QString, holder);
+    QFETCH(QString, running);
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
+    ImportLock other(m.config.aliases.cica());
+    if (holder == "clean all")
+        QCOMPARE(other.tryLock(ImportLock::Task::Clean, QString()), ImportLock::Result::Locked);
+    else if (holder == "clean")
+        QCOMPARE(other.tryLock(ImportLock::Task::Clean, "Garbo/Windows"), ImportLock::Result::Locked);
+    else if (holder != "at question")
+        QCOMPARE(other.tryLock(ImportLock::Task::Import, "Garbo/Windows"), ImportLock::Result::Locked);
+    if (holder == "unrecorded")
+        QVERIFY(QFile::remove(other.holderPath()));
+    if (holder == "ended") {
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted(10000));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(endedPid > 0);
+        QVERIFY(ended.waitForFinished(10000));
+        QByteArray record = readAll(other.holderPath());
+        const QByteArray pid = "pid=" + QByteArray::number(::getpid());
+        QVERIFY(record.contains(pid));
+        record.replace(pid, "pid=" + QByteArray::number(endedPid));
+        QVERIFY(writeFile(other.holderPath(), record));
+    }
+
+    LockAtQuestion dialogs(m.scripted.dialogs, other);
+    Runtime rt{dialogs, m.scripted.sound, m.scripted.launcher, m.scripted.clock, m.scripted.status,
+               m.scripted.waitCursor};
+    MenuCommands commands(rt, m.config, m.forms, m.window);
+    commands.open();
+    commands.cleanReleased(shift);
+    // Said at once, before the question, unless the lock was taken after it.
+    if (holder == "at question")
+        expectCleanQuestion(m, shift, true);
+    const QString who = holder == "unrecorded" || holder == "ended"
+        ? QStringLiteral("the program that holds it did not say who it is")
+        : QStringLiteral("user %1 on %2, process %3")
+              .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name), QSysInfo::machineHostName())
+              .arg(::getpid());
+    m.scripted.dialogs.expectStop("Catalogue In Use",
+                                  QStringLiteral("%1 is running on the catalogue in '%2' (%3). Nothing is cleaned "
+                                                 "while it runs: wait until it has ended, then clean again.")
+                                      .arg(running, m.config.aliases.cica(), who));
+    commands.cleanPreviousVersion();
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(m.rowCounts(), QStringList({"CICA/Windows: 2/4", "SimTel/Win3: 2/4"}));
+    QVERIFY(m.scripted.statusHistory.isEmpty());
+    QVERIFY(m.window.events.isEmpty());
+
+    // Once it has ended, the Clean runs; its own holder record goes with it.
+    other.unlock();
+    m.commands.cleanReleased(shift);
+    expectCleanQuestion(m, shift, true);
+    if (shift)
+        m.scripted.dialogs.expectInformation("Reminder!", reminder);
+    m.commands.cleanPreviousVersion();
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(m.rowCounts(), shift ? QStringList() : QStringList({"CICA/Windows: 2/4"}));
+    QVERIFY(!QFileInfo::exists(other.holderPath()));
+}
+
+void MenuCleanTest::cleanReportsALockedTable_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("held"); // the table another program writes to
+    QTest::newRow("plain, FILES.DB") << false << "files";
+    QTest::newRow("plain, CTGRY.DB") << false << "ctgry";
+    QTest::newRow("Shift, FILES.DB") << true << "files";
+}
+
 void MenuCleanTest::cleanReportsALockedTable()
 {
-    // Another Tarnwick holds FILES.DB for itself: the box comes, and after it the menu works on.
+    // Another program holds one table for itself: neither table loses a row
+    // (no file without its category, no category without its files), both
+    // deletes say so, and after that the menu works on.
+    QFETCH(bool, shift);
+    QFETCH(QString, held);
     Menu m;
     QVERIFY(m.open(Fixture::three()));
     QVERIFY(m.fillRows({"SimTel/Win3"}));
     Database other;
-    QVERIFY(other.open(m.filesPath(), SQLITE_OPEN_READWRITE));
+    QVERIFY(other.open(held == "files" ? m.filesPath() : m.categoryPath(), SQLITE_OPEN_READWRITE));
     QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    expectCleanQuestion(m, false, true);
+    m.commands.cleanReleased(shift);
+    expectCleanQuestion(m, shift, true);
+    m.scripted.dialogs.expectStop("Error", categoryFailed);
     m.scripted.dialogs.expectStop("Error", filesFailed);
+    if (shift)
+        m.scripted.dialogs.expectInformation("Reminder!", reminder);
     m.commands.cleanPreviousVersion();
     m.scripted.dialogs.verifyDone();
     QVERIFY(other.exec("ROLLBACK"));
     other.close();
-    QCOMPARE(m.rowCounts(), QStringList({"SimTel/Win3: 0/4"}));
+    QCOMPARE(m.rowCounts(), QStringList({"SimTel/Win3: 2/4"}));
+    if (shift)
+        return;
 
     expectCleanQuestion(m, false, true);
     m.commands.cleanPreviousVersion();

@@ -223,6 +223,48 @@ private slots:
         QTRY_COMPARE(importing.lockSourceForImport("U"), CatalogueStore::SourceLock::Held);
     }
 
+    // A Clean of an imported source, or of every source, waits once for the
+    // import (lock_timeout, here 200 ms), not once a table, and deletes
+    // nothing when it gives up; once the import has ended it deletes both.
+    void cleanWaitsOnceForAnImport_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("the source") << false;
+        QTest::newRow("every source") << true;
+    }
+
+    void cleanWaitsOnceForAnImport()
+    {
+        QFETCH(bool, all);
+        const QString server = server_->connectionString() + QStringLiteral(" options='-c lock_timeout=200ms'");
+        const auto importing = std::make_unique<PgCatalogue>(aliases_, server);
+        PgCatalogue cleaning(aliases_, server);
+        for (Table t : {Table::Category, Table::Files})
+            QVERIFY2(importing->open(t) && cleaning.open(t), qPrintable(cleaning.lastError()));
+        QVERIFY(admin_.run("INSERT INTO \"CTGRY\" VALUES ('S', 'C', '/c', '')"));
+        QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/c', '1995-12-18', 'F.ZIP', 0, 'd')"));
+        QCOMPARE(importing->lockSourceForImport("S"), CatalogueStore::SourceLock::Held);
+        const auto timeouts = [&] { return server_->logText().count(QStringLiteral("due to lock timeout")); };
+        const qsizetype before = timeouts();
+        QVERIFY(!(all ? cleaning.cleanAll() : cleaning.cleanSource("S")));
+        QVERIFY2(cleaning.lastError().contains(QStringLiteral("lock timeout")), qPrintable(cleaning.lastError()));
+        // The server writes its log as it goes; what it has not written yet would only add.
+        QTRY_COMPARE(timeouts(), before + 1);
+        const auto rows = [&] {
+            const pg::Result r = admin_.exec("SELECT (SELECT count(*) FROM \"CTGRY\") || '/'"
+                                             " || (SELECT count(*) FROM \"FILES\")");
+            return r.text(0, 0);
+        };
+        QCOMPARE(rows(), QStringLiteral("1/1"));
+
+        importing->close(Table::Category);
+        importing->close(Table::Files);
+        QVERIFY(importing->connection().run("SELECT pg_advisory_unlock_all()"));
+        QVERIFY2(all ? cleaning.cleanAll() : cleaning.cleanSource("S"), qPrintable(cleaning.lastError()));
+        QCOMPARE(rows(), QStringLiteral("0/0"));
+        QCOMPARE(timeouts(), before + 1);
+    }
+
     // A connection the server ended: the action that meets it fails, the next
     // one connects again.
     void droppedConnectionIsMadeAgain()

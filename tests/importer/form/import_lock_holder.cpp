@@ -1,21 +1,28 @@
-// Another program's import of the catalogue, as far as the import lock goes:
-//   import_lock_holder CICA_DIR
-// takes the import lock of CICA_DIR, says "holding", and keeps it until a
-// line (or the end) arrives on standard input; then says "released".
+// Another program's import or Clean of the catalogue, as far as the import
+// lock goes:
+//   import_lock_holder CICA_DIR [clean]
+// takes the import lock of CICA_DIR (as a Clean of every source with
+// "clean", else as an import of CICA/Windows), says "holding", and keeps it
+// until a line (or the end) arrives on standard input; then says "released".
 #include "importer/ImportLock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: import_lock_holder CICA_DIR\n");
+    const bool clean = argc == 3 && std::strcmp(argv[2], "clean") == 0;
+    if (argc != 2 && !clean) {
+        std::fprintf(stderr, "usage: import_lock_holder CICA_DIR [clean]\n");
         return 2;
     }
-    tarnwick::ImportLock lock(QString::fromLocal8Bit(argv[1]));
-    if (lock.tryLock() != tarnwick::ImportLock::Result::Locked) {
+    using tarnwick::ImportLock;
+    ImportLock lock(QString::fromLocal8Bit(argv[1]));
+    const auto result = clean ? lock.tryLock(ImportLock::Task::Clean, QString())
+                              : lock.tryLock(ImportLock::Task::Import, QStringLiteral("CICA/Windows"));
+    if (result != ImportLock::Result::Locked) {
         std::fprintf(stderr, "import_lock_holder: no lock: %s\n", qPrintable(lock.errorText()));
         return 1;
     }

@@ -2,12 +2,18 @@
 #include "ImportFormFixture.h"
 
 #include "importer/ImportLock.h"
+#include "importer/ImportSession.h"
 
 #include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
 
 #include <optional>
 
 #include <cstdio>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -17,7 +23,17 @@ namespace {
 // import_lock_holder: another program's import, as far as the lock goes.
 class LockHolder {
 public:
-    explicit LockHolder(const QString &cica) { process_.start(QStringLiteral(LOCK_HOLDER), {cica}); }
+    explicit LockHolder(const QString &cica, const QStringList &task = {})
+    {
+        process_.start(QStringLiteral(LOCK_HOLDER), QStringList{cica} + task);
+    }
+    // As the holder records itself.
+    QString who() const
+    {
+        return QStringLiteral("user %1 on %2, process %3")
+            .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name), QSysInfo::machineHostName())
+            .arg(process_.processId());
+    }
     ~LockHolder()
     {
         process_.kill();
@@ -75,6 +91,8 @@ private slots:
     void secondImportOfTheCatalogue_data();
     void secondImportOfTheCatalogue();
     void fullDiskStopsAndTheNextImportCompletes();
+    void rowsRemovedBehindTheImport_data();
+    void rowsRemovedBehindTheImport();
 };
 
 void ImportInterferenceTest::indexChangedWhileRead_data()
@@ -136,6 +154,7 @@ void ImportInterferenceTest::secondImportOfTheCatalogue_data()
     QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("refused");
     QTest::newRow("another program's import runs") << "holding" << true;
+    QTest::newRow("another program's Clean runs") << "cleaning" << true;
     // The system lets go of the lock of a killed program: never stale.
     QTest::newRow("its program was killed") << "killed" << false;
     QTest::newRow("its program ended, the lock file stays") << "ended" << false;
@@ -155,7 +174,7 @@ void ImportInterferenceTest::secondImportOfTheCatalogue()
     if (other == "no lock") {
         QVERIFY(QDir(f.cica()).mkdir(ImportLock::fileName()));
     } else {
-        holder.emplace(f.cica());
+        holder.emplace(f.cica(), other == "cleaning" ? QStringList{"clean"} : QStringList{});
         QVERIFY(holder->holding());
         if (other == "killed")
             QVERIFY(holder->kill());
@@ -164,7 +183,9 @@ void ImportInterferenceTest::secondImportOfTheCatalogue()
     }
     QVERIFY(other == "no lock" || QFileInfo(QDir(f.cica()).filePath(ImportLock::fileName())).isFile());
     if (refused)
-        f.expect({stopBox("ERROR", "Another import into the catalogue in '%cica' is running. Wait until it has ended, then import again."),
+        f.expect({stopBox("ERROR", (other == "cleaning" ? "A Clean of the catalogue in '%cica' is running ("
+                                                        : "Another import into the catalogue in '%cica' is running (")
+                                       + holder->who() + "). Wait until it has ended, then import again."),
                   aborted});
     else
         f.expect({success});
@@ -238,6 +259,86 @@ void ImportInterferenceTest::fullDiskStopsAndTheNextImportCompletes()
     QCOMPARE(f.files({"/g/019"}).size(), 1000);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         QCOMPARE(f.integrity(t), QStringLiteral("ok"));
+    f.verifyStamped();
+}
+
+void ImportInterferenceTest::rowsRemovedBehindTheImport_data()
+{
+    QTest::addColumn<QStringList>("sql"); // table file, then its statement; again
+    QTest::addColumn<QString>("removed");
+    const QString files = "DELETE FROM FILES WHERE \"Source Name\" = 'CICA/Windows'";
+    const QString categories = "DELETE FROM CTGRY WHERE \"Source Name\" = 'CICA/Windows'";
+    // What an older program's Clean does, files first.
+    QTest::newRow("its files and categories") << QStringList{"FILES.DB", files, "CTGRY.DB", categories} << "both";
+    QTest::newRow("its categories, the files left") << QStringList{"CTGRY.DB", categories} << "categories";
+    QTest::newRow("its files, the categories left") << QStringList{"FILES.DB", files} << "files";
+    // Another program's commits that remove none of its rows: success.
+    QTest::newRow("rows of another source added")
+        << QStringList{"CTGRY.DB", "INSERT INTO CTGRY VALUES ('SimTel/Win3', 'Other', '/o', '')", "FILES.DB",
+                       "INSERT INTO FILES VALUES ('SimTel/Win3', '/o', '', 'O.ZIP', 0, 'Other')"}
+        << "none";
+}
+
+void ImportInterferenceTest::rowsRemovedBehindTheImport()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(QString, removed);
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        QSKIP("the sqlite3 program is not installed");
+    Fixture f;
+    QVERIFY(f.setUp(QStringLiteral("1"), 100));
+    constexpr int groups = 20;
+    QVERIFY(f.writeIndex(groupedIndex(groups, 1000)));
+    QVERIFY(f.writeSettings());
+
+    RecordingScreen screen;
+    ImportDriver driver(f.runtime, f.config, screen);
+    driver.setTickBudget(0); // one step a tick
+    driver.openForm();
+    driver.openPage();
+    for (int tick = 0; tick < 30; ++tick)
+        driver.tick();
+    // The step after half a second of work commits, and the next one has
+    // not begun: the tables are free for another program.
+    QTest::qWait(int(ImportSession::defaultCommitIntervalMs) + 100);
+    driver.tick();
+    QVERIFY(!driver.isClosed());
+    for (const QString &table : {QStringLiteral("FILES.DB"), QStringLiteral("CTGRY.DB")}) {
+        Database probe;
+        QVERIFY(probe.open(f.cica() + "/" + table, SQLITE_OPEN_READWRITE));
+        QVERIFY2(probe.exec("BEGIN IMMEDIATE"), "the import's transaction is still open");
+        QVERIFY(probe.exec("ROLLBACK"));
+    }
+    // Categories stored, the last of them still being filled.
+    const qint64 stored = f.categoryCount();
+    QVERIFY(stored > 1 && stored < groups);
+    for (qsizetype i = 0; i + 1 < sql.size(); i += 2) {
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {f.cica() + "/" + sql[i], sql[i + 1]});
+        QVERIFY(other.waitForFinished(30000));
+        QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    }
+
+    // The index is read to its end, but the catalogue does not hold it.
+    const qint64 gone = removed == "files" || removed == "none" ? 0 : stored;
+    const qint64 emptied = removed == "files" ? stored - 1 : 0;
+    if (removed == "none")
+        f.expect({success});
+    else
+        f.expect({stopBox("ERROR", QStringLiteral("While this import ran, another program removed rows of "
+                                                  "CICA/Windows from the catalogue in '%cica': of the %1 "
+                                                  "categories the import stored, %2 are gone and %3 have lost "
+                                                  "their files (the first: \"Group 000 \"). The catalogue does "
+                                                  "not hold the whole index; import again to complete it.")
+                                       .arg(groups)
+                                       .arg(gone)
+                                       .arg(emptied)),
+                  aborted});
+    for (int ticks = 0; ticks < 10000 && !driver.isClosed(); ++ticks)
+        driver.tick();
+    QVERIFY(driver.isClosed());
+    f.rt.dialogs.verifyDone();
+    QCOMPARE(driver.state().RECORDSREAD, groups * 1002);
     f.verifyStamped();
 }
 

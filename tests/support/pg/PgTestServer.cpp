@@ -312,6 +312,12 @@ bool PgTestServer::stop()
     return server_->state() == QProcess::NotRunning;
 }
 
+QString PgTestServer::logText() const
+{
+    QFile log(dir_.filePath(QStringLiteral("server.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
 QString PgTestServer::logTail() const
 {
     QFile log(dir_.filePath(QStringLiteral("server.log")));

@@ -36,6 +36,8 @@ public:
     bool isRunning() const;
     // Why the cluster could not be made or started, with the server's log.
     QString errorText() const { return error_; }
+    // What the server has logged so far (its errors among it).
+    QString logText() const;
 
     // A libpq connection string for the cluster's socket.
     QString connectionString(const QString &databaseName = database,
