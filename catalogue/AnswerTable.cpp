@@ -1,6 +1,8 @@
 #include "AnswerTable.h"
 
+#include "DatabaseFiles.h"
 #include "FileTable.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +66,13 @@ bool AnswerTable::attach(const char *mode)
         lastError_ = QStringLiteral("no :priv: directory is configured");
         return false;
     }
+    if (const QString odd = databaseFileProblem(file); !odd.isEmpty()) {
+        lastError_ = odd;
+        return false;
+    }
     const QByteArray uri =
         QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toUtf8() + "?mode=" + mode;
-    Statement attach = cat_.database().prepare("ATTACH DATABASE ?1 AS answer");
-    attach.bind(1, uri);
-    if (!attach.run()) {
+    if (!cat_.database().attach(uri, "answer")) {
         lastError_ = QStringLiteral("%1: %2").arg(file, cat_.database().errorText());
         return false;
     }
@@ -106,8 +110,9 @@ bool AnswerTable::remove()
         const QFileInfo info(name);
         if (!info.exists() && !info.isSymLink())
             continue;
-        if (info.isDir()) {
-            lastError_ = QStringLiteral("%1: this is a folder, not an answer table").arg(name);
+        // Whatever stands there instead is someone else's.
+        if (const QString odd = notRegularFile(name); !odd.isEmpty()) {
+            lastError_ = odd;
             return false;
         }
         QFile f(name);
@@ -229,7 +234,7 @@ bool AnswerTable::open()
         return false;
     }
     const QString file = path();
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
         lastError_ = QStringLiteral("%1: there is no answer table").arg(file);
         return false;
     }
