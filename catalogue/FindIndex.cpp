@@ -1,6 +1,5 @@
 #include "FindIndex.h"
 
-#include "DatabaseFiles.h"
 #include "FileTable.h"
 
 #include <QCoreApplication>
@@ -74,9 +73,11 @@ QString FindIndex::path(const Aliases &aliases)
 
 bool FindIndex::attach(Database &db, const QString &file, bool write, QString *error)
 {
-    if (const QString odd = databaseFileProblem(file); !odd.isEmpty()) {
+    // Also what it leaves in errorCode() tells no damaged index, which
+    // would be removed and made anew.
+    if (db.refuses(file)) {
         if (error)
-            *error = odd;
+            *error = db.errorText();
         return false;
     }
     if (write && !QFileInfo::exists(file) && !create(file, error))

@@ -1,7 +1,6 @@
 #include "FindIndexSync.h"
 
 #include "Catalogue.h"
-#include "DatabaseFiles.h"
 #include "FindPartWriter.h"
 
 #include <QFileInfo>
@@ -71,8 +70,8 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
         *error = QStringLiteral("%1: the file does not exist.").arg(tables);
         return false;
     }
-    if (const QString odd = databaseFileProblem(tables); !odd.isEmpty()) {
-        *error = odd;
+    if (db.refuses(tables)) {
+        *error = db.errorText();
         return false;
     }
     bool readable =

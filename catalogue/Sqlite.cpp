@@ -126,7 +126,7 @@ Database &Database::operator=(Database &&other) noexcept
     return *this;
 }
 
-bool Database::refused(const QString &nameOrUri)
+bool Database::refuses(const QString &nameOrUri)
 {
     refusal_ = databaseFileProblem(databaseFileOf(nameOrUri));
     return !refusal_.isEmpty();
@@ -136,7 +136,7 @@ bool Database::open(const QString &path, int flags)
 {
     close();
     guardDatabaseOpens();
-    if (refused(path))
+    if (refuses(path))
         return false;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
         return false; // errorText() still tells why until close()
@@ -156,7 +156,7 @@ void Database::close()
 
 bool Database::attach(const QByteArray &nameOrUri, const QByteArray &schema)
 {
-    if (refused(QString::fromUtf8(nameOrUri)))
+    if (refuses(QString::fromUtf8(nameOrUri)))
         return false;
     Statement statement = prepare("ATTACH DATABASE ?1 AS ?2");
     statement.bind(1, nameOrUri).bind(2, schema);

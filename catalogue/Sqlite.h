@@ -64,6 +64,9 @@ public:
     bool open(const QString &path, int flags);
     // ATTACH DATABASE `nameOrUri` AS `schema`, refused as open() refuses.
     bool attach(const QByteArray &nameOrUri, const QByteArray &schema);
+    // True when open() and attach() would refuse the file; errorText() then
+    // says why, and errorCode() is SQLITE_CANTOPEN, until the next call.
+    bool refuses(const QString &nameOrUri);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -80,7 +83,6 @@ private:
     // Why the last open() or attach() was refused; kept until the next call
     // that talks to SQLite.
     mutable QString refusal_;
-    bool refused(const QString &nameOrUri);
 };
 
 // Every row the statement gives, each read by `read`; nullopt when a step
