@@ -106,15 +106,18 @@ bool AnswerTable::remove()
     QStringList names{file};
     for (const char *suffix : leftovers)
         names << file + QLatin1String(suffix);
+    // Whatever stands in the place of one of them is someone else's, and
+    // the others stay with it.
     for (const QString &name : names) {
-        const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink())
-            continue;
-        // Whatever stands there instead is someone else's.
         if (const QString odd = notRegularFile(name); !odd.isEmpty()) {
             lastError_ = odd;
             return false;
         }
+    }
+    for (const QString &name : names) {
+        const QFileInfo info(name);
+        if (!info.exists() && !info.isSymLink())
+            continue;
         QFile f(name);
         if (!f.remove()) {
             lastError_ = QStringLiteral("%1: %2").arg(name, f.errorString());

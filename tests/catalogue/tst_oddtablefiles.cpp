@@ -77,9 +77,11 @@ QString refusal(Filled &fx, const QString &name)
         if (answer.open())
             return "<the answer opened>";
         const QString reading = answer.lastError();
-        // Never removed as if it were an old answer.
+        // Never removed as if it were an old answer, nor the answer beside it.
         if (answer.remove() || answer.lastError() != reading)
             return "<removing said: " + answer.lastError() + ">";
+        if (name != "TARNSET.DB" && !QFileInfo(answer.path()).isFile())
+            return "<the answer table was removed>";
         return reading;
     }
     return cat.open(tableOf(name)) ? "<the table opened>" : cat.lastError();
