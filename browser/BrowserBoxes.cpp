@@ -58,10 +58,12 @@ void BrowserBoxes::ftpNotStarted() const
                                         "installed?  Is it in your DOS search Path?"));
 }
 
-void BrowserBoxes::oldAnswerNotDeleted(const QString &answerPath) const
+void BrowserBoxes::oldAnswerNotDeleted(const QString &answerPath, const QString &why) const
 {
-    dialogs_.stop(reportErrorTitle,
-                  QStringLiteral("Unable to delete the old answer table %1.").arg(answerPath));
+    QString text = QStringLiteral("Unable to delete the old answer table %1.").arg(answerPath);
+    if (!why.isEmpty())
+        text += QStringLiteral("\n\n") + why;
+    dialogs_.stop(reportErrorTitle, text);
 }
 
 void BrowserBoxes::answerNotWritten(const QString &answerPath) const

@@ -25,7 +25,8 @@ public:
     void ftpNotStarted() const;
 
     // The report command and its window.
-    void oldAnswerNotDeleted(const QString &answerPath) const;
+    // `why`, when given, follows after a blank line.
+    void oldAnswerNotDeleted(const QString &answerPath, const QString &why = {}) const;
     void answerNotWritten(const QString &answerPath) const;
     void answerNotRead(const QString &answerPath) const;
     void noRecordsSelected() const;

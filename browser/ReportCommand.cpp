@@ -52,7 +52,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
     if (!answer_.remove()) {
         // Going on could show the answer of an earlier report.
         waiting.release();
-        boxes_.oldAnswerNotDeleted(answerPath);
+        boxes_.oldAnswerNotDeleted(answerPath, answer_.lastError());
         finish(browserWindow, {});
         return;
     }

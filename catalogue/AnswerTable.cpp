@@ -1,6 +1,8 @@
 #include "AnswerTable.h"
 
+#include "DatabaseFiles.h"
 #include "FileTable.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +66,13 @@ bool AnswerTable::attach(const char *mode)
         lastError_ = QStringLiteral("no :priv: directory is configured");
         return false;
     }
+    if (const QString odd = databaseFileProblem(file); !odd.isEmpty()) {
+        lastError_ = odd;
+        return false;
+    }
     const QByteArray uri =
         QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toUtf8() + "?mode=" + mode;
-    Statement attach = cat_.database().prepare("ATTACH DATABASE ?1 AS answer");
-    attach.bind(1, uri);
-    if (!attach.run()) {
+    if (!cat_.database().attach(uri, "answer")) {
         lastError_ = QStringLiteral("%1: %2").arg(file, cat_.database().errorText());
         return false;
     }
@@ -102,14 +106,18 @@ bool AnswerTable::remove()
     QStringList names{file};
     for (const char *suffix : leftovers)
         names << file + QLatin1String(suffix);
+    // Whatever stands in the place of one of them is someone else's, and
+    // the others stay with it.
+    for (const QString &name : names) {
+        if (const QString odd = notRegularFile(name); !odd.isEmpty()) {
+            lastError_ = odd;
+            return false;
+        }
+    }
     for (const QString &name : names) {
         const QFileInfo info(name);
         if (!info.exists() && !info.isSymLink())
             continue;
-        if (info.isDir()) {
-            lastError_ = QStringLiteral("%1: this is a folder, not an answer table").arg(name);
-            return false;
-        }
         QFile f(name);
         if (!f.remove()) {
             lastError_ = QStringLiteral("%1: %2").arg(name, f.errorString());
@@ -229,7 +237,7 @@ bool AnswerTable::open()
         return false;
     }
     const QString file = path();
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
         lastError_ = QStringLiteral("%1: there is no answer table").arg(file);
         return false;
     }

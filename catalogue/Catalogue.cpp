@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "BackgroundCheckpointer.h"
+#include "DatabaseFiles.h"
 #include "FileBlocks.h"
 #include "FileLookupQueue.h"
 #include "FolderAccess.h"
@@ -232,8 +233,13 @@ bool Catalogue::open(Table table)
     const QFileInfo info(file);
     if (!info.exists())
         return fail(QStringLiteral("the file does not exist"));
-    if (!info.isFile())
-        return fail(QStringLiteral("this is not a file"));
+    // Says which file, the table's or one beside it, it is.
+    const auto refuse = [&](const QString &odd) {
+        lastError_ = odd;
+        return false;
+    };
+    if (const QString odd = databaseFileProblem(file); !odd.isEmpty())
+        return refuse(odd);
     if (!info.isReadable())
         return fail(QStringLiteral("the file cannot be read"));
 
@@ -242,8 +248,11 @@ bool Catalogue::open(Table table)
     const qint64 walSize = sizeOf(file + QStringLiteral("-wal"));
     const bool shm = QFileInfo::exists(file + QStringLiteral("-shm"));
     if (const QString wrong = checkTable(table, file, wal && walSize <= 0, access.writable);
-        !wrong.isEmpty())
+        !wrong.isEmpty()) {
+        if (const QString odd = databaseFileProblem(file); !odd.isEmpty())
+            return refuse(odd); // put there since the look above
         return fail(wrong);
+    }
 
     // Where this user may not write, nothing is: the table is read as it is.
     QByteArray uri;
@@ -259,9 +268,9 @@ bool Catalogue::open(Table table)
                         .arg(access.reason));
 
     const QByteArray schema = tableSchemaName(table);
-    Statement attach = db_.prepare("ATTACH DATABASE ?1 AS ?2");
-    attach.bind(1, uri).bind(2, schema);
-    if (!attach.run()) {
+    if (!db_.attach(uri, schema)) {
+        if (const QString odd = databaseFileProblem(file); !odd.isEmpty())
+            return refuse(odd);
         const QString why = problemText(db_.errorCode());
         return fail(why.isEmpty() ? db_.errorText() : why);
     }
@@ -273,6 +282,7 @@ bool Catalogue::open(Table table)
     Statement look = db_.prepare(probe.constData());
     int rc = look.valid() ? look.step() : db_.errorCode();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString odd = databaseFileProblem(file);
         QString why = problemText(db_.errorCode());
         if (why.isEmpty())
             why = QStringLiteral("the file holds no valid %1 table (%2)")
@@ -280,7 +290,7 @@ bool Catalogue::open(Table table)
         look = Statement();
         Statement detach = db_.prepare("DETACH DATABASE ?1");
         detach.bind(1, schema).run();
-        return fail(why);
+        return odd.isEmpty() ? fail(why) : refuse(odd);
     }
     look = Statement();
     if (access.writable && access.network && wal)
@@ -297,9 +307,7 @@ bool Catalogue::open(Table table)
 
 bool Catalogue::attachUnchecked(Table table, const QString &file)
 {
-    Statement attach = db_.prepare("ATTACH DATABASE ?1 AS ?2");
-    attach.bind(1, existingFileUri(file)).bind(2, QByteArray(tableSchemaName(table)));
-    if (!attach.run()) {
+    if (!db_.attach(existingFileUri(file), tableSchemaName(table))) {
         lastError_ = QStringLiteral("%1: %2").arg(file, db_.errorText());
         return false;
     }

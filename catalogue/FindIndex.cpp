@@ -73,6 +73,13 @@ QString FindIndex::path(const Aliases &aliases)
 
 bool FindIndex::attach(Database &db, const QString &file, bool write, QString *error)
 {
+    // Also what it leaves in errorCode() tells no damaged index, which
+    // would be removed and made anew.
+    if (db.refuses(file)) {
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
     if (write && !QFileInfo::exists(file) && !create(file, error))
         return false;
     if (!write && !QFileInfo::exists(file)) {
@@ -80,9 +87,7 @@ bool FindIndex::attach(Database &db, const QString &file, bool write, QString *e
             *error = QStringLiteral("%1: the catalogue has no index yet.").arg(file);
         return false;
     }
-    Statement attach = db.prepare("ATTACH DATABASE ?1 AS find");
-    attach.bind(1, uri(file, write ? "rw" : "ro"));
-    bool attached = attach.run();
+    bool attached = db.attach(uri(file, write ? "rw" : "ro"), "find");
     if (attached && !write) {
         // WAL wants to write its shared memory even to read; in a folder
         // that cannot be written the file is read as it stands, which there
@@ -93,8 +98,7 @@ bool FindIndex::attach(Database &db, const QString &file, bool write, QString *e
         const int code = (rc == SQLITE_ROW ? SQLITE_OK : db.errorCode()) & 0xff;
         if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) {
             detach(db);
-            attach.bind(1, uri(file, "ro") + "&immutable=1");
-            attached = attach.run();
+            attached = db.attach(uri(file, "ro") + "&immutable=1", "find");
         }
     }
     if (!attached) {

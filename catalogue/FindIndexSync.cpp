@@ -66,13 +66,16 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
     // of the full-text tables: 64 MB of cache each, instead of 2.
     db.exec("PRAGMA temp.cache_size = -65536");
     const QString tables = Catalogue(aliases).path(Table::Files);
-    if (!QFileInfo(tables).isFile()) {
+    if (!QFileInfo::exists(tables)) {
         *error = QStringLiteral("%1: the file does not exist.").arg(tables);
         return false;
     }
-    Statement attach = db.prepare("ATTACH DATABASE ?1 AS files");
-    attach.bind(1, QUrl::fromLocalFile(tables).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro");
-    bool readable = attach.run();
+    if (db.refuses(tables)) {
+        *error = db.errorText();
+        return false;
+    }
+    bool readable =
+        db.attach(QUrl::fromLocalFile(tables).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro", "files");
     Statement probe;
     if (readable) {
         probe = db.prepare("SELECT 1 FROM files.FILES LIMIT 0");

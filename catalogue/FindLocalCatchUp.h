@@ -35,6 +35,7 @@ private:
     Aliases aliases_;
     QString file_;
     int lockFd_ = -1;
+    QString lockProblem_; // what stands where the lock file belongs
     Database db_;
     FindIndexSync sync_{db_};
 };

@@ -2,7 +2,9 @@
 
 #include "RegularFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tarnwick {
@@ -171,6 +173,20 @@ QByteArray IniText::bytes() const
     return out;
 }
 
+std::optional<int> IniText::foreignLine() const
+{
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const QByteArray &text = lines_[i].text;
+        const QByteArray t = text.trimmed();
+        if (t.isEmpty() || t.startsWith(';') || t.startsWith('#') || sectionOf(text))
+            continue;
+        if (const auto key = keyOf(text); key && !key->isEmpty())
+            continue;
+        return int(i + 1);
+    }
+    return std::nullopt;
+}
+
 std::optional<IniText> readIniFile(const QString &fileName, QString *error)
 {
     QFile file(fileName);
@@ -186,12 +202,49 @@ std::optional<IniText> readIniFile(const QString &fileName, QString *error)
     return IniText(file.readAll());
 }
 
+namespace {
+// "" unless `fileName` is a link that leads out of its own folder.
+QString linkOutOfFolder(const QString &fileName)
+{
+    const QFileInfo link(fileName);
+    if (!link.isSymLink())
+        return {};
+    // All links of a chain followed where it ends in a file; else the name
+    // the file would be made under.
+    QString target = link.canonicalFilePath();
+    if (target.isEmpty()) {
+        const QFileInfo made(link.symLinkTarget());
+        const QString where = QDir(made.absolutePath()).canonicalPath();
+        target = where.isEmpty() ? made.absoluteFilePath() : where + QLatin1Char('/') + made.fileName();
+    }
+    const QString folder = QDir(link.absolutePath()).canonicalPath();
+    if (!folder.isEmpty() && target.startsWith(folder + QLatin1Char('/')))
+        return {};
+    return QStringLiteral("%1 is a link to %2, outside the folder %3, and no file is written "
+                          "through such a link.")
+        .arg(fileName, target, link.absolutePath());
+}
+} // namespace
+
+QString iniWriteProblem(const QString &fileName, const IniText &text)
+{
+    if (QString odd = notRegularFile(fileName); !odd.isEmpty())
+        return odd;
+    if (QString link = linkOutOfFolder(fileName); !link.isEmpty())
+        return link;
+    if (const std::optional<int> line = text.foreignLine())
+        return QStringLiteral("%1 is not an INI file (line %2 is neither a [section], a key=value "
+                              "line nor a comment), and nothing is added to it.")
+            .arg(fileName)
+            .arg(*line);
+    return {};
+}
+
 bool writeIniFile(const QString &fileName, const IniText &text, QString *error)
 {
-    const QString odd = notRegularFile(fileName);
-    if (!odd.isEmpty()) {
+    if (const QString problem = iniWriteProblem(fileName, text); !problem.isEmpty()) {
         if (error)
-            *error = odd;
+            *error = problem;
         return false;
     }
     const QByteArray out = text.bytes();

@@ -30,6 +30,12 @@ public:
 
     QByteArray bytes() const;
 
+    // The number (from 1) of the first line that is none of what an INI file
+    // holds: blank, a comment, a [section] or a key=value line. A file with
+    // one is some other kind of file (a link may lead anywhere), and keys
+    // added to it would damage it.
+    std::optional<int> foreignLine() const;
+
 private:
     struct Line {
         QByteArray text;
@@ -45,17 +51,22 @@ private:
 // gives nullopt with `error` saying why.
 std::optional<IniText> readIniFile(const QString &fileName, QString *error = nullptr);
 
-// Replaces the file's contents once the new text is wholly on disk (a link is
-// followed). Never creates the file's directory, never replaces a FIFO,
-// socket, device or folder.
+// Replaces the file's contents once the new text is wholly on disk. A link
+// is followed only to a file within the link's own folder (or below it): one
+// that leads out of it is left alone, as is a text with a foreign line.
+// Never creates the file's directory, never replaces a FIFO, socket, device
+// or folder.
 bool writeIniFile(const QString &fileName, const IniText &text, QString *error = nullptr);
+
+// Why writeIniFile would refuse to write `text` to the file, "" when it would not.
+QString iniWriteProblem(const QString &fileName, const IniText &text);
 
 // The key's value, or "" when the file, the section or the key does not exist.
 QString readIniKey(const QString &fileName, const QString &section, const QString &key);
 
 // Creates the file (never its directory), adds the section or key when
 // missing, replaces the value, leaves every other line as it was. False when
-// the file cannot be written.
+// the file cannot be written, or may not be (see writeIniFile).
 bool writeIniKey(const QString &fileName, const QString &section, const QString &key,
                  const QString &value);
 

@@ -1,5 +1,7 @@
 #include "Sqlite.h"
 
+#include "DatabaseFiles.h"
+
 #include <QUrl>
 
 #include <atomic>
@@ -119,13 +121,23 @@ Database &Database::operator=(Database &&other) noexcept
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        refusal_ = std::move(other.refusal_);
     }
     return *this;
+}
+
+bool Database::refuses(const QString &nameOrUri)
+{
+    refusal_ = databaseFileProblem(databaseFileOf(nameOrUri));
+    return !refusal_.isEmpty();
 }
 
 bool Database::open(const QString &path, int flags)
 {
     close();
+    guardDatabaseOpens();
+    if (refuses(path))
+        return false;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
         return false; // errorText() still tells why until close()
     }
@@ -142,23 +154,44 @@ void Database::close()
     }
 }
 
+bool Database::attach(const QByteArray &nameOrUri, const QByteArray &schema)
+{
+    if (refuses(QString::fromUtf8(nameOrUri)))
+        return false;
+    Statement statement = prepare("ATTACH DATABASE ?1 AS ?2");
+    statement.bind(1, nameOrUri).bind(2, schema);
+    return statement.run();
+}
+
 bool Database::exec(const char *sql)
 {
+    refusal_.clear();
     return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 Statement Database::prepare(const char *sql) const
 {
+    refusal_.clear();
     return Statement(db_, sql);
 }
 
 QString Database::errorText() const
 {
-    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no database connection");
+    if (!refusal_.isEmpty())
+        return refusal_;
+    if (!db_)
+        return QStringLiteral("no database connection");
+    // The guard's refusal of a file opened on the way names it; SQLite's
+    // own text would not.
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_CANTOPEN && !lastRefusedOpen().isEmpty())
+        return lastRefusedOpen();
+    return QString::fromUtf8(sqlite3_errmsg(db_));
 }
 
 int Database::errorCode() const
 {
+    if (!refusal_.isEmpty())
+        return SQLITE_CANTOPEN;
     return db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
 }
 

@@ -52,13 +52,21 @@ class Database {
 public:
     Database() = default;
     ~Database();
-    Database(Database &&other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Database(Database &&other) noexcept
+        : db_(std::exchange(other.db_, nullptr)), refusal_(std::move(other.refusal_)) {}
     Database &operator=(Database &&other) noexcept;
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     // Opens (flags as for sqlite3_open_v2) with the busy timeout (see below).
+    // A path or "file:" URI whose file or side files are no regular files is
+    // refused before SQLite sees it (see DatabaseFiles.h); errorText() names it.
     bool open(const QString &path, int flags);
+    // ATTACH DATABASE `nameOrUri` AS `schema`, refused as open() refuses.
+    bool attach(const QByteArray &nameOrUri, const QByteArray &schema);
+    // True when open() and attach() would refuse the file; errorText() then
+    // says why, and errorCode() is SQLITE_CANTOPEN, until the next call.
+    bool refuses(const QString &nameOrUri);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -72,6 +80,9 @@ public:
 
 private:
     sqlite3 *db_ = nullptr;
+    // Why the last open() or attach() was refused; kept until the next call
+    // that talks to SQLite.
+    mutable QString refusal_;
 };
 
 // Every row the statement gives, each read by `read`; nullopt when a step

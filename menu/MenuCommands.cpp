@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
+#include "catalogue/IniFile.h"
 #include "catalogue/RegularFile.h"
 #include "importer/ImportLock.h"
 #include "shared/Settings.h"
@@ -51,9 +52,15 @@ void MenuCommands::open(const QString &startupProblems)
 
 void MenuCommands::close()
 {
+    // A link goes, never what it leads to; a file that reads as no settings
+    // under that name is someone else's.
     const QString settings = config_.aliases.settingsFile();
-    if (!settings.isEmpty() && QFileInfo(settings).isFile())
-        QFile::remove(settings);
+    const QFileInfo info(settings);
+    if (!settings.isEmpty() && info.isFile()) {
+        const std::optional<IniText> ini = readIniFile(settings);
+        if (info.isSymLink() || (ini && !ini->foreignLine()))
+            QFile::remove(settings);
+    }
     QString problem;
     if (choice_.storeChoice(&problem) == SourceChoice::Store::NotWritable)
         rt_.dialogs.stop(readOnlyTitle,
@@ -145,8 +152,12 @@ void MenuCommands::viewResources()
 void MenuCommands::reportWriteError(const QString &description)
 {
     // Say why when it is not the :priv: folder: a FIFO or the like in the
-    // file's place, or a line break the file cannot hold.
-    QString why = notRegularFile(config_.aliases.settingsFile());
+    // file's place, a link out of the folder, a file that is no INI file, or
+    // a line break the file cannot hold.
+    const QString settings = config_.aliases.settingsFile();
+    QString why;
+    if (const std::optional<IniText> ini = readIniFile(settings, &why))
+        why = iniWriteProblem(settings, *ini);
     const auto hasLineBreak = [](const QString &text) {
         return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     };

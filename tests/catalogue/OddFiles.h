@@ -6,7 +6,11 @@
 #include <QString>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -88,6 +92,39 @@ inline bool unchanged(Kind kind, const QString &path)
     }
     return false;
 }
+
+// Ends the test program with a failure when the scope it guards has not
+// ended within `seconds`: a FIFO opened for reading waits for a writer for
+// ever, and so would the test, up to CTest's much later timeout.
+class Deadline {
+public:
+    explicit Deadline(const QString &what, int seconds = 30)
+        : what_(what.toLocal8Bit()), watcher_([this, seconds] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return over_; }))
+                  qFatal("FAIL! %s still waits after %d s", what_.constData(), seconds);
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        watcher_.join();
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+private:
+    QByteArray what_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread watcher_; // last: starts once the rest is made
+};
 
 } // namespace oddfiles
 

@@ -123,7 +123,7 @@ void CatalogueTest::openReportsWhatIsWrong_data()
     QTest::addColumn<QByteArray>("content"); // "" = no file, "dir" = a directory
     QTest::addColumn<QString>("problem");
     QTest::newRow("missing") << QByteArray() << "does not exist";
-    QTest::newRow("directory") << QByteArray("dir") << "not a file";
+    QTest::newRow("directory") << QByteArray("dir") << "is a folder, not a regular file";
     QTest::newRow("not a database") << QByteArray(4096, 'x') << "not a database";
     QTest::newRow("empty file") << QByteArray("empty") << "holds no valid FILES table";
 }

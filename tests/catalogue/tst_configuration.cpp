@@ -59,7 +59,22 @@ private slots:
     void unwritableFolderIsReported();
     void catalogueServerNeverKeepsAPassword_data();
     void catalogueServerNeverKeepsAPassword();
+    void settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder_data();
+    void settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder();
+    void linkWithinTheFolderToAnIniFileIsWrittenThrough_data();
+    void linkWithinTheFolderToAnIniFileIsWrittenThrough();
 };
+
+namespace {
+// What /etc/passwd looks like: no line of it is an INI file's.
+const QByteArray passwdLike = "root:x:0:0:root:/root:/bin/bash\n"
+                              "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+                              "anna:x:1000:1000:Anna,,,:/home/anna:/bin/bash\n";
+const QString notWritten = "The configuration file @ini could not be written.\n";
+const QString linkOut = notWritten + "@ini is a link to @target, outside the folder @folder, and no file is written through such a link.";
+const QString notIni = notWritten + "@ini is not an INI file (line %1 is neither a [section], a key=value line nor a comment), "
+                       "and nothing is added to it.";
+} // namespace
 
 void ConfigurationTest::valuesAreReadAsWritten_data()
 {
@@ -335,6 +350,95 @@ void ConfigurationTest::unwritableFolderIsReported()
     QCOMPARE(error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(readAll(fx.path("home/.config/tarnwick")), QByteArray("not a folder"));
+}
+
+void ConfigurationTest::settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder_data()
+{
+    // Paths under the test folder; the configuration folder is
+    // home/.config/tarnwick. "link": where tarnwick.ini leads, "" when it is
+    // no link; "via": a link in the folder that tarnwick.ini leads through.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QByteArray>("content"); // of the file the link leads to, or of tarnwick.ini; null: none
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("cica"); // under the test folder, "" for the default
+
+    const QString in = "home/.config/tarnwick/";
+    QTest::newRow("link out of the folder to a copy of passwd")
+        << "etc/passwd" << "" << passwdLike << linkOut << "";
+    QTest::newRow("link out of the folder to an INI file")
+        << "dotfiles/tarnwick.ini" << "" << QByteArray("[Aliases]\ncica=@/c\n") << linkOut << "c";
+    QTest::newRow("link out of the folder to no file yet")
+        << "dotfiles/tarnwick.ini" << "" << QByteArray()
+        << "The configuration file cannot be read, so the defaults are used.\n@ini: No such file or directory"
+        << "";
+    QTest::newRow("link in the folder, then out of it")
+        << "etc/passwd" << in + "inner.ini" << passwdLike << linkOut << "";
+    QTest::newRow("link in the folder to a copy of passwd")
+        << in + "passwd" << "" << passwdLike << notIni.arg(1) << "";
+    QTest::newRow("a copy of passwd itself") << "" << "" << passwdLike << notIni.arg(1) << "";
+    QTest::newRow("one line no setting")
+        << "" << "" << QByteArray("[Aliases]\ncica=@/c\n; a comment\n\nthis line is none\n") << notIni.arg(5)
+        << "c";
+    QTest::newRow("a key without a name") << "" << "" << QByteArray("[Aliases]\ncica=@/c\n = x\n")
+                                          << notIni.arg(3) << "c";
+}
+
+void ConfigurationTest::settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, via);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QFETCH(QString, cica);
+    Fixture fx;
+    const QString folder = QFileInfo(fx.ini).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    content.replace("@", fx.dir.path().toUtf8());
+    const QString target = link.isEmpty() ? fx.ini : fx.path(link);
+    if (!content.isNull())
+        QVERIFY(writeFile(target, content));
+    if (!via.isEmpty()) {
+        QVERIFY(QFile::link(target, fx.path(via)));
+        QVERIFY(QFile::link(fx.path(via), fx.ini));
+    } else if (!link.isEmpty()) {
+        QVERIFY(QFile::link(target, fx.ini));
+    }
+    QString said;
+    const Configuration config = loadConfiguration(fx.ini, &said);
+    QCOMPARE(said, error.replace("@ini", fx.ini).replace("@target", target).replace("@folder", folder));
+    // Left byte for byte as it was, or not made; the link stays a link.
+    QCOMPARE(readAll(target), content);
+    QCOMPARE(QFileInfo::exists(target), !content.isNull());
+    QCOMPARE(QFileInfo(fx.ini).isSymLink(), !link.isEmpty());
+    // What could be read is used, the defaults for the rest.
+    QCOMPARE(config.aliases.cica(), cica.isEmpty() ? fx.defaultCica() : fx.path(cica));
+    QCOMPARE(config.aliases.priv(), fx.defaultPriv());
+    QCOMPARE(config.ftpProgram, QString("ws_ftp"));
+}
+
+void ConfigurationTest::linkWithinTheFolderToAnIniFileIsWrittenThrough_data()
+{
+    QTest::addColumn<QString>("target"); // in the configuration folder
+    QTest::newRow("beside it") << "shared.ini";
+    QTest::newRow("in a folder below") << "profiles/home.ini";
+}
+
+void ConfigurationTest::linkWithinTheFolderToAnIniFileIsWrittenThrough()
+{
+    QFETCH(QString, target);
+    Fixture fx;
+    const QString file = QFileInfo(fx.ini).absolutePath() + "/" + target;
+    const QByteArray before = "# mine\n[Aliases]\ncica=" + fx.path("c").toUtf8() + "\n";
+    QVERIFY(writeFile(file, before));
+    QVERIFY(QFile::link(file, fx.ini));
+    QString error = "stale";
+    const Configuration config = loadConfiguration(fx.ini, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(config.aliases.cica(), fx.path("c"));
+    QVERIFY(QFileInfo(fx.ini).isSymLink());
+    QCOMPARE(readAll(file), before + "priv=" + fx.defaultPriv().toUtf8()
+                                + "\n\n[Import]\narchiveHost=ftp.cica.indiana.edu\n\n[Programs]\nftp=ws_ftp\nviewer=\n");
 }
 
 QTEST_GUILESS_MAIN(ConfigurationTest)

@@ -3,6 +3,8 @@
 #include "MenuCommandsFixture.h"
 #include "tests/catalogue/OddFiles.h"
 
+#include "catalogue/Configuration.h"
+
 using namespace menutest;
 
 class MenuFilesTest : public QObject {
@@ -19,7 +21,14 @@ private slots:
     void lineBreakInTheSourceIsNamed();
     void oddSettingsFileIsNamed_data();
     void oddSettingsFileIsNamed();
+    void settingsFileThatIsNoIniFileOfTheFolderIsNamed_data();
+    void settingsFileThatIsNoIniFileOfTheFolderIsNamed();
+    void configurationThatTakesNoDefaultsIsNamedAtTheStart();
 };
+
+namespace {
+const QByteArray passwdLike = "root:x:0:0:root:/root:/bin/bash\nanna:x:1000:1000:Anna,,,:/home/anna:/bin/bash\n";
+}
 
 void MenuFilesTest::oddTransferLogIsNamed_data()
 {
@@ -160,6 +169,55 @@ void MenuFilesTest::oddSettingsFileIsNamed()
     // Closing leaves what is not our settings file alone.
     m.commands.close();
     QVERIFY(oddfiles::unchanged(kind, m.settingsFile()));
+}
+
+void MenuFilesTest::settingsFileThatIsNoIniFileOfTheFolderIsNamed_data()
+{
+    QTest::addColumn<bool>("link"); // to a file outside :priv:, or the file itself
+    QTest::newRow("link out of :priv: to a copy of passwd") << true;
+    QTest::newRow("a copy of passwd itself") << false;
+}
+
+void MenuFilesTest::settingsFileThatIsNoIniFileOfTheFolderIsNamed()
+{
+    QFETCH(bool, link);
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString settings = m.settingsFile();
+    const QString passwd = link ? m.dir.filePath("etc/passwd") : settings;
+    QVERIFY(writeFile(passwd, passwdLike));
+    if (link)
+        QVERIFY(QFile::link(passwd, settings));
+    const QString why = link ? settings + " is a link to " + passwd + ", outside the folder " + m.aliases().priv()
+                                   + ", and no file is written through such a link."
+                             : settings + " is not an INI file (line 1 is neither a [section], a key=value line "
+                                          "nor a comment), and nothing is added to it.";
+    runMeetingStop(m, true, "Write Error", writeError + "\n\n" + why);
+    runMeetingStop(m, false, "Write Error", writeError + "\n\n" + why);
+    QVERIFY(m.forms.calls.isEmpty());
+    QCOMPARE(readAll(passwd), passwdLike);
+    // The close takes the link away, never what it leads to.
+    m.commands.close();
+    QCOMPARE(readAll(passwd), passwdLike);
+}
+
+void MenuFilesTest::configurationThatTakesNoDefaultsIsNamedAtTheStart()
+{
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString ini = m.dir.filePath("config/tarnwick.ini");
+    const QString passwd = m.dir.filePath("etc/passwd");
+    QVERIFY(writeFile(passwd, passwdLike));
+    QVERIFY(QDir().mkpath(m.dir.filePath("config")));
+    QVERIFY(QFile::link(passwd, ini));
+    QString problem;
+    loadConfiguration(ini, &problem);
+    m.scripted.dialogs.expectStop("Error!", "The configuration file " + ini + " could not be written.\n" + ini
+                                                + " is a link to " + passwd + ", outside the folder "
+                                                + m.dir.filePath("config") + ", and no file is written through such a link.");
+    m.commands.open(problem);
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(readAll(passwd), passwdLike);
 }
 
 QTEST_MAIN(MenuFilesTest)

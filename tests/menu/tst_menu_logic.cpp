@@ -201,14 +201,14 @@ void MenuLogicTest::importInfoOfUnknownDescriptionShowsNothing()
 void MenuLogicTest::openReportsAnUnreadableSourceTable_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file at all
-    QTest::addColumn<QString>("problem");
-    QTest::newRow("missing") << QByteArray() << "the file does not exist.";
-    QTest::newRow(":cica: missing") << QByteArray("<no cica>") << "the file does not exist.";
+    QTest::addColumn<QString>("problem"); // after the table file's name
+    QTest::newRow("missing") << QByteArray() << ": the file does not exist.";
+    QTest::newRow(":cica: missing") << QByteArray("<no cica>") << ": the file does not exist.";
     QTest::newRow("not a database") << QByteArray("Source Name,Selected\nCICA,Yes\n" + QByteArray(600, 'x'))
-                                    << "the file is not a database.";
+                                    << ": the file is not a database.";
     QTest::newRow("empty file") << QByteArray("")
-                                << "the file holds no valid SOURCE table (no such table: source.SOURCE).";
-    QTest::newRow("directory") << QByteArray("<dir>") << "this is not a file.";
+                                << ": the file holds no valid SOURCE table (no such table: source.SOURCE).";
+    QTest::newRow("directory") << QByteArray("<dir>") << " is a folder, not a regular file.";
 }
 
 void MenuLogicTest::openReportsAnUnreadableSourceTable()
@@ -222,8 +222,7 @@ void MenuLogicTest::openReportsAnUnreadableSourceTable()
         QVERIFY(QDir(m.aliases().cica()).removeRecursively());
     else if (!content.isNull())
         QVERIFY(writeFile(m.sourcePath(), content));
-    m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:source\n\n" + m.sourcePath()
-                                                + ": " + problem);
+    m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:source\n\n" + m.sourcePath() + problem);
     m.commands.open();
     m.scripted.dialogs.verifyDone();
     QVERIFY(m.choice().labels().isEmpty());

@@ -1,6 +1,7 @@
 // The menu's commands on a catalogue they cannot change, and on tables that
 // are not the catalogue's.
 #include "MenuCommandsFixture.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include "catalogue/FolderAccess.h"
 
@@ -50,6 +51,8 @@ private slots:
     void closeOnReadOnlyCatalogue();
     void dataImportNamesATableThatIsNotOne_data();
     void dataImportNamesATableThatIsNotOne();
+    void oddFileBesideATableIsNamedAtOnce_data();
+    void oddFileBesideATableIsNamedAtOnce();
 };
 
 void MenuStorageTest::readOnlyCatalogueRefusesChanges_data()
@@ -177,6 +180,53 @@ void MenuStorageTest::dataImportNamesATableThatIsNotOne()
     m.commands.dataImport();
     m.scripted.dialogs.verifyDone();
     QCOMPARE(m.forms.calls, QStringList({"import"}));
+}
+
+void MenuStorageTest::oddFileBesideATableIsNamedAtOnce_data()
+{
+    QTest::addColumn<QString>("name"); // in :cica:
+    QTest::addColumn<oddfiles::Kind>("kind");
+    const QString kinds[] = {"FIFO", "socket", "folder"};
+    const oddfiles::Kind made[] = {oddfiles::Kind::Fifo, oddfiles::Kind::Socket, oddfiles::Kind::Folder};
+    for (const char *name : {"SOURCE.DB", "SOURCE.DB-journal", "SOURCE.DB-wal", "SOURCE.DB-shm",
+                             "CTGRY.DB-journal", "FILES.DB", "FILES.DB-wal", "FILES.DB-shm"})
+        for (int k = 0; k < 3; ++k)
+            QTest::newRow(qPrintable(kinds[k] + " as " + name)) << QString(name) << made[k];
+}
+
+void MenuStorageTest::oddFileBesideATableIsNamedAtOnce()
+{
+    // SOURCE.DB's at the start, when the menu reads its buttons; CTGRY.DB's
+    // and FILES.DB's when Data Import looks at the tables it is to fill.
+    QFETCH(QString, name);
+    QFETCH(oddfiles::Kind, kind);
+    StoredMenu m;
+    QVERIFY(m.open());
+    const QString path = m.aliases().cica() + "/" + name;
+    const bool kept = QFile::rename(path, path + ".kept");
+    QVERIFY(oddfiles::make(kind, path));
+    const QString odd = oddfiles::notRegular(kind, path);
+    {
+        oddfiles::Deadline deadline(QTest::currentDataTag());
+        if (name.startsWith("SOURCE")) {
+            m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:source\n\n" + odd);
+            m.commands.open();
+            QVERIFY(m.choice().labels().isEmpty());
+        } else {
+            m.scripted.dialogs.expectStop("Error!", "Unable to open file :cica:" + name.section('-', 0, 0).toLower()
+                                                        + "\n\n" + odd);
+            m.commands.dataImport();
+            QVERIFY(m.forms.calls.isEmpty());
+        }
+        m.scripted.dialogs.verifyDone();
+    }
+    QVERIFY(oddfiles::unchanged(kind, path));
+    // Taken away, the menu reads its sources again.
+    QVERIFY(kind == oddfiles::Kind::Folder ? QDir(path).removeRecursively() : QFile::remove(path));
+    QVERIFY(!kept || QFile::rename(path + ".kept", path));
+    m.commands.open();
+    QCOMPARE(m.choice().getInfoSourceText(), QString("SimTel Windows Archive"));
+    QCOMPARE(m.scripted.dialogs.shown().size(), 1);
 }
 
 QTEST_MAIN(MenuStorageTest)

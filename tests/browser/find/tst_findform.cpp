@@ -1,6 +1,8 @@
 #include "tests/catalogue/FindFixture.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include "browser/BrowserForm.h"
+#include "catalogue/FindIndexer.h"
 #include "browser/FileListModel.h"
 #include "browser/FindCommands.h"
 #include "browser/FindForm.h"
@@ -69,6 +71,8 @@ private slots:
     void filtersFromTheKeyboard();
     void statusTexts_data();
     void statusTexts();
+    void oddIndexFileIsNamedAndFindStaysUsable_data();
+    void oddIndexFileIsNamedAndFindStaysUsable();
     void downloadListAndFtpOnAResult();
     void theBrowserOpensItAndShowsTheFile();
     void theSearchPopUpsLastEntryOpensIt();
@@ -212,6 +216,50 @@ void FindFormTest::statusTexts()
     child<QLineEdit>(form, "fromDate")->setText(from);
     form.runSearch();
     QCOMPARE(child<QLabel>(form, "findStatus")->text(), status);
+}
+
+void FindFormTest::oddIndexFileIsNamedAndFindStaysUsable_data()
+{
+    QTest::addColumn<QString>("name"); // in :cica:
+    QTest::addColumn<oddfiles::Kind>("kind");
+    const QString kinds[] = {"FIFO", "socket", "folder"};
+    const oddfiles::Kind made[] = {oddfiles::Kind::Fifo, oddfiles::Kind::Socket, oddfiles::Kind::Folder};
+    for (const char *name : {"tarnwick-find.db", "tarnwick-find.db-wal", "tarnwick-find.db-shm",
+                             "tarnwick-find.db-journal", "tarnwick-find.lock"})
+        for (int k = 0; k < 3; ++k)
+            QTest::newRow(qPrintable(kinds[k] + " as " + name)) << QString(name) << made[k];
+}
+
+void FindFormTest::oddIndexFileIsNamedAndFindStaysUsable()
+{
+    QFETCH(QString, name);
+    QFETCH(oddfiles::Kind, kind);
+    const QString path = fx_->aliases.cica() + "/" + name;
+    const bool kept = QFile::rename(path, path + ".kept");
+    QVERIFY(oddfiles::make(kind, path));
+    const QString odd = oddfiles::notRegular(kind, path);
+    // The lock keeps only the indexer's passes apart: searches go on.
+    const bool searchRefused = name != "tarnwick-find.lock";
+    Runtime rt = scripted_->runtime();
+    FindForm form(rt, config(), nullptr);
+    auto *status = child<QLabel>(form, "findStatus");
+    child<QLineEdit>(form, "findText")->setText("screen");
+    {
+        oddfiles::Deadline deadline(QTest::currentDataTag());
+        FindIndexer indexer(fx_->aliases);
+        indexer.start();
+        QVERIFY(indexer.waitIdle(20000));
+        QCOMPARE(indexer.problem(), odd);
+        form.runSearch();
+    }
+    QCOMPARE(status->text(), searchRefused ? "The search failed: " + odd : QString("2 files found."));
+    QVERIFY(oddfiles::unchanged(kind, path));
+
+    // Taken away, the same window finds again.
+    QVERIFY(kind == oddfiles::Kind::Folder ? QDir(path).removeRecursively() : QFile::remove(path));
+    QVERIFY(!kept || QFile::rename(path + ".kept", path));
+    form.runSearch();
+    QCOMPARE(status->text(), QString("2 files found."));
 }
 
 void FindFormTest::downloadListAndFtpOnAResult()

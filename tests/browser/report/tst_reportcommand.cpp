@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "tests/catalogue/OddFiles.h"
 
 #include "browser/ReportCommand.h"
 #include "browser/ReportOutput.h"
@@ -227,8 +228,12 @@ void ReportCommandTest::unwritablePriv_data()
     // File modes do not stop root, who may run the tests: these stop everyone.
     QTest::newRow(":priv: is a file") << "file" << "Unable to write the answer table %1."
                                       << QStringList{"tone 100 1000"};
-    QTest::newRow("answer table is a folder") << "folder" << "Unable to delete the old answer table %1."
-                                              << QStringList{};
+    // What stands in the answer table's place, or its journal's, is named (%2).
+    for (const char *name : {"TARNSET.DB", "TARNSET.DB-journal"})
+        for (const char *kind : {"folder", "FIFO", "socket"})
+            QTest::newRow(qPrintable("answer table: " + QString(kind) + " as " + name))
+                << QString(kind) + ":" + QString(name) << "Unable to delete the old answer table %1.\n\n%2"
+                << QStringList{};
 }
 
 void ReportCommandTest::unwritablePriv()
@@ -236,20 +241,30 @@ void ReportCommandTest::unwritablePriv()
     QFETCH(QString, kind);
     QFETCH(QString, box);
     QFETCH(QStringList, sounds);
-    const QString priv = f->path("priv-" + kind);
+    const QString priv = f->path("priv-" + kind.section(':', 0, 0));
+    const QString odd = priv + "/" + kind.section(':', 1);
+    const QString what = kind.section(':', 0, 0);
+    const oddfiles::Kind made = what == "FIFO" ? oddfiles::Kind::Fifo
+        : what == "socket"                     ? oddfiles::Kind::Socket
+                                               : oddfiles::Kind::Folder;
     if (kind == "file") {
         QFile file(priv);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else {
-        QVERIFY(QDir().mkpath(priv + "/TARNSET.DB"));
+        QVERIFY(QDir().mkpath(priv));
+        QVERIFY(oddfiles::make(made, odd));
     }
     Configuration config = f->config();
     config.aliases = Aliases(f->cica(), priv);
     Catalogue catalogue(config.aliases);
     const QString answer = QDir::toNativeSeparators(priv + "/TARNSET.DB");
-    scripted->dialogs.expectStop("Report Error", box.arg(answer));
+    scripted->dialogs.expectStop("Report Error", kind == "file" ? box.arg(answer)
+                                                                : box.arg(answer, oddfiles::notRegular(made, odd)));
     ReportCommand command(*runtime, config, catalogue, output);
-    command.run({source, "Games", false, false}, nullptr);
+    {
+        oddfiles::Deadline deadline(QTest::currentDataTag());
+        command.run({source, "Games", false, false}, nullptr);
+    }
     QCOMPARE(scripted->sound.events(), sounds);
     QVERIFY(output.events.isEmpty());
     QCOMPARE(scripted->statusHistory, (QStringList{working, QString()}));
