@@ -14,9 +14,10 @@
 
 namespace tarnwick {
 
-FileColumns::FileColumns(QTableView *view, Widths least) : QObject(view), view_(view), least_(least)
+FileColumns::FileColumns(QTableView *view, Widths least)
+    : QObject(view), view_(view), viewport_(view->viewport()), least_(least)
 {
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fit(); });
     connect(view_->model(), &QAbstractItemModel::modelReset, this, [this] {
         name_ = 0;
@@ -81,7 +82,7 @@ void FileColumns::fit()
 
 bool FileColumns::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport_ && event->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(watched, event);
 }

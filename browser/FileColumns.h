@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QTableView;
+class QWidget;
 
 namespace tarnwick {
 
@@ -36,6 +37,9 @@ private:
     int widestDate() const;
 
     QTableView *view_;
+    // The view's viewport, kept: the view is already half destroyed when its
+    // viewport's last events come in.
+    QWidget *viewport_;
     Widths least_;
     // What the category's rows shown so far needed: widths only grow while
     // one category is shown, so scrolling does not make the columns jump.

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "Schema.h"
+#include "SideFiles.h"
 #include "Transaction.h"
 #include "pg/Pg.h"
 #include "pg/PgSchema.h"
@@ -294,6 +295,11 @@ bool CatalogueCopy::fromServer()
         return fail(QStringLiteral("The catalogue in %1 is not empty: %2 hold%3 rows. Nothing was copied; copy "
                                    "only into a folder whose tables are empty or missing.")
                         .arg(aliases_.cica(), tableList(filled), filled.size() > 1 ? QString() : QStringLiteral("s")));
+    // What a copy stopped half-way left: tables it was building, with their side files.
+    QStringList tableFiles;
+    for (Table t : allTables)
+        tableFiles << tableFileName(t);
+    removeUnfinishedFiles(aliases_.cica(), tableFiles);
     for (Table t : allTables) {
         if (files.isOpen(t))
             continue;

@@ -157,6 +157,15 @@ class CatalogueCopyTest : public QObject {
         return aliases;
     }
 
+    // tarnwick-copy's, with settings of its own.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        return env;
+    }
+
     // The delivered catalogue with `rows` added, and `extraFiles` generated files.
     bool fill(const Aliases &aliases, const Rows &rows, int extraFiles = 0)
     {
@@ -390,16 +399,76 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("CICA"), files.cica());
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment());
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick-copy"), arguments);
         QVERIFY(program.waitForFinished(60000));
         const QString said = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
         QCOMPARE(program.exitCode(), exitCode);
         QVERIFY2(said.contains(output), qPrintable(said));
         QVERIFY2(!said.contains(password.mid(1)), qPrintable(said));
+    }
+
+    // What a copy killed half-way left in the folder goes with the next copy;
+    // what a running program is building stays.
+    void leftoversOfAStoppedCopy_data()
+    {
+        QTest::addColumn<bool>("targetFilesExist");
+        QTest::newRow("into a folder without tables") << false;
+        QTest::newRow("into empty table files") << true;
+    }
+
+    void leftoversOfAStoppedCopy()
+    {
+        QFETCH(bool, targetFilesExist);
+
+        const Aliases from = newFolder(), into = newFolder();
+        QVERIFY(fill(from, {category("C", "/c"), file("", "F", 0, "")}, 50));
+        CatalogueCopy up(from, server_->connectionString());
+        QVERIFY2(up.toServer(), qPrintable(up.lastError()));
+        if (targetFilesExist) {
+            Catalogue empty(into);
+            for (Table t : allTables)
+                QVERIFY2(empty.create(t), qPrintable(empty.lastError()));
+        }
+        const QStringList before = QDir(into.cica()).entryList(QDir::Files | QDir::Hidden);
+        // The tables' own -wal and -shm come and go as SQLite opens and closes them.
+        auto tableFilesLeftOut = [](QStringList names) {
+            for (Table t : allTables)
+                for (const char *side : {"-wal", "-shm"})
+                    names.removeAll(tableFileName(t) + QLatin1String(side));
+            names.sort();
+            return names;
+        };
+
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForFinished());
+        const QString dead = QString::number(ended.processId());
+        const QString live = QString::number(QCoreApplication::applicationPid());
+        const QStringList stale{"FILES.DB.new-" + dead, "FILES.DB.new-" + dead + "-wal",
+                                "FILES.DB.new-" + dead + "-shm", "CTGRY.DB.new-" + dead + "-journal",
+                                "source.db.new-" + dead};
+        const QStringList kept{"FILES.DB.new-" + live, "FILES.DB.new-" + live + "-wal", "NOTES.TXT.new-" + dead};
+        for (const QString &name : stale + kept) {
+            QFile planted(QDir(into.cica()).filePath(name));
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            QVERIFY(planted.write("half-built") > 0);
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick-copy"),
+                      {"--cica", into.cica(), "--from-server", server_->connectionString()});
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+
+        QStringList expected = before + kept;
+        for (Table t : allTables)
+            expected << tableFileName(t);
+        expected.removeDuplicates();
+        QCOMPARE(tableFilesLeftOut(QDir(into.cica()).entryList(QDir::Files | QDir::Hidden)),
+                 tableFilesLeftOut(expected));
+        QCOMPARE(dumpFiles(into), dumpFiles(from));
     }
 };
 

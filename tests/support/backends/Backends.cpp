@@ -9,11 +9,18 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 namespace tarnwick::testing {
 
 namespace {
 
 Backend current = Backend::TableFiles;
+
+constexpr const char *noCrashHandler = "-nocrashhandler";
 
 // One cluster for the whole test program, started when the first server test needs it.
 pg::testing::PgTestServer &server()
@@ -38,6 +45,11 @@ bool emptyDatabase(QString *error)
 QString backendName(Backend backend)
 {
     return backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("table files");
+}
+
+QString backendOption(Backend backend)
+{
+    return backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("files");
 }
 
 Backend currentBackend()
@@ -164,12 +176,35 @@ QString serverConnectionString()
 
 int runOnEachBackend(QObject &test, int argc, char **argv)
 {
+    // "-backend NAME" picks one backend; the rest goes to QTest.
+    std::vector<char *> args(argv, argv + argc);
+    std::vector<Backend> backends{Backend::TableFiles, Backend::Server};
+    for (auto it = args.begin() + 1; it != args.end(); ++it) {
+        if (std::strcmp(*it, "-backend") != 0)
+            continue;
+        const QString name = it + 1 != args.end() ? QString::fromLocal8Bit(*(it + 1)) : QString();
+        const auto named = std::find_if(backends.begin(), backends.end(),
+                                        [&](Backend b) { return backendOption(b) == name; });
+        if (named == backends.end()) {
+            std::fprintf(stderr, "-backend takes %s or %s\n", qPrintable(backendOption(Backend::TableFiles)),
+                         qPrintable(backendOption(Backend::Server)));
+            return 2;
+        }
+        backends = {*named};
+        args.erase(it, it + 2);
+        break;
+    }
     int failed = 0;
-    for (Backend backend : {Backend::TableFiles, Backend::Server}) {
+    for (Backend backend : backends) {
         current = backend;
         std::printf("********* On the %s *********\n", qPrintable(backendName(backend)));
         std::fflush(stdout);
-        failed |= QTest::qExec(&test, argc, argv);
+        failed |= QTest::qExec(&test, int(args.size()), args.data());
+        // Qt's crash handler, installed again by a second qExec, loops on a
+        // crash instead of ending the program: later passes go without it.
+        if (std::find_if(args.begin(), args.end(), [](const char *a) { return !std::strcmp(a, noCrashHandler); })
+            == args.end())
+            args.push_back(const_cast<char *>(noCrashHandler));
     }
     return failed;
 }

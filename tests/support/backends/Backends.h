@@ -19,6 +19,8 @@ namespace tarnwick::testing {
 enum class Backend { TableFiles, Server };
 
 QString backendName(Backend backend);
+// The backend's name after -backend on a test program's command line.
+QString backendOption(Backend backend);
 // The backend the tests run on now.
 Backend currentBackend();
 
@@ -63,7 +65,8 @@ std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableF
 // freshCatalogue() empties for each catalogue it makes.
 QString serverConnectionString();
 
-// Runs `test` once on each backend, as QTest::qExec does; the result is
+// Runs `test` once on each backend, as QTest::qExec does, or on the one
+// that "-backend files|server" among the arguments names; the result is
 // nonzero when a run failed.
 int runOnEachBackend(QObject &test, int argc, char **argv);
 
