@@ -29,6 +29,9 @@ std::optional<FindTableState> findTableState(Connection &db);
 std::optional<bool> hasUnaccent(Connection &db);
 // The words of a row as a tsvector, in SQL over the columns named.
 QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bool unaccent);
+// The server keeps no word longer than this many bytes (it skips them), and
+// refuses a query for one.
+constexpr qsizetype longestWord = 2046;
 } // namespace pg
 
 // A pass over the server's index. Its lock is a session advisory lock,
