@@ -81,7 +81,8 @@ std::optional<bool> hasUnaccent(Connection &db)
 
 QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bool unaccent)
 {
-    const QByteArray text = fileName + " || ' ' || " + description;
+    const QByteArray text = "left(" + fileName + " || ' ' || " + description + ", "
+        + QByteArray::number(wordsCharacters) + ")";
     // Every run of other characters a blank, so the parser cuts the text
     // where the table files' index does ("vbrun300.zip" is two words).
     const QByteArray folded = unaccent
