@@ -9,17 +9,33 @@ namespace tarnwick {
 
 namespace pg {
 
+namespace {
+// The server evaluates a chain of <-> one operator deep into the stack per
+// word, and a long phrase exhausts it: longer phrases are halves in
+// parentheses, which match the same.
+QByteArray phrase(const QByteArrayList &lexemes, qsizetype from, qsizetype to)
+{
+    constexpr qsizetype flat = 64;
+    if (to - from <= flat)
+        return lexemes.mid(from, to - from).join(" <-> ");
+    const qsizetype middle = from + (to - from) / 2;
+    return '(' + phrase(lexemes, from, middle) + ") <-> (" + phrase(lexemes, middle, to) + ')';
+}
+} // namespace
+
 QByteArray termQuery(const FindTerm &term)
 {
     QByteArrayList lexemes;
     for (const QString &token : term.tokens) {
         QByteArray utf8 = token.toUtf8();
+        if (utf8.size() > longestWord)
+            return {};
         utf8.replace('\\', "\\\\").replace('\'', "''");
         lexemes << '\'' + utf8 + '\'';
     }
     if (term.kind == FindTerm::Kind::Prefix && !lexemes.isEmpty())
         lexemes.back() += ":*";
-    return lexemes.join(" <-> ");
+    return phrase(lexemes, 0, lexemes.size());
 }
 
 QByteArray containsPattern(const QString &part)
@@ -118,9 +134,13 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     QByteArrayList conditions;
     QByteArrayList scored;
     for (const FindTerm &term : query.terms()) {
-        const QByteArray q = param(pg::termQuery(term)) + "::tsquery";
-        scored << q;
-        QByteArray condition = words + " @@ " + q;
+        const QByteArray tsquery = pg::termQuery(term);
+        QByteArray condition = "false";
+        if (!tsquery.isEmpty()) {
+            const QByteArray q = param(tsquery) + "::tsquery";
+            scored << q;
+            condition = words + " @@ " + q;
+        }
         if (!term.namePart.isEmpty())
             condition = "(" + condition + " OR w.\"File Name\" ILIKE " + param(pg::containsPattern(term.namePart))
                 + " ESCAPE '\\')";

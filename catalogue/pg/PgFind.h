@@ -11,7 +11,8 @@
 namespace tarnwick {
 
 namespace pg {
-// A term's words as a tsquery's text, every lexeme quoted.
+// A term's words as a tsquery's text, every lexeme quoted; empty when one
+// of them is longer than any word the server keeps, so none matches.
 QByteArray termQuery(const FindTerm &term);
 // A LIKE pattern that finds `part` anywhere, its wildcards taken as text.
 QByteArray containsPattern(const QString &part);

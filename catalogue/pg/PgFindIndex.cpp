@@ -81,7 +81,11 @@ std::optional<bool> hasUnaccent(Connection &db)
 
 QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bool unaccent)
 {
-    const QByteArray text = fileName + " || ' ' || " + description;
+    // Only a long description is cut: most are far shorter, and their
+    // length in bytes is known without reading them.
+    const QByteArray most = QByteArray::number(wordsCharacters);
+    const QByteArray text = fileName + " || ' ' || CASE WHEN octet_length(" + description + ") <= " + most + " THEN "
+        + description + " ELSE left(" + description + ", " + most + ") END";
     // Every run of other characters a blank, so the parser cuts the text
     // where the table files' index does ("vbrun300.zip" is two words).
     const QByteArray folded = unaccent

@@ -27,8 +27,16 @@ enum class FindTableState { Missing, Ours, Older, Foreign };
 std::optional<FindTableState> findTableState(Connection &db);
 // Whether the server folds accents with unaccent.
 std::optional<bool> hasUnaccent(Connection &db);
-// The words of a row as a tsvector, in SQL over the columns named.
+// The words of a row as a tsvector, in SQL over the columns named: those of
+// its name and of its description's first wordsCharacters characters. A
+// tsvector holds at most 1 MB, and each character of the text adds at most
+// about four bytes to it in any script, so no row is too long to index (the
+// name is bounded by the key's index).
+constexpr int wordsCharacters = 100000;
 QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bool unaccent);
+// The server keeps no word longer than this many bytes (it skips them), and
+// refuses a query for one.
+constexpr qsizetype longestWord = 2046;
 } // namespace pg
 
 // A pass over the server's index. Its lock is a session advisory lock,

@@ -291,6 +291,19 @@ void FindTest::hostileTexts_data()
     words("second quote left open", "\"screen saver\" \"", {"screen.zip"});
     words("quote after a name", "vbrun300.zip\"", {"vbrun300.zip"});
     words("quoted operator", "\" or \"", {});
+    // Beyond what a server's words hold (2,046 bytes) and what its stack
+    // holds of a phrase, the answer is still the files' answer.
+    const QString longest = QString(2046, QLatin1Char('w'));
+    const QString tooLong = QString(2100, QLatin1Char('w'));
+    words("a word as long as a server's words", longest, {});
+    words("a longer word", longest + QLatin1Char('w'), {});
+    words("a longer word in fewer letters", QString(1100, QChar(0x436)), {});
+    words("a longer word and a word that matches", "screen " + tooLong, {});
+    words("a longer word as a prefix", tooLong + QLatin1Char('*'), {});
+    words("a longer word in a phrase", "\"screen " + tooLong + "\"", {});
+    words("a longer word with an extension", tooLong + ".zip", {});
+    words("a phrase of 20,000 words", "\"" + QStringLiteral("screen ").repeated(20000) + "\"", {});
+    words("20,000 words in one", QStringLiteral("screen.").repeated(20000), {});
 }
 
 void FindTest::hostileTexts()

@@ -8,6 +8,7 @@
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -347,6 +348,59 @@ private slots:
             QCOMPARE(r.text(0, 0), QStringLiteral("kept"));
         }
         QCOMPARE(found(QStringLiteral("vbrun300")), QStringList{"vbrun300.zip"});
+    }
+
+    // A description whose words a tsvector could not hold (under the
+    // import's bound of a line) still leaves the other files indexed and
+    // found, and is found by its first words, whether searches read the
+    // index or FILES.
+    void aVeryLongDescriptionLeavesFindWorking_data()
+    {
+        QTest::addColumn<bool>("readFiles");
+        QTest::newRow("searches read the index") << false;
+        QTest::newRow("searches read FILES") << true;
+    }
+
+    void aVeryLongDescriptionLeavesFindWorking()
+    {
+        QFETCH(bool, readFiles);
+        QString description = QStringLiteral("Opening words");
+        for (int i = 0; description.size() < 888905; ++i)
+            description += QStringLiteral(" w%1").arg(i);
+        QVERIFY(addFiles(source, twelveFiles()));
+        QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ($1, 'a', '1995-05-01', 'long.txt', 1, $2)",
+                           {source, description}));
+        QVERIFY(addFiles(other, {"x|1995-01-01|other.zip"}));
+        // An index table the pass has not been to yet: searches read FILES.
+        if (!readFiles) {
+            for (const QString &name : {source, other}) {
+                const auto pass = openPass();
+                QVERIFY(pass);
+                QVERIFY2(pass->catchUp(name, {}), qPrintable(pass->lastError()));
+            }
+            QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
+        }
+        QStringList all = twelveFiles().replaceInStrings(QRegularExpression(QStringLiteral(".*\\|")), QString());
+        all << QStringLiteral("other.zip");
+        all.sort();
+        QCOMPARE(found(QStringLiteral("windows")), all);
+        QCOMPARE(found(QStringLiteral("opening")), QStringList{"long.txt"});
+        QCOMPARE(found(QStringLiteral("w5000")), QStringList{"long.txt"});
+        const QString phrase = description.left(description.indexOf(QLatin1String(" w14000 ")));
+        QCOMPARE(found(QLatin1Char('"') + phrase + QLatin1Char('"')), QStringList{"long.txt"});
+        QCOMPARE(found(QLatin1Char('"') + QString(phrase).replace(QLatin1String(" w7000 "), QLatin1String(" w7001 "))
+                       + QLatin1Char('"')),
+                 QStringList{});
+        FindFilter best;
+        best.bestFirst = true;
+        QCOMPARE(found(QStringLiteral("\"opening words\" w1"), best), QStringList{"long.txt"});
+        // The file itself is shown whole.
+        FindSearch search(aliases_);
+        QVERIFY(search.run(QStringLiteral("opening"), {}));
+        const auto hits = search.hits(0, 1);
+        QVERIFY(hits && hits->size() == 1);
+        QVERIFY(search.row(hits->front()).value_or(FindRow{}).description == description);
+        QCOMPARE(search.indexBehind(), readFiles);
     }
 
     void indexerCatchesUpAtStartAndAfterImportsAndCleans()
