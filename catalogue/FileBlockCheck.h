@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FileBlocks.h"
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// Other programs write FILES too (the sqlite3 tool, an older Tarnwick), and
+// they know nothing of the file blocks. SQLite keeps nothing in FILES.DB that
+// every commit changes (in WAL mode not even the header's change counter), so
+// nothing stored can tell that blocks are still right; what a connection can
+// tell is whether FILES.DB changed since it last looked. Blocks are therefore
+// checked against the rows once a connection, and again after every change it
+// did not make, before anything relies on them.
+namespace fileblocks {
+
+// Moves whenever FILES.DB changes: `others` (SQLite's data_version) when
+// another connection commits, `own` when this connection changes rows.
+struct Version {
+    qint64 others = 0;
+    qint64 own = 0;
+    friend bool operator==(const Version &, const Version &) = default;
+};
+std::optional<Version> version(const Database &db);
+
+// Whether the blocks describe the category's rows: each block's first key is
+// a row, and the rows up to the next block's key are as many as it counts,
+// its new files as many as it says (Tarnwick keeps both exact). A count a
+// block. True for no blocks (there is nothing to trust); nullopt on an error.
+std::optional<bool> matchRows(const Database &db, const QByteArray &source, const QByteArray &path,
+                              const std::vector<FileBlock> &blocks);
+
+// The category's blocks counted from its rows, each of `fill` files (the
+// last fewer); a single empty block for a category without rows.
+std::optional<std::vector<FileBlock>> fromRows(const Database &db, const QByteArray &source,
+                                               const QByteArray &path, qint64 fill);
+
+} // namespace fileblocks
+} // namespace tarnwick
