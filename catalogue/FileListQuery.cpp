@@ -117,11 +117,10 @@ std::optional<qint64> FileListQuery::count()
     lastError_.clear();
     blocks_.clear();
     blocksOf_ = {source_, path_};
+    // No version (FILES.DB not attached): nothing is kept, the count says why.
     const std::optional<fileblocks::Version> now = fileblocks::version(cat_.database());
-    if (!now)
-        return fail();
-    countedAt_ = *now;
-    const std::vector<FileBlock> *trusted = trustedBlocks(*now);
+    countedAt_ = now;
+    const std::vector<FileBlock> *trusted = trustedBlocks(now);
     if (!trusted)
         return fail();
     qint64 rows = 0;
@@ -145,11 +144,11 @@ std::optional<qint64> FileListQuery::count()
     return fail();
 }
 
-const std::vector<FileBlock> *FileListQuery::trustedBlocks(const fileblocks::Version &now)
+const std::vector<FileBlock> *FileListQuery::trustedBlocks(const std::optional<fileblocks::Version> &now)
 {
     // What was checked holds until FILES.DB changes; a browser visits many
     // small categories, so the kept ones are let go of now and then.
-    if (trustedAt_ != now || trusted_.size() > 256) {
+    if (!now || trustedAt_ != now || trusted_.size() > 256) {
         trusted_.clear();
         trustedAt_ = now;
     }

@@ -60,7 +60,7 @@ private:
         qint64 newFiles = 0;
     };
     // The blocks of the category, checked; nullptr on an error.
-    const std::vector<FileBlock> *trustedBlocks(const fileblocks::Version &now);
+    const std::vector<FileBlock> *trustedBlocks(const std::optional<fileblocks::Version> &now);
 
     Catalogue &cat_;
     std::optional<fileblocks::Version> countedAt_;
