@@ -51,11 +51,16 @@ struct Counted {
     qint64 newFiles = 0;
 };
 
-class RangeCounter {
+} // namespace
+
+class FileBlockChecker::Counter {
 public:
-    RangeCounter(const Database &db, const QByteArray &source, const QByteArray &path)
-        : db_(db), source_(source), path_(path)
+    explicit Counter(const Database &db) : db_(db) {}
+
+    void use(const QByteArray &source, const QByteArray &path)
     {
+        source_ = source;
+        path_ = path;
     }
 
     std::optional<Counted> count(const std::optional<Key> &low, const std::optional<Key> &high)
@@ -112,27 +117,22 @@ private:
     }
 
     const Database &db_;
-    const QByteArray &source_;
-    const QByteArray &path_;
+    QByteArray source_;
+    QByteArray path_;
     std::vector<std::pair<const char *, Statement>> counts_;
     Statement exists_;
 };
-} // namespace
 
-namespace fileblocks {
+FileBlockChecker::FileBlockChecker(const Database &db) : db_(db) {}
+FileBlockChecker::~FileBlockChecker() = default;
 
-std::optional<Version> version(const Database &db)
+std::optional<bool> FileBlockChecker::matchRows(const QByteArray &source, const QByteArray &path,
+                                                const std::vector<FileBlock> &blocks)
 {
-    Statement query = db.prepare("PRAGMA files.data_version");
-    if (query.step() != SQLITE_ROW)
-        return std::nullopt;
-    return Version{query.integer(0), qint64(sqlite3_total_changes64(db.handle()))};
-}
-
-std::optional<bool> matchRows(const Database &db, const QByteArray &source, const QByteArray &path,
-                              const std::vector<FileBlock> &blocks)
-{
-    RangeCounter counter(db, source, path);
+    if (!counter_)
+        counter_ = std::make_unique<Counter>(db_);
+    Counter &counter = *counter_;
+    counter.use(source, path);
     for (size_t i = 0; i < blocks.size(); ++i) {
         std::optional<Key> low;
         std::optional<Key> high;
@@ -153,6 +153,16 @@ std::optional<bool> matchRows(const Database &db, const QByteArray &source, cons
             return false;
     }
     return true;
+}
+
+namespace fileblocks {
+
+std::optional<Version> version(const Database &db)
+{
+    Statement query = db.prepare("PRAGMA files.data_version");
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return Version{query.integer(0), qint64(sqlite3_total_changes64(db.handle()))};
 }
 
 std::optional<std::vector<FileBlock>> fromRows(const Database &db, const QByteArray &source,

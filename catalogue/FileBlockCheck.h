@@ -2,6 +2,7 @@
 
 #include "FileBlocks.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,17 +26,33 @@ struct Version {
 };
 std::optional<Version> version(const Database &db);
 
-// Whether the blocks describe the category's rows: each block's first key is
-// a row, and the rows up to the next block's key are as many as it counts,
-// its new files as many as it says (Tarnwick keeps both exact). A count a
-// block. True for no blocks (there is nothing to trust); nullopt on an error.
-std::optional<bool> matchRows(const Database &db, const QByteArray &source, const QByteArray &path,
-                              const std::vector<FileBlock> &blocks);
-
 // The category's blocks counted from its rows, each of `fill` files (the
 // last fewer); a single empty block for a category without rows.
 std::optional<std::vector<FileBlock>> fromRows(const Database &db, const QByteArray &source,
                                                const QByteArray &path, qint64 fill);
 
 } // namespace fileblocks
+
+// Whether blocks describe a category's rows: each block's first key is a
+// row, and the rows up to the next block's key are as many as it counts, its
+// new files as many as it says (Tarnwick keeps both exact). A count a block.
+// The statements stay prepared from one category to the next, as long as the
+// checker lives (they keep FILES.DB's schema in use).
+class FileBlockChecker {
+public:
+    explicit FileBlockChecker(const Database &db);
+    ~FileBlockChecker();
+    FileBlockChecker(const FileBlockChecker &) = delete;
+    FileBlockChecker &operator=(const FileBlockChecker &) = delete;
+
+    // True for no blocks (there is nothing to trust); nullopt on an error.
+    std::optional<bool> matchRows(const QByteArray &source, const QByteArray &path,
+                                  const std::vector<FileBlock> &blocks);
+
+private:
+    class Counter;
+    const Database &db_;
+    std::unique_ptr<Counter> counter_;
+};
+
 } // namespace tarnwick

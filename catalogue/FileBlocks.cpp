@@ -83,6 +83,9 @@ int compareKeys(const QByteArray &date, const QByteArray &name, const FileBlock 
 
 } // namespace fileblocks
 
+FileBlockKeeper::FileBlockKeeper(Database &db) : db_(db) {}
+FileBlockKeeper::~FileBlockKeeper() = default;
+
 bool FileBlockKeeper::ensureTable()
 {
     if (tableReady_)
@@ -132,7 +135,9 @@ std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArr
     blocks.reserve(stored.size());
     for (const Kept &kept : stored)
         blocks.push_back(kept.block);
-    const std::optional<bool> match = fileblocks::matchRows(db_, source, path, blocks);
+    if (!checker_)
+        checker_ = std::make_unique<FileBlockChecker>(db_);
+    const std::optional<bool> match = checker_->matchRows(source, path, blocks);
     if (!match)
         return std::nullopt;
     if (!*match) {
@@ -331,6 +336,7 @@ void FileBlockKeeper::forget()
     currentKey_ = {};
     tableReady_ = false;
     // Statements would keep FILES.DB's schema in use.
+    checker_.reset();
     store_ = Statement();
     load_ = Statement();
     anyRow_ = Statement();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -28,6 +29,8 @@ namespace tarnwick {
 // its blocks at the next write to it. Other programs write FILES past the
 // blocks: readers and writers check them before they rely on them (see
 // FileBlockCheck.h).
+
+class FileBlockChecker;
 
 struct FileBlock {
     QByteArray date; // the first row's key; empty texts for the first block
@@ -54,7 +57,10 @@ int compareKeys(const QByteArray &date, const QByteArray &name, const FileBlock 
 // another program may write between two transactions.
 class FileBlockKeeper {
 public:
-    explicit FileBlockKeeper(Database &db) : db_(db) {}
+    explicit FileBlockKeeper(Database &db);
+    ~FileBlockKeeper();
+    FileBlockKeeper(const FileBlockKeeper &) = delete;
+    FileBlockKeeper &operator=(const FileBlockKeeper &) = delete;
     // Smaller blocks, for tests that need many of them.
     void setMaxFiles(qint64 files) { maxFiles_ = std::max<qint64>(2, files); }
 
@@ -104,6 +110,7 @@ private:
     bool tableReady_ = false;
     std::map<std::pair<QByteArray, QByteArray>, Category> categories_;
     std::set<std::pair<QByteArray, QByteArray>> checked_;
+    std::unique_ptr<FileBlockChecker> checker_;
     qint64 checkedAt_ = -1; // the data version they were checked at
     std::pair<QByteArray, QByteArray> currentKey_;
     Category *current_ = nullptr;

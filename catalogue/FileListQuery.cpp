@@ -161,7 +161,7 @@ const std::vector<FileBlock> *FileListQuery::trustedBlocks(const std::optional<f
     if (!blocks)
         return nullptr;
     if (!blocks->empty()) {
-        const std::optional<bool> match = fileblocks::matchRows(cat_.database(), source, path, *blocks);
+        const std::optional<bool> match = FileBlockChecker(cat_.database()).matchRows(source, path, *blocks);
         if (!match)
             return nullptr;
         // Rows written past the blocks: counted anew here, for this
