@@ -162,7 +162,12 @@ std::optional<Version> version(const Database &db)
     Statement query = db.prepare("PRAGMA files.data_version");
     if (query.step() != SQLITE_ROW)
         return std::nullopt;
-    return Version{query.integer(0), qint64(sqlite3_total_changes64(db.handle()))};
+    // Right after the statement's read of the file, the pager's own count of
+    // changes is current: it moves with this connection's commits as well.
+    unsigned int pager = 0;
+    if (sqlite3_file_control(db.handle(), "files", SQLITE_FCNTL_DATA_VERSION, &pager) != SQLITE_OK)
+        return Version{query.integer(0), qint64(sqlite3_total_changes64(db.handle()))};
+    return Version{query.integer(0), qint64(pager)};
 }
 
 std::optional<std::vector<FileBlock>> fromRows(const Database &db, const QByteArray &source,

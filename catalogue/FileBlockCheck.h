@@ -18,10 +18,10 @@ namespace tarnwick {
 namespace fileblocks {
 
 // Moves whenever FILES.DB changes: `others` (SQLite's data_version) when
-// another connection commits, `own` when this connection changes rows.
+// another connection commits, `any` at this connection's commits as well.
 struct Version {
     qint64 others = 0;
-    qint64 own = 0;
+    qint64 any = 0;
     friend bool operator==(const Version &, const Version &) = default;
 };
 std::optional<Version> version(const Database &db);
