@@ -70,6 +70,7 @@ struct BrowserForm::State {
     bool wasShiftDown = false;
     bool wasControlDown = false;
     std::optional<FileColumn> searchColumn;
+    std::optional<FileKey> currentBeforeReset;
     FindIndexer *indexer = nullptr;
     QPointer<FindForm> find;
 
@@ -91,6 +92,13 @@ struct BrowserForm::State {
     int inchY = 96;
 
     int currentRow() const { return files->currentIndex().isValid() ? files->currentIndex().row() : -1; }
+    // The current row once the list holds the table as it is now: a command
+    // never acts on a file another program removed.
+    int freshRow()
+    {
+        session.files().refreshIfChanged();
+        return currentRow();
+    }
     int currentColumn() const
     {
         return files->currentIndex().isValid() ? files->currentIndex().column() : 0;
@@ -192,6 +200,21 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     cells->setElideMode(FileListModel::FileNameColumn, Qt::ElideMiddle);
     d->files->setItemDelegate(cells);
     new FileColumns(d->files, {inX(1.11), inX(0.71), inX(1.22), inX(1.5)});
+    // Read afresh behind a click (another program wrote the table): the
+    // current file stays current where it is now, or the last row is.
+    connect(&d->session.files(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const std::optional<FileListRow> row = d->session.files().rowAt(d->currentRow());
+        d->currentBeforeReset = row ? std::optional<FileKey>(row->key) : std::nullopt;
+    });
+    connect(&d->session.files(), &FileListModel::refreshed, this, [this] {
+        const int column = FileListModel::FileNameColumn;
+        const std::optional<int> row =
+            d->currentBeforeReset ? d->session.rowOfFile(*d->currentBeforeReset) : std::nullopt;
+        if (row)
+            makeCurrent(*row, column);
+        else if (const int rows = d->session.files().rowCount(); rows > 0)
+            makeCurrent(rows - 1, column);
+    });
     d->files->viewport()->setMouseTracking(true);
     layout->addWidget(d->files, 1);
 
@@ -306,12 +329,12 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
             [this](QListWidgetItem *item) { categoryClick(item ? item->text() : QString()); });
     connect(d->search, &QToolButton::clicked, this, [this] { runSearch(); });
     connect(d->previousNew, &QToolButton::clicked, this, [this] {
-        if (const std::optional<int> row = d->commands.previousNew(d->currentRow()))
+        if (const std::optional<int> row = d->commands.previousNew(d->freshRow()))
             makeCurrent(*row, d->currentColumn());
     });
     connect(d->log, &QToolButton::clicked, this,
-            [this] { d->commands.addToDownloadList(d->currentRow()); });
-    connect(d->log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->currentRow()); });
+            [this] { d->commands.addToDownloadList(d->freshRow()); });
+    connect(d->log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->freshRow()); });
     connect(d->reportButton, &QToolButton::clicked, this, [this] { runReport(); });
     connect(d->ok, &QToolButton::clicked, this, &QDialog::accept);
 
@@ -510,7 +533,7 @@ void BrowserForm::runSearch()
     const std::optional<FileColumn> column = d->prompts->chooseColumn(this, where);
     if (!column)
         return;
-    const int row = d->currentRow();
+    const int row = d->freshRow();
     if (row >= 0)
         makeCurrent(row, modelColumn(*column));
     d->files->setFocus();
@@ -527,7 +550,7 @@ void BrowserForm::runLocateNext()
 {
     if (!d->searchColumn)
         return;
-    if (const std::optional<int> found = d->commands.locateNext(d->currentRow()))
+    if (const std::optional<int> found = d->commands.locateNext(d->freshRow()))
         makeCurrent(*found, modelColumn(*d->searchColumn));
 }
 

@@ -63,7 +63,7 @@ void FileListModel::noteRow(int row, const FileKey &key)
         anchors_[row] = key;
 }
 
-std::vector<FileListRow> FileListModel::readPage(qint64 first, int size) const
+std::vector<FileListRow> FileListModel::readPage(qint64 first, int size, size_t &read) const
 {
     const qint64 last = first + size - 1;
     // Read from whichever known place lies nearest: the start, the end, or a
@@ -106,8 +106,9 @@ std::vector<FileListRow> FileListModel::readPage(qint64 first, int size) const
         anchors_[first] = rows->front().key;
         anchors_[last] = rows->back().key;
     }
-    // The table changed under us (another program imports): blank rows keep
-    // the view's indexes valid until the next category click reads it afresh.
+    // The table changed under us: blank rows keep the view's indexes valid
+    // until the category is read afresh, and are no file.
+    read = rows->size();
     rows->resize(size);
     return std::move(*rows);
 }
@@ -124,9 +125,15 @@ const FileListModel::Page &FileListModel::page(qint64 number) const
     }
     const qint64 first = number * PageSize;
     const int size = int(std::min<qint64>(PageSize, rows_ - first));
+    // A model is not reset while the view asks it for cells: once it is done.
+    if (!refreshDue_ && query_->changedSinceCount()) {
+        refreshDue_ = true;
+        QMetaObject::invokeMethod(const_cast<FileListModel *>(this), &FileListModel::refreshIfChanged,
+                                  Qt::QueuedConnection);
+    }
     lru_.push_front(number);
     Page &fresh = pages_[number];
-    fresh.rows = readPage(first, size);
+    fresh.rows = readPage(first, size, fresh.read);
     fresh.lru = lru_.begin();
     return fresh;
 }
@@ -135,7 +142,22 @@ std::optional<FileListRow> FileListModel::rowAt(int row) const
 {
     if (row < 0 || row >= rows_)
         return std::nullopt;
-    return page(row / PageSize).rows[row % PageSize];
+    const Page &p = page(row / PageSize);
+    if (size_t(row % PageSize) >= p.read)
+        return std::nullopt;
+    return p.rows[size_t(row % PageSize)];
+}
+
+bool FileListModel::refreshIfChanged()
+{
+    refreshDue_ = false;
+    if (query_->sourceName().isEmpty() && query_->pathName().isEmpty())
+        return false;
+    if (!query_->changedSinceCount())
+        return false;
+    setCategory(query_->sourceName(), query_->pathName());
+    emit refreshed();
+    return true;
 }
 
 int FileListModel::rowCount(const QModelIndex &parent) const

@@ -41,8 +41,13 @@ public:
     QString pathName() const { return query_->pathName(); }
     QString lastError() const { return lastError_; }
 
-    // The stored row, or nullopt for a row outside the list or unreadable.
+    // The stored row, or nullopt for a row outside the list, unreadable, or
+    // no longer in the table.
     std::optional<FileListRow> rowAt(int row) const;
+    // Reads the category afresh when its table changed since it was
+    // counted (another program wrote to it); true when it did. A page read
+    // that finds the table changed has this done once the view is painted.
+    bool refreshIfChanged();
     // Tells the model where a row found by a search lies, so the pages around
     // it are read from there.
     void noteRow(int row, const FileKey &key);
@@ -58,13 +63,19 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // The category was read afresh by refreshIfChanged(): the rows may lie
+    // elsewhere now.
+    void refreshed();
+
 private:
     struct Page {
         std::vector<FileListRow> rows;
+        size_t read = 0; // the rows after these were not in the table
         std::list<qint64>::iterator lru;
     };
     const Page &page(qint64 number) const;
-    std::vector<FileListRow> readPage(qint64 first, int size) const;
+    std::vector<FileListRow> readPage(qint64 first, int size, size_t &read) const;
     void resetCache();
 
     std::unique_ptr<FileList> query_;
@@ -76,6 +87,7 @@ private:
     // the places from which a page is read by key instead of by counting.
     mutable std::map<qint64, FileKey> anchors_;
     mutable int pagesRead_ = 0;
+    mutable bool refreshDue_ = false;
 };
 
 } // namespace tarnwick

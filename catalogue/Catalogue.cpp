@@ -428,7 +428,7 @@ bool Catalogue::commit()
 
 void Catalogue::rollback()
 {
-    blocks_->forget();
+    blocks_->rolledBack();
     // What was kept for the transaction goes with it; the next import adds it.
     lookups_->drop();
     if (inTransaction())

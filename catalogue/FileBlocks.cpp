@@ -1,4 +1,5 @@
 #include "FileBlocks.h"
+#include "FileBlockCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,9 @@ int compareKeys(const QByteArray &date, const QByteArray &name, const FileBlock 
 
 } // namespace fileblocks
 
+FileBlockKeeper::FileBlockKeeper(Database &db) : db_(db) {}
+FileBlockKeeper::~FileBlockKeeper() = default;
+
 bool FileBlockKeeper::ensureTable()
 {
     if (tableReady_)
@@ -101,25 +105,56 @@ bool FileBlockKeeper::ensureTable()
 std::optional<FileBlockKeeper::Category> FileBlockKeeper::fromRows(const QByteArray &source,
                                                                   const QByteArray &path)
 {
-    Statement rows = db_.prepare(
-        "SELECT \"Date\", \"File Name\", \"Seen In Last Upload\" = 0 FROM files.FILES"
-        " WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2 ORDER BY \"Date\", \"File Name\"");
-    bindKept(rows, 1, source);
-    bindKept(rows, 2, path);
     // Half full, so that the next rows split no block at once.
-    const qint64 fill = maxFiles_ / 2;
-    Category category{Kept{FileBlock{QByteArray(""), QByteArray(""), 0, 0}, true}};
-    int rc;
-    while ((rc = rows.step()) == SQLITE_ROW) {
-        if (category.back().block.files == fill)
-            category.push_back(Kept{FileBlock{columnBytes(rows, 0), columnBytes(rows, 1), 0, 0}, true});
-        FileBlock &block = category.back().block;
-        ++block.files;
-        block.newFiles += rows.integer(2);
-    }
-    if (rc != SQLITE_DONE)
+    auto made = fileblocks::fromRows(db_, source, path, maxFiles_ / 2);
+    if (!made)
         return std::nullopt;
+    Category category;
+    category.reserve(made->size());
+    for (FileBlock &block : *made)
+        category.push_back(Kept{std::move(block), true});
     return category;
+}
+
+std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArray &source,
+                                                                 const QByteArray &path,
+                                                                 Category stored)
+{
+    // Another connection's commit may have changed any category's rows.
+    const auto now = fileblocks::version(db_);
+    if (!now)
+        return std::nullopt;
+    if (now->others != checkedAt_) {
+        checked_.clear();
+        checkedAt_ = now->others;
+    }
+    auto key = std::make_pair(source, path);
+    if (checked_.count(key))
+        return stored;
+    std::vector<FileBlock> blocks;
+    blocks.reserve(stored.size());
+    for (const Kept &kept : stored)
+        blocks.push_back(kept.block);
+    if (!checker_)
+        checker_ = std::make_unique<FileBlockChecker>(db_);
+    const std::optional<bool> match = checker_->matchRows(source, path, blocks);
+    if (!match)
+        return std::nullopt;
+    if (!*match) {
+        // Written past the blocks: they are made anew, the stale ones dropped.
+        Statement del = db_.prepare(
+            "DELETE FROM files.FILEBLOCKS WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
+        bindKept(del, 1, source);
+        bindKept(del, 2, path);
+        if (!del.run())
+            return std::nullopt;
+        auto made = fromRows(source, path);
+        if (!made)
+            return std::nullopt;
+        stored = std::move(*made);
+    }
+    checked_.insert(std::move(key));
+    return stored;
 }
 
 bool FileBlockKeeper::use(const QByteArray &source, const QByteArray &path)
@@ -147,6 +182,11 @@ bool FileBlockKeeper::use(const QByteArray &source, const QByteArray &path)
         load_.reset();
         if (!stored)
             return false;
+        if (!stored->empty()) {
+            stored = checked(source, path, std::move(*stored));
+            if (!stored)
+                return false;
+        }
         Category category = std::move(*stored);
         if (category.empty()) {
             bindKept(anyRow_, 1, source);
@@ -282,6 +322,13 @@ bool FileBlockKeeper::flush()
     return true;
 }
 
+void FileBlockKeeper::rolledBack()
+{
+    // A check whose rebuilt blocks were rolled back told nothing.
+    checked_.clear();
+    forget();
+}
+
 void FileBlockKeeper::forget()
 {
     categories_.clear();
@@ -289,6 +336,7 @@ void FileBlockKeeper::forget()
     currentKey_ = {};
     tableReady_ = false;
     // Statements would keep FILES.DB's schema in use.
+    checker_.reset();
     store_ = Statement();
     load_ = Statement();
     anyRow_ = Statement();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,11 @@ namespace tarnwick {
 // Every write of FILES through FileTable keeps the blocks; rows are never
 // deleted one by one. A category whose files have no blocks (a table written
 // before the blocks were kept) is counted the long way by readers, and gets
-// its blocks at the next write to it.
+// its blocks at the next write to it. Other programs write FILES past the
+// blocks: readers and writers check them before they rely on them (see
+// FileBlockCheck.h).
+
+class FileBlockChecker;
 
 struct FileBlock {
     QByteArray date; // the first row's key; empty texts for the first block
@@ -51,7 +57,10 @@ int compareKeys(const QByteArray &date, const QByteArray &name, const FileBlock 
 // another program may write between two transactions.
 class FileBlockKeeper {
 public:
-    explicit FileBlockKeeper(Database &db) : db_(db) {}
+    explicit FileBlockKeeper(Database &db);
+    ~FileBlockKeeper();
+    FileBlockKeeper(const FileBlockKeeper &) = delete;
+    FileBlockKeeper &operator=(const FileBlockKeeper &) = delete;
     // Smaller blocks, for tests that need many of them.
     void setMaxFiles(qint64 files) { maxFiles_ = std::max<qint64>(2, files); }
 
@@ -69,6 +78,8 @@ public:
 
     bool flush();
     void forget();
+    // forget(), after a rollback: the checks of the transaction go with it.
+    void rolledBack();
 
     // Deletes the blocks of one source, or all of them (with their rows).
     bool removeSource(const QString &source);
@@ -87,6 +98,10 @@ private:
     using Category = std::vector<Kept>;
     bool ensureTable();
     std::optional<Category> fromRows(const QByteArray &source, const QByteArray &path);
+    // The stored blocks, or new ones when another program changed the rows
+    // past them (see FileBlockCheck.h). Checked once a connection, and
+    // again after any other connection's commit.
+    std::optional<Category> checked(const QByteArray &source, const QByteArray &path, Category stored);
     size_t blockOf(const QByteArray &date, const QByteArray &name) const;
     bool split(size_t index);
 
@@ -94,6 +109,9 @@ private:
     qint64 maxFiles_ = fileblocks::maxFiles;
     bool tableReady_ = false;
     std::map<std::pair<QByteArray, QByteArray>, Category> categories_;
+    std::set<std::pair<QByteArray, QByteArray>> checked_;
+    std::unique_ptr<FileBlockChecker> checker_;
+    qint64 checkedAt_ = -1; // the data version they were checked at
     std::pair<QByteArray, QByteArray> currentKey_;
     Category *current_ = nullptr;
     Statement store_;

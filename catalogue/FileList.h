@@ -50,6 +50,9 @@ public:
     QString pathName() const { return path_; }
 
     virtual std::optional<qint64> count() = 0;
+    // Whether the table may hold other rows than when count() read it (a
+    // program wrote to it since); its rows are then to be counted again.
+    virtual bool changedSinceCount() { return false; }
     // Rows whose place the store knows without a query since count(), with
     // their numbers: where pages are read from. None by default.
     virtual std::vector<FileLocation> knownRows() const { return {}; }

@@ -1,6 +1,6 @@
 #include "FileListQuery.h"
 
-#include "FileBlocks.h"
+#include "FileBlockCheck.h"
 #include "FileTable.h"
 
 #include <QLocale>
@@ -117,11 +117,14 @@ std::optional<qint64> FileListQuery::count()
     lastError_.clear();
     blocks_.clear();
     blocksOf_ = {source_, path_};
-    const auto stored = fileblocks::load(cat_.database(), source_, path_);
-    if (!stored)
+    // No version (FILES.DB not attached): nothing is kept, the count says why.
+    const std::optional<fileblocks::Version> now = fileblocks::version(cat_.database());
+    countedAt_ = now;
+    const std::vector<FileBlock> *trusted = trustedBlocks(now);
+    if (!trusted)
         return fail();
     qint64 rows = 0;
-    for (const FileBlock &block : *stored) {
+    for (const FileBlock &block : *trusted) {
         Block b{std::nullopt, rows, block.files, block.newFiles};
         if (!blocks_.empty())
             b.first = FileKey{QString::fromUtf8(block.date), QString::fromUtf8(block.fileName)};
@@ -139,6 +142,44 @@ std::optional<qint64> FileListQuery::count()
     if (query.step() == SQLITE_ROW)
         return query.integer(0);
     return fail();
+}
+
+const std::vector<FileBlock> *FileListQuery::trustedBlocks(const std::optional<fileblocks::Version> &now)
+{
+    // What was checked holds until FILES.DB changes; a browser visits many
+    // small categories, so the kept ones are let go of now and then.
+    if (!now || trustedAt_ != now || trusted_.size() > 256) {
+        trusted_.clear();
+        trustedAt_ = now;
+    }
+    const auto key = std::make_pair(source_, path_);
+    if (auto it = trusted_.find(key); it != trusted_.end())
+        return &it->second;
+    const QByteArray source = source_.toUtf8();
+    const QByteArray path = path_.toUtf8();
+    std::optional<std::vector<FileBlock>> blocks = fileblocks::load(cat_.database(), source_, path_);
+    if (!blocks)
+        return nullptr;
+    if (!blocks->empty()) {
+        const std::optional<bool> match = FileBlockChecker(cat_.database()).matchRows(source, path, *blocks);
+        if (!match)
+            return nullptr;
+        // Rows written past the blocks: counted anew here, for this
+        // connection only (a browser waits for no writer's lock); the next
+        // import of the category stores them.
+        if (!*match) {
+            blocks = fileblocks::fromRows(cat_.database(), source, path, fileblocks::maxFiles / 2);
+            if (!blocks)
+                return nullptr;
+        }
+    }
+    return &trusted_.emplace(key, std::move(*blocks)).first->second;
+}
+
+bool FileListQuery::changedSinceCount()
+{
+    const std::optional<fileblocks::Version> now = fileblocks::version(cat_.database());
+    return now && countedAt_ && *now != *countedAt_;
 }
 
 bool FileListQuery::haveBlocks() const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "FileBlockCheck.h"
 #include "FileList.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -13,9 +15,13 @@ class FileListQuery final : public FileList {
 public:
     explicit FileListQuery(Catalogue &catalogue) : cat_(catalogue) {}
 
-    // The category's rows: the sum of its file blocks (see FileBlocks.h), read
-    // here once per category, or counted row by row when it has none.
+    // The category's rows: the sum of its file blocks (see FileBlocks.h), or
+    // counted row by row when it has none. The blocks are checked against
+    // the rows first when this connection has not done so since FILES.DB
+    // last changed (see FileBlockCheck.h), and counted anew when another
+    // program wrote past them.
     std::optional<qint64> count() override;
+    bool changedSinceCount() override;
     std::optional<std::vector<FileListRow>> rowsAfter(const std::optional<FileKey> &after, qint64 skip,
                                                       int limit) override;
     std::optional<std::vector<FileListRow>> rowsBefore(const std::optional<FileKey> &before, qint64 skip,
@@ -53,7 +59,13 @@ private:
         qint64 files = 0;
         qint64 newFiles = 0;
     };
+    // The blocks of the category, checked; nullptr on an error.
+    const std::vector<FileBlock> *trustedBlocks(const std::optional<fileblocks::Version> &now);
+
     Catalogue &cat_;
+    std::optional<fileblocks::Version> countedAt_;
+    std::optional<fileblocks::Version> trustedAt_;
+    std::map<std::pair<QString, QString>, std::vector<FileBlock>> trusted_;
     // The blocks of the category count() read, and which category that was.
     std::vector<Block> blocks_; // empty when the category has none
     std::pair<QString, QString> blocksOf_;

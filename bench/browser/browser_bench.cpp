@@ -273,6 +273,19 @@ int runOnce(const QString &directory, const QString &server)
     }
     report(QStringLiteral("switch"), "source switch to 50,000 categories, first one shown", switches);
 
+    // The session's first click on the big category: its blocks are
+    // checked against its rows before they are relied on.
+    {
+        QElapsedTimer t;
+        t.start();
+        clickItem(list, bigName);
+        files->viewport()->repaint();
+        report(QStringLiteral("first_click"), "first category click of the session, 1,000,000 files",
+               {t.nsecsElapsed() / 1e6});
+        if (files->currentIndex().row() != bigFiles - 2)
+            return fail("the first click did not make the last row current");
+    }
+
     std::vector<double> none;
     for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
@@ -479,6 +492,7 @@ int main(int argc, char **argv)
     const QString mb = QStringLiteral("MB");
     printSummaryLine(f, QStringLiteral("switch_ms"), QStringLiteral("source switch, 50,000 categories"), ms, 1);
     printSummaryLine(f, QStringLiteral("switch_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("first_click_ms"), QStringLiteral("first click of the session, 1,000,000 files"), ms, 1);
     printSummaryLine(f, QStringLiteral("click_ms"), QStringLiteral("category click, 1,000,000 files, last row"), ms, 1);
     printSummaryLine(f, QStringLiteral("click_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
     printSummaryLine(f, QStringLiteral("previous_none_ms"), QStringLiteral("previousNew, no new file"), ms, 1);

@@ -3,7 +3,9 @@
 #include "catalogue/FileListQuery.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/Transaction.h"
+#include "tests/support/SqliteTool.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,8 @@ private slots:
     void aTableWithoutBlocksIsCountedThenGetsThem();
     void deletingRowsDeletesTheirBlocks();
     void aForeignBlocksTableIsMadeAnew();
+    void rowsTheSqliteToolWroteAreCountedAnewByTheNextWrite_data();
+    void rowsTheSqliteToolWroteAreCountedAnewByTheNextWrite();
 
 private:
     void reopen();
@@ -329,6 +333,65 @@ void FileBlocksTest::aForeignBlocksTableIsMadeAnew()
         QVERIFY2(table.markOrAdd(r) == FileTable::Mark::Added, qPrintable(cat_->lastError()));
     verifyBlocks(*cat_);
     QCOMPARE(query.count(), std::optional<qint64>(20));
+}
+
+void FileBlocksTest::rowsTheSqliteToolWroteAreCountedAnewByTheNextWrite_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("sameConnection"); // the writer's connection stayed open meanwhile
+
+    const QString where = QStringLiteral(" WHERE \"File Name\" = 'f0020.zip'");
+    const struct {
+        const char *name;
+        QString sql;
+    } writes[] = {
+        {"a file added", QStringLiteral("INSERT INTO FILES VALUES ('%1', '%2', '1994-01-05', 'added.zip', 1, '')")
+                             .arg(source, path)},
+        {"a file deleted", QStringLiteral("DELETE FROM FILES") + where},
+        {"a block's first file deleted", QStringLiteral("DELETE FROM FILES WHERE \"File Name\" = 'f0000.zip'")},
+        {"a file's key changed", QStringLiteral("UPDATE FILES SET \"Date\" = '1999-01-01'") + where},
+        {"a file made new", QStringLiteral("UPDATE FILES SET \"Seen In Last Upload\" = 0") + where},
+        {"every file deleted", QStringLiteral("DELETE FROM FILES")},
+    };
+    for (const auto &write : writes) {
+        QTest::addRow("%s, a new connection", write.name) << write.sql << false;
+        QTest::addRow("%s, the same connection", write.name) << write.sql << true;
+    }
+}
+
+void FileBlocksTest::rowsTheSqliteToolWroteAreCountedAnewByTheNextWrite()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, sameConnection);
+    if (testing::sqliteTool().isEmpty())
+        QSKIP("the sqlite3 program is not installed (scripts/setup installs it)");
+    const std::vector<FileRecord> list = files(QStringLiteral("ascending"), 40);
+    {
+        FileTable table(*cat_);
+        Transaction transaction(*cat_);
+        for (const FileRecord &r : list)
+            QCOMPARE(table.markOrAdd(r), FileTable::Mark::Added);
+        QVERIFY(transaction.commit());
+        // Seen again in a transaction of its own, which the writer's blocks
+        // were checked for; one stays new.
+        Transaction again(*cat_);
+        for (size_t i = 1; i < list.size(); ++i)
+            QCOMPARE(table.markOrAdd(list[i]), FileTable::Mark::Marked);
+        QVERIFY(again.commit());
+    }
+    verifyBlocks(*cat_);
+    if (!sameConnection)
+        cat_.reset();
+    const QString failure = testing::runSqliteTool(QDir(dir_->path()).filePath(QStringLiteral("FILES.DB")), sql);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!sameConnection) {
+        reopen();
+        QVERIFY(cat_->open(Table::Files));
+    }
+    FileTable table(*cat_);
+    FileRecord later = fileRecord(99, QDate(1994, 1, 9));
+    QCOMPARE(table.markOrAdd(later), FileTable::Mark::Added);
+    verifyBlocks(*cat_);
 }
 
 QTEST_GUILESS_MAIN(FileBlocksTest)

@@ -2,7 +2,9 @@
 // line it starts WS_FTP with, and names and files that are not plain.
 #include "BrowserFormFixture.h"
 #include "tests/catalogue/OddFiles.h"
+#include "tests/support/SqliteTool.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -26,6 +28,8 @@ private slots:
     void downloadListThatIsNoFile_data();
     void downloadListThatIsNoFile();
     void oddNamesTravelUnchanged();
+    void theFileAddedIsOneTheTableHas_data();
+    void theFileAddedIsOneTheTableHas();
 };
 
 void BrowserTransferTest::downloadListLinesAppendAcrossOpenings()
@@ -260,6 +264,51 @@ void BrowserTransferTest::oddNamesTravelUnchanged()
     QTest::mouseClick(child<QToolButton>(*form, "Search"), Qt::LeftButton);
     QCOMPARE(currentRow(*form), 0);
     QVERIFY(fx_->scripted.sound.events().isEmpty());
+}
+
+void BrowserTransferTest::theFileAddedIsOneTheTableHas_data()
+{
+    // The sqlite3 program writes Utilities' files while the browser shows
+    // them, one of them current.
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("click"); // the category clicked again before the file is added
+    QTest::addColumn<QByteArray>("line");
+    const QString deleteLast = QStringLiteral("DELETE FROM FILES WHERE \"File Name\" = 'e.zip'");
+    const QString addLast = QStringLiteral("INSERT INTO FILES VALUES ('CICA/Windows', '%1', '1995-06-01',"
+                                           " 'f.zip', 0, 'Fresh F')")
+                                .arg(utilPath);
+    const QString addFirst = QStringLiteral("INSERT INTO FILES VALUES ('CICA/Windows', '%1', '1994-06-01',"
+                                            " '0.zip', 0, 'Zero')")
+                                 .arg(utilPath);
+    QTest::newRow("last file deleted, a click") << 4 << deleteLast << true << QByteArray("/ftp/pub/win3/util/d.zip  Disk D\r\n");
+    QTest::newRow("last file deleted, no click") << 4 << deleteLast << false << QByteArray("/ftp/pub/win3/util/d.zip  Disk D\r\n");
+    QTest::newRow("a file added at the end, a click") << 4 << addLast << true << QByteArray("/ftp/pub/win3/util/f.zip  Fresh F\r\n");
+    QTest::newRow("a file added before, no click") << 1 << addFirst << false << QByteArray("/ftp/pub/win3/util/b.zip  Better B\r\n");
+    QTest::newRow("a file added at the end, no click") << 4 << addLast << false << QByteArray("/ftp/pub/win3/util/e.zip  Editor E\r\n");
+}
+
+void BrowserTransferTest::theFileAddedIsOneTheTableHas()
+{
+    QFETCH(int, current);
+    QFETCH(QString, sql);
+    QFETCH(bool, click);
+    QFETCH(QByteArray, line);
+    if (testing::sqliteTool().isEmpty())
+        QSKIP("the sqlite3 program is not installed (scripts/setup installs it)");
+    auto form = fx_->shown();
+    QVERIFY(form);
+    clickCategory(*form, "Utilities");
+    QCOMPARE(currentRow(*form), 4);
+    auto *files = child<QTableView>(*form, "FILES");
+    files->setCurrentIndex(files->model()->index(current, 0));
+    const QString failure =
+        testing::runSqliteTool(QDir(fx_->config.aliases.cica()).filePath(QStringLiteral("FILES.DB")), sql);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (click)
+        clickCategory(*form, "Utilities");
+    QTest::mouseClick(child<QToolButton>(*form, "log"), Qt::LeftButton);
+    QCOMPARE(fx_->transferLog(), line);
 }
 
 QTEST_MAIN(BrowserTransferTest)

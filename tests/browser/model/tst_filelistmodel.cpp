@@ -350,10 +350,10 @@ void FileListModelTest::rowsGoneUnderTheModelReadBlank()
     QVERIFY(model.setCategory(gone, bigPath));
     QVERIFY(model.rowAt(399));
     QVERIFY(catalogue.deleteSource(Table::Files, gone));
-    // Rows not read before are gone: they read blank, without a crash.
-    const std::optional<FileListRow> row = model.rowAt(10);
-    QVERIFY(row);
-    QCOMPARE(row->key.fileName, QString());
+    // Rows not read before are gone: they show blank, without a crash, and
+    // are no file a command could take.
+    QCOMPARE(model.rowAt(10), std::nullopt);
+    QCOMPARE(model.data(model.index(10, FileListModel::FileNameColumn)).toString(), QString());
     QCOMPARE(model.data(model.index(10, FileListModel::SeenColumn), Qt::ForegroundRole), QVariant());
     QVERIFY(model.setCategory(gone, bigPath));
     QCOMPARE(model.rowCount(), 0);
