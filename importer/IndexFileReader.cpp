@@ -134,14 +134,24 @@ bool IndexFileReader::unchangedSinceOpen()
         return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and has %3 now.")
                         .arg(name_, QString::number(size_),
                              QString::number(qint64(now.st_size))));
-    if (now.st_size != size_ || mtimeNs(now) != fileMtimeNs_)
+    if (now.st_size != size_)
         return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 bytes when the import began and has %3 now.")
                         .arg(name_, QString::number(size_),
                              QString::number(qint64(now.st_size))));
+    // Written to again at the same size: only the time says so.
+    if (mtimeNs(now) != fileMtimeNs_)
+        return fail(QStringLiteral("The index file '%1' was changed while it was read: it was written to again at the same size of %2 bytes (its modification time changed).")
+                        .arg(name_, QString::number(size_)));
     struct stat there;
-    if (::stat(QFile::encodeName(name_).constData(), &there) != 0 || there.st_dev != fileDevice_
-        || there.st_ino != fileInode_)
-        return fail(QStringLiteral("The index file '%1' was replaced or removed while it was read.")
+    if (::stat(QFile::encodeName(name_).constData(), &there) != 0) {
+        if (errno == ENOENT)
+            return fail(QStringLiteral("The index file '%1' was removed or renamed while it was read.")
+                            .arg(name_));
+        return fail(QStringLiteral("The index file '%1' cannot be found again while it was read: %2.")
+                        .arg(name_, systemError(errno)));
+    }
+    if (there.st_dev != fileDevice_ || there.st_ino != fileInode_)
+        return fail(QStringLiteral("The index file '%1' was replaced by another file while it was read.")
                         .arg(name_));
     return true;
 }

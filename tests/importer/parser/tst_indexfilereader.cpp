@@ -1,6 +1,7 @@
 #include "importer/IndexFileReader.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,12 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes,
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 // Reads the way the import does: read, then test for the end.
@@ -291,12 +298,23 @@ void TestIndexFileReader::changedWhileRead_data()
                + " bytes when the import began and has 600013 now.";
     QTest::newRow("grown") << "append" << "The index file '%1' was changed while it was read: it had "
                                               + size + " bytes when the import began and has 1000033 now.";
+    QTest::newRow("grown and written to again") << "append and touch"
+                                               << "The index file '%1' was changed while it was read: it had "
+                                                      + size + " bytes when the import began and has 1000033 now.";
+    // The size is the same: the message must not say that it changed.
     QTest::newRow("rewritten in place") << "rewrite"
-                                        << "The index file '%1' was changed while it was read: it had "
-                                               + size + " bytes when the import began and has " + size
-                                               + " now.";
-    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced or removed while it was read.";
-    QTest::newRow("removed") << "remove" << "The index file '%1' was replaced or removed while it was read.";
+                                        << "The index file '%1' was changed while it was read: it was written to "
+                                           "again at the same size of " + size
+                                               + " bytes (its modification time changed).";
+    QTest::newRow("only its time set again") << "touch"
+                                             << "The index file '%1' was changed while it was read: it was written "
+                                                "to again at the same size of " + size
+                                                    + " bytes (its modification time changed).";
+    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced by another file while it was read.";
+    QTest::newRow("replaced by a copy of the same time")
+        << "replace, same time" << "The index file '%1' was replaced by another file while it was read.";
+    QTest::newRow("removed") << "remove" << "The index file '%1' was removed or renamed while it was read.";
+    QTest::newRow("renamed") << "rename" << "The index file '%1' was removed or renamed while it was read.";
 }
 
 void TestIndexFileReader::changedWhileRead()
@@ -329,19 +347,29 @@ void TestIndexFileReader::changedWhileRead()
         QVERIFY(file.open(QIODevice::Append));
         QCOMPARE(file.write("added.zip 951218 after the start\n"), 33);
         file.close();
+    } else if (change == "append and touch") {
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("added.zip 951218 after the start\n"), 33);
+        file.close();
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(10)));
     } else if (change == "rewrite") {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(700000));
         QCOMPARE(file.write("XXXX"), 4);
-        // Later than the first writing, whatever the file system's clock steps.
-        QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10),
-                                 QFileDevice::FileModificationTime));
         file.close();
-    } else if (change == "replace") {
+        // Later than the first writing, whatever the file system's clock steps.
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(10)));
+    } else if (change == "touch") {
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(-3600)));
+    } else if (change.startsWith("replace")) {
         const QString other = writeFile(dir, bytes, "other.txt");
+        if (change == "replace, same time")
+            QVERIFY(setModified(other, QFileInfo(path).lastModified()));
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
     } else if (change == "remove") {
         QVERIFY(file.remove());
+    } else if (change == "rename") {
+        QVERIFY(file.rename(dir.filePath("moved.txt")));
     }
 
     bool ok = false;
