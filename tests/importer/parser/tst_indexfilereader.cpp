@@ -1,3 +1,6 @@
+#include "../GzipData.h"
+#include "ReadLines.h"
+
 #include "importer/IndexFileReader.h"
 
 #include <QBuffer>
@@ -16,39 +19,14 @@
 #include <cstring>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes,
-                  const QString &name = QStringLiteral("index.txt"))
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
 
 bool setModified(const QString &path, const QDateTime &when)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-// Reads the way the import does: read, then test for the end.
-QStringList readAll(IndexFileReader &reader, bool *ok)
-{
-    QStringList lines;
-    QString line;
-    *ok = true;
-    do {
-        if (!reader.readLine(line)) {
-            *ok = false;
-            break;
-        }
-        lines << line;
-    } while (!reader.atEnd());
-    return lines;
 }
 
 // Serves `good` bytes, then fails every read.
@@ -83,9 +61,14 @@ private:
 class TestIndexFileReader : public QObject {
     Q_OBJECT
 
+    void checkLines(bool compressed);
+
 private slots:
     void lines_data();
-    void lines();
+    void lines() { checkLines(false); }
+    // The same files gzip-compressed read as the same lines.
+    void linesThroughGzip_data() { lines_data(); }
+    void linesThroughGzip() { checkLines(true); }
     void manyBlankLines();
     void openFailures_data();
     void openFailures();
@@ -162,7 +145,7 @@ void TestIndexFileReader::lines_data()
         << "a\n" + QByteArray(20 * most, 'x') << QStringList{"a"} << tooLong.arg("%1", "2");
 }
 
-void TestIndexFileReader::lines()
+void TestIndexFileReader::checkLines(bool compressed)
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
@@ -170,13 +153,16 @@ void TestIndexFileReader::lines()
 
     QTemporaryDir dir;
     // Markers in the name must reach the message as they are.
-    const QString path = writeFile(dir, bytes, QStringLiteral("index %2 %3.txt"));
+    const QByteArray file = compressed ? gzipped(bytes) : bytes;
+    const QString path = writeFile(dir, file, compressed ? QStringLiteral("index %2 %3.txt.gz")
+                                                         : QStringLiteral("index %2 %3.txt"));
     IndexFileReader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
-    QCOMPARE(reader.size(), bytes.size());
+    QCOMPARE(reader.size(), file.size());
     QCOMPARE(reader.position(), 0);
     bool ok = false;
     QCOMPARE(readAll(reader, &ok), lines);
+    QCOMPARE(reader.isCompressed(), compressed);
     if (!error.isEmpty()) {
         QVERIFY(!ok);
         QCOMPARE(reader.errorText(), error.arg(path));
@@ -188,7 +174,7 @@ void TestIndexFileReader::lines()
     }
     QVERIFY(ok);
     QVERIFY(reader.atEnd());
-    QCOMPARE(reader.position(), bytes.size());
+    QCOMPARE(reader.position(), file.size());
     QString line = "stale";
     QVERIFY(reader.readLine(line));
     QCOMPARE(line, QString());
