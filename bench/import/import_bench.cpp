@@ -22,6 +22,9 @@
 
 #include <sys/resource.h>
 
+#include <zlib.h>
+
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -165,18 +168,104 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: import_bench [--lines N] [--files-per-category F[,F...]] [--runs R]\n"
-                 "                    [--workdir DIR] [--sqlite3 PATH]\n"
+                 "                    [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       import_bench --generate N M INDEX CSV\n"
                  "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n"
-                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3\n");
+                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3 [INDEX.gz]\n");
     return 2;
 }
 
-// One run: the .import, then three imports into a new catalogue, each from
-// the opening of the tables to their closing, which includes the last
-// commit and the final copy of the -wal file into the table.
+const char *const importNames[] = {"first", "second", "third"};
+const char *const importTitles[] = {"first import (all new)", "second import (0 -> 1)",
+                                    "third import (no change)"};
+
+// Three imports of the index into a new catalogue in `cica`, each from the
+// opening of the tables to their closing, which includes the last commit and
+// the final copy of the -wal file into the table. Their times in seconds;
+// the figures' names begin with `prefix`.
+std::optional<std::array<double, 3>> threeImports(const QString &indexPath, const QString &cica, qint64 lines,
+                                                  double reference, const QString &prefix, QString *error)
+{
+    QDir().mkpath(cica);
+    {
+        Catalogue cat(Aliases(cica, cica));
+        if (!cat.create(Table::Category) || !cat.create(Table::Files)) {
+            *error = cat.lastError();
+            return std::nullopt;
+        }
+    }
+    std::array<double, 3> seconds{};
+    for (size_t i = 0; i < 3; ++i) {
+        QElapsedTimer total;
+        total.start();
+        Run run;
+        double closeMs = 0;
+        {
+            Catalogue cat(Aliases(cica, cica));
+            if (!openCatalogue(cat, error))
+                return std::nullopt;
+            const auto imported = importFile(cat, indexPath, error);
+            if (!imported)
+                return std::nullopt;
+            run = *imported;
+            QElapsedTimer close;
+            close.start();
+            cat.close(Table::Category);
+            cat.close(Table::Files);
+            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
+        }
+        run.seconds = total.nsecsElapsed() / 1e9;
+        seconds[i] = run.seconds;
+        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
+                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
+                    importTitles[i], run.seconds, run.lines / run.seconds, run.seconds / reference,
+                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
+        const QString name = prefix + QLatin1String(importNames[i]);
+        printFigure(name + QStringLiteral("_ratio"), run.seconds / reference);
+        printFigure(name + QStringLiteral("_s"), run.seconds);
+        printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
+        printFigure(name + QStringLiteral("_close_ms"), closeMs);
+    }
+    Catalogue cat(Aliases(cica, cica));
+    if (!cat.open(Table::Files)) {
+        *error = cat.lastError();
+        return std::nullopt;
+    }
+    const auto stored = FileTable(cat).count();
+    if (stored != lines) {
+        *error = QStringLiteral("FILES.DB holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines);
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// A gzip copy of a file, as gzip(1) makes one by default (level 6).
+bool gzipCopy(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(from);
+        return false;
+    }
+    gzFile out = gzopen(QFile::encodeName(to).constData(), "wb6");
+    if (!out) {
+        *error = QStringLiteral("cannot write %1").arg(to);
+        return false;
+    }
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    bool ok = true;
+    for (qint64 got; ok && (got = in.read(chunk.data(), chunk.size())) > 0;)
+        ok = gzwrite(out, chunk.constData(), unsigned(got)) == int(got);
+    ok = gzclose(out) == Z_OK && ok && in.atEnd();
+    if (!ok)
+        *error = QStringLiteral("cannot compress %1 into %2").arg(from, to);
+    return ok;
+}
+
+// One run: the .import, then three imports into a new catalogue, and three of
+// the gzip copy into another when there is one.
 int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
-            const QString &sqlite3)
+            const QString &sqlite3, const QString &gzipPath)
 {
     QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
@@ -188,54 +277,22 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
     std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
     printFigure(QStringLiteral("import_s"), *reference);
 
-    const QString cica = temp.filePath("cica");
-    QDir().mkpath(cica);
-    {
-        Catalogue cat(Aliases(cica, cica));
-        if (!cat.create(Table::Category) || !cat.create(Table::Files))
-            return fail(cat.lastError());
-    }
-    const char *names[] = {"first", "second", "third"};
-    const char *titles[] = {"first import (all new)", "second import (0 -> 1)",
-                            "third import (no change)"};
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer total;
-        total.start();
-        Run run;
-        double closeMs = 0;
-        {
-            Catalogue cat(Aliases(cica, cica));
-            if (!openCatalogue(cat, &error))
-                return fail(error);
-            const auto imported = importFile(cat, indexPath, &error);
-            if (!imported)
-                return fail(error);
-            run = *imported;
-            QElapsedTimer close;
-            close.start();
-            cat.close(Table::Category);
-            cat.close(Table::Files);
-            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
+    const auto plain = threeImports(indexPath, temp.filePath("cica"), lines, *reference, QString(), &error);
+    if (!plain)
+        return fail(error);
+    if (!gzipPath.isEmpty()) {
+        // The same listing gzip-compressed, into a catalogue of its own.
+        std::printf("through %s:\n", qPrintable(QFileInfo(gzipPath).fileName()));
+        const auto gz = threeImports(gzipPath, temp.filePath("cica-gz"), lines, *reference,
+                                     QStringLiteral("gz_"), &error);
+        if (!gz)
+            return fail(error);
+        for (size_t i = 0; i < 3; ++i) {
+            std::printf("%-28s %8.2f x the plain file\n", importTitles[i], (*gz)[i] / (*plain)[i]);
+            printFigure(QStringLiteral("gz_%1_vs_plain").arg(QLatin1String(importNames[i])),
+                        (*gz)[i] / (*plain)[i]);
         }
-        run.seconds = total.nsecsElapsed() / 1e9;
-        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
-                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
-                    titles[i], run.seconds, run.lines / run.seconds, run.seconds / *reference,
-                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
-        const QString name = QString::fromLatin1(names[i]);
-        printFigure(name + QStringLiteral("_ratio"), run.seconds / *reference);
-        printFigure(name + QStringLiteral("_s"), run.seconds);
-        printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
-        printFigure(name + QStringLiteral("_close_ms"), closeMs);
     }
-    Catalogue cat(Aliases(cica, cica));
-    if (!cat.open(Table::Files))
-        return fail(cat.lastError());
-    const auto stored = FileTable(cat).count();
-    if (stored != lines)
-        return fail(QStringLiteral("FILES.DB holds %1 rows, expected %2")
-                        .arg(stored.value_or(-1))
-                        .arg(lines));
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
@@ -258,6 +315,13 @@ void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
         printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
                          titles[i] + QStringLiteral(", finish and close"), QStringLiteral("ms"), 1);
     }
+    if (f.count(QStringLiteral("gz_first_vs_plain")))
+        for (int i = 0; i < 3; ++i) {
+            printSummaryLine(f, QStringLiteral("gz_%1_ratio").arg(names[i]),
+                             titles[i] + QStringLiteral(" through .gz, x .import"), QString(), 2);
+            printSummaryLine(f, QStringLiteral("gz_%1_vs_plain").arg(names[i]),
+                             titles[i] + QStringLiteral(" through .gz, x the plain file"), QString(), 2);
+        }
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
 
@@ -295,16 +359,21 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (args.value(0) == u"--measure" && args.size() == 6)
-        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5]);
+    if (args.value(0) == u"--measure" && (args.size() == 6 || args.size() == 7))
+        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5], args.value(6));
 
     qint64 lines = 1000000;
     QList<qint64> shapes{200, 200000, 1000000};
     int runs = 3;
     QString workdir = QDir::tempPath();
     QString sqlite3 = QStringLiteral("sqlite3");
+    bool gzip = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
+        if (args[i] == u"--gzip") {
+            gzip = true;
+            continue;
+        }
         if (args[i] == u"--lines") {
             lines = value.toLongLong();
         } else if (args[i] == u"--files-per-category") {
@@ -348,9 +417,18 @@ int main(int argc, char **argv)
         if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit
             || generator.exitCode() != 0)
             return fail(QStringLiteral("generating the index failed"));
-        const auto figures = runSeparately({QStringLiteral("--measure"), indexPath, csvPath,
-                                            QString::number(lines), temp.path(), sqlite3},
-                                           runs, &error);
+        QStringList measureArguments{QStringLiteral("--measure"), indexPath, csvPath, QString::number(lines),
+                                     temp.path(), sqlite3};
+        if (gzip) {
+            const QString gzipPath = indexPath + QStringLiteral(".gz");
+            if (!gzipCopy(indexPath, gzipPath, &error))
+                return fail(error);
+            std::printf("%s: %.1f MB, %s: %.1f MB\n", qPrintable(QFileInfo(indexPath).fileName()),
+                        QFileInfo(indexPath).size() / 1048576.0, qPrintable(QFileInfo(gzipPath).fileName()),
+                        QFileInfo(gzipPath).size() / 1048576.0);
+            measureArguments << gzipPath;
+        }
+        const auto figures = runSeparately(measureArguments, runs, &error);
         if (!figures)
             return fail(error);
         printShapeSummary(*figures, lines, shape);
