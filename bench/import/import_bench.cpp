@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -171,7 +172,7 @@ int usage()
                  "                    [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       import_bench --generate N M INDEX CSV\n"
                  "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n"
-                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3 [INDEX.gz]\n");
+                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3 [INDEX.gz [gzip-first]]\n");
     return 2;
 }
 
@@ -265,7 +266,7 @@ bool gzipCopy(const QString &from, const QString &to, QString *error)
 // One run: the .import, then three imports into a new catalogue, and three of
 // the gzip copy into another when there is one.
 int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
-            const QString &sqlite3, const QString &gzipPath)
+            const QString &sqlite3, const QString &gzipPath, bool gzipFirst)
 {
     QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
@@ -277,15 +278,25 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
     std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
     printFigure(QStringLiteral("import_s"), *reference);
 
-    const auto plain = threeImports(indexPath, temp.filePath("cica"), lines, *reference, QString(), &error);
+    // Each set of imports starts with the writes of the one before on disk.
+    auto plainSet = [&] {
+        ::sync();
+        return threeImports(indexPath, temp.filePath("cica"), lines, *reference, QString(), &error);
+    };
+    // The same listing gzip-compressed, into a catalogue of its own.
+    auto gzipSet = [&] {
+        ::sync();
+        std::printf("through %s:\n", qPrintable(QFileInfo(gzipPath).fileName()));
+        return threeImports(gzipPath, temp.filePath("cica-gz"), lines, *reference, QStringLiteral("gz_"), &error);
+    };
+    std::optional<std::array<double, 3>> gz;
+    if (gzipFirst && !(gz = gzipSet()))
+        return fail(error);
+    const auto plain = plainSet();
     if (!plain)
         return fail(error);
     if (!gzipPath.isEmpty()) {
-        // The same listing gzip-compressed, into a catalogue of its own.
-        std::printf("through %s:\n", qPrintable(QFileInfo(gzipPath).fileName()));
-        const auto gz = threeImports(gzipPath, temp.filePath("cica-gz"), lines, *reference,
-                                     QStringLiteral("gz_"), &error);
-        if (!gz)
+        if (!gzipFirst && !(gz = gzipSet()))
             return fail(error);
         for (size_t i = 0; i < 3; ++i) {
             std::printf("%-28s %8.2f x the plain file\n", importTitles[i], (*gz)[i] / (*plain)[i]);
@@ -359,8 +370,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (args.value(0) == u"--measure" && (args.size() == 6 || args.size() == 7))
-        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5], args.value(6));
+    if (args.value(0) == u"--measure" && args.size() >= 6 && args.size() <= 8)
+        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5], args.value(6),
+                       args.value(7) == u"gzip-first");
 
     qint64 lines = 1000000;
     QList<qint64> shapes{200, 200000, 1000000};
@@ -428,7 +440,23 @@ int main(int argc, char **argv)
                         QFileInfo(gzipPath).size() / 1048576.0);
             measureArguments << gzipPath;
         }
-        const auto figures = runSeparately(measureArguments, runs, &error);
+        std::optional<Figures> figures;
+        if (gzip) {
+            // Plain and gzip imports take turns at going first, run by run.
+            figures.emplace();
+            for (int run = 0; run < runs; ++run) {
+                std::printf("== run %d of %d, %s first\n", run + 1, runs, run % 2 ? "gzip" : "plain");
+                const auto one = runSeparately(measureArguments + QStringList{run % 2 ? QStringLiteral("gzip-first")
+                                                                                     : QStringLiteral("plain-first")},
+                                               1, &error);
+                if (!one)
+                    return fail(error);
+                for (const auto &[key, values] : *one)
+                    (*figures)[key].insert((*figures)[key].end(), values.cbegin(), values.cend());
+            }
+        } else {
+            figures = runSeparately(measureArguments, runs, &error);
+        }
         if (!figures)
             return fail(error);
         printShapeSummary(*figures, lines, shape);
