@@ -4,6 +4,7 @@
 // bench/README.md), never by ctest.
 #include "BenchRuns.h"
 #include "IndexGenerator.h"
+#include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
@@ -22,8 +23,6 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -240,29 +239,6 @@ std::optional<std::array<double, 3>> threeImports(const QString &indexPath, cons
     return seconds;
 }
 
-// A gzip copy of a file, as gzip(1) makes one by default (level 6).
-bool gzipCopy(const QString &from, const QString &to, QString *error)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(from);
-        return false;
-    }
-    gzFile out = gzopen(QFile::encodeName(to).constData(), "wb6");
-    if (!out) {
-        *error = QStringLiteral("cannot write %1").arg(to);
-        return false;
-    }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    bool ok = true;
-    for (qint64 got; ok && (got = in.read(chunk.data(), chunk.size())) > 0;)
-        ok = gzwrite(out, chunk.constData(), unsigned(got)) == int(got);
-    ok = gzclose(out) == Z_OK && ok && in.atEnd();
-    if (!ok)
-        *error = QStringLiteral("cannot compress %1 into %2").arg(from, to);
-    return ok;
-}
-
 // One run: the .import, then three imports into a new catalogue, and three of
 // the gzip copy into another when there is one.
 int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
@@ -298,6 +274,22 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
     if (!gzipPath.isEmpty()) {
         if (!gzipFirst && !(gz = gzipSet()))
             return fail(error);
+        // What the inflating costs, apart from the catalogue's work.
+        qint64 plainLines = 0;
+        qint64 gzipLines = 0;
+        const auto plainRead = readSeconds(indexPath, &plainLines, &error);
+        const auto gzipRead = plainRead ? readSeconds(gzipPath, &gzipLines, &error) : std::nullopt;
+        if (!gzipRead)
+            return fail(error);
+        if (gzipLines != plainLines)
+            return fail(QStringLiteral("the gzip copy reads as %1 lines, the plain file as %2")
+                            .arg(gzipLines)
+                            .arg(plainLines));
+        std::printf("reading alone: %.3f s plain, %.3f s through .gz: %.3f s more, %.3f x the plain first import\n",
+                    *plainRead, *gzipRead, *gzipRead - *plainRead, (*gzipRead - *plainRead) / (*plain)[0]);
+        printFigure(QStringLiteral("read_s"), *plainRead);
+        printFigure(QStringLiteral("gz_read_s"), *gzipRead);
+        printFigure(QStringLiteral("gz_read_extra_vs_first"), (*gzipRead - *plainRead) / (*plain)[0]);
         for (size_t i = 0; i < 3; ++i) {
             std::printf("%-28s %8.2f x the plain file\n", importTitles[i], (*gz)[i] / (*plain)[i]);
             printFigure(QStringLiteral("gz_%1_vs_plain").arg(QLatin1String(importNames[i])),
@@ -326,13 +318,19 @@ void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
         printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
                          titles[i] + QStringLiteral(", finish and close"), QStringLiteral("ms"), 1);
     }
-    if (f.count(QStringLiteral("gz_first_vs_plain")))
+    if (f.count(QStringLiteral("gz_first_vs_plain"))) {
+        printSummaryLine(f, QStringLiteral("read_s"), QStringLiteral("reading alone, plain"), QStringLiteral("s"), 3);
+        printSummaryLine(f, QStringLiteral("gz_read_s"), QStringLiteral("reading alone, through .gz"),
+                         QStringLiteral("s"), 3);
+        printSummaryLine(f, QStringLiteral("gz_read_extra_vs_first"),
+                         QStringLiteral("reading's extra through .gz, x the plain first import"), QString(), 3);
         for (int i = 0; i < 3; ++i) {
             printSummaryLine(f, QStringLiteral("gz_%1_ratio").arg(names[i]),
                              titles[i] + QStringLiteral(" through .gz, x .import"), QString(), 2);
             printSummaryLine(f, QStringLiteral("gz_%1_vs_plain").arg(names[i]),
                              titles[i] + QStringLiteral(" through .gz, x the plain file"), QString(), 2);
         }
+    }
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
 
