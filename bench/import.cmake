@@ -16,6 +16,7 @@ target_include_directories(tarnwick_index_generator PUBLIC ${CMAKE_CURRENT_LIST_
 target_link_libraries(tarnwick_index_generator PUBLIC Qt6::Core)
 
 # The import benchmark; run by hand, not by ctest.
-add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp)
+add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.cpp ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.h)
 target_link_libraries(import_bench PRIVATE tarnwick_importer_core tarnwick_index_generator
-  tarnwick_bench_runs)
+  tarnwick_bench_runs ZLIB::ZLIB)

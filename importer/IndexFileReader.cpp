@@ -103,6 +103,13 @@ void IndexFileReader::close()
     start_ = 0;
     eof_ = false;
     failed_ = false;
+    started_ = false;
+    inflater_.reset();
+    compressed_.clear();
+    fileEnded_ = false;
+    inflated_ = 0;
+    marks_.clear();
+    pending_.clear();
     error_.clear();
     utf8_.resetState();
 }
@@ -119,30 +126,154 @@ bool IndexFileReader::fail(const QString &text)
     return false;
 }
 
-// Whether the file is still the one opened, as it was then. The bytes of a
-// read are trusted only when a look after it finds nothing changed.
-bool IndexFileReader::unchangedSinceOpen()
+// Why the file is no longer the one opened, as it was then; empty while it
+// is. The bytes of a read are trusted only when a look after it finds
+// nothing changed.
+QString IndexFileReader::changeSinceOpen() const
 {
     if (!watched_)
-        return true;
+        return {};
     struct stat now;
     if (::fstat(file_.handle(), &now) != 0)
-        return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
-                        .arg(name_, QString::number(readTotal_),
-                             systemError(errno)));
+        return QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
+            .arg(name_, QString::number(readTotal_), systemError(errno));
     if (now.st_size < size_)
-        return fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and has %3 now.")
-                        .arg(name_, QString::number(size_),
-                             QString::number(qint64(now.st_size))));
-    if (now.st_size != size_ || mtimeNs(now) != fileMtimeNs_)
-        return fail(QStringLiteral("The index file '%1' was changed while it was read: it had %2 bytes when the import began and has %3 now.")
-                        .arg(name_, QString::number(size_),
-                             QString::number(qint64(now.st_size))));
+        return QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and has %3 now.")
+            .arg(name_, QString::number(size_), QString::number(qint64(now.st_size)));
+    if (now.st_size != size_)
+        return QStringLiteral("The index file '%1' was changed while it was read: it had %2 bytes when the import began and has %3 now.")
+            .arg(name_, QString::number(size_), QString::number(qint64(now.st_size)));
+    // Written to again at the same size: only the time says so.
+    if (mtimeNs(now) != fileMtimeNs_)
+        return QStringLiteral("The index file '%1' was changed while it was read: it was written to again at the same size of %2 bytes (its modification time changed).")
+            .arg(name_, QString::number(size_));
     struct stat there;
-    if (::stat(QFile::encodeName(name_).constData(), &there) != 0 || there.st_dev != fileDevice_
-        || there.st_ino != fileInode_)
-        return fail(QStringLiteral("The index file '%1' was replaced or removed while it was read.")
+    if (::stat(QFile::encodeName(name_).constData(), &there) != 0) {
+        if (errno == ENOENT)
+            return QStringLiteral("The index file '%1' was removed or renamed while it was read.").arg(name_);
+        return QStringLiteral("The index file '%1' cannot be found again while it was read: %2.")
+            .arg(name_, systemError(errno));
+    }
+    if (there.st_dev != fileDevice_ || there.st_ino != fileInode_)
+        return QStringLiteral("The index file '%1' was replaced by another file while it was read.").arg(name_);
+    return {};
+}
+
+// Reads bytes of the file as it was opened: -1 with `error`, 0 at its end.
+qint64 IndexFileReader::readFile(char *to, qint64 max, QString &error)
+{
+    const qint64 got = device_->read(to, max);
+    if (got < 0) {
+        error = QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
+                    .arg(name_, QString::number(readTotal_), device_->errorString());
+        return -1;
+    }
+    if (got == 0) {
+        // Ended before the size it had: cut short after the last look.
+        if (watched_ && readTotal_ < size_) {
+            error = changeSinceOpen();
+            if (error.isEmpty())
+                error = QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and ended after %3.")
+                            .arg(name_, QString::number(size_), QString::number(readTotal_));
+            return -1;
+        }
+        return 0;
+    }
+    readTotal_ += got;
+    error = changeSinceOpen();
+    return error.isEmpty() ? got : -1; // the bytes may be of the changed file
+}
+
+// The first read says whether the file is compressed.
+bool IndexFileReader::startReading()
+{
+    started_ = true;
+    QString error;
+    buffer_.resize(chunkSize);
+    qsizetype have = 0;
+    // A device may hand out fewer bytes than asked for; the magic needs two.
+    while (have < 2) {
+        const qint64 got = readFile(buffer_.data() + have, chunkSize - have, error);
+        if (got < 0) {
+            buffer_.resize(have);
+            return fail(error);
+        }
+        if (got == 0)
+            break;
+        have += got;
+    }
+    buffer_.resize(have);
+    const bool namedGzip = name_.endsWith(QStringLiteral(".gz"), Qt::CaseInsensitive);
+    if (GzipInflater::hasMagic(buffer_)) {
+        inflater_ = std::make_unique<GzipInflater>();
+        compressed_.swap(buffer_);
+        buffer_.clear();
+        inflater_->setInput(compressed_.constData(), compressed_.size());
+        marks_ = {Mark{0, 0}};
+        return inflateMore();
+    }
+    if (namedGzip) {
+        // The beginning of the magic and no more: a cut download.
+        if (have == 0 || (have == 1 && quint8(buffer_[0]) == 0x1f))
+            return fail(QStringLiteral("The index file '%1' cannot be read: its gzip-compressed data ends part way, after %2 bytes: the file is cut short.")
+                            .arg(name_, QString::number(have)));
+        return fail(QStringLiteral("The index file '%1' cannot be read: its name ends in .gz, but it does not hold gzip-compressed data.")
                         .arg(name_));
+    }
+    if (have == 0) {
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+// Appends the next piece of inflated text to the buffer; false at the end
+// or on an error. An error found after some text comes at the next call, so
+// that the whole lines before it are read first.
+bool IndexFileReader::inflateMore()
+{
+    auto failInflating = [this] {
+        return QStringLiteral("The index file '%1' cannot be read: its gzip-compressed data %2.")
+            .arg(name_, inflater_->errorText());
+    };
+    const qsizetype had = buffer_.size();
+    buffer_.resize(had + chunkSize);
+    qsizetype made = 0;
+    QString error;
+    while (made < chunkSize) {
+        made += inflater_->inflate(buffer_.data() + had + made, chunkSize - made);
+        if (inflater_->failed()) {
+            error = failInflating();
+            break;
+        }
+        if (inflater_->inputLeft() > 0)
+            continue;
+        if (fileEnded_) {
+            if (!inflater_->finish())
+                error = failInflating();
+            break;
+        }
+        compressed_.resize(chunkSize / 2);
+        const qint64 got = readFile(compressed_.data(), compressed_.size(), error);
+        if (got < 0)
+            break;
+        compressed_.resize(got);
+        inflater_->setInput(compressed_.constData(), compressed_.size());
+        fileEnded_ = got == 0;
+    }
+    buffer_.resize(had + made);
+    inflated_ += made;
+    marks_.append(Mark{inflated_, inflater_->consumed()});
+    if (!error.isEmpty()) {
+        if (made == 0)
+            return fail(error);
+        pending_ = error;
+        return true;
+    }
+    if (made == 0) {
+        eof_ = true;
+        return false;
+    }
     return true;
 }
 
@@ -151,33 +282,25 @@ bool IndexFileReader::fill()
 {
     if (eof_ || failed_ || !device_)
         return false;
+    if (!pending_.isEmpty())
+        return fail(pending_);
     if (start_ > 0) {
         buffer_.remove(0, start_);
         start_ = 0;
     }
+    if (!started_)
+        return startReading();
+    if (inflater_)
+        return inflateMore();
     const qsizetype had = buffer_.size();
     buffer_.resize(had + chunkSize);
-    const qint64 got = device_->read(buffer_.data() + had, chunkSize);
+    QString error;
+    const qint64 got = readFile(buffer_.data() + had, chunkSize, error);
     buffer_.resize(had + qMax<qint64>(got, 0));
     if (got < 0)
-        return fail(QStringLiteral("The index file '%1' cannot be read after byte %2: %3.")
-                        .arg(name_, QString::number(position_ + had),
-                             device_->errorString()));
+        return fail(error);
     if (got == 0) {
-        // Ended before the size it had: cut short after the last look.
-        if (watched_ && readTotal_ < size_) {
-            if (unchangedSinceOpen())
-                fail(QStringLiteral("The index file '%1' was cut short while it was read: it had %2 bytes when the import began and ended after %3.")
-                         .arg(name_, QString::number(size_),
-                              QString::number(readTotal_)));
-            return false;
-        }
         eof_ = true;
-        return false;
-    }
-    readTotal_ += got;
-    if (!unchangedSinceOpen()) {
-        buffer_.resize(had); // these bytes may be of the changed file
         return false;
     }
     return true;
@@ -256,6 +379,8 @@ bool IndexFileReader::readLine(QString &line)
     start_ += taken;
     position_ += taken;
     ++lineNumber_;
+    while (marks_.size() > 1 && marks_[1].text <= position_)
+        marks_.removeFirst();
     if (start_ == buffer_.size())
         fill(); // so that atEnd() knows; an error shows at the next read
     return true;
@@ -283,7 +408,18 @@ bool IndexFileReader::atEnd() const
 
 qint64 IndexFileReader::position() const
 {
-    return position_;
+    if (!inflater_)
+        return position_;
+    // Between the reads of the file that made the text on either side of
+    // position_, as if each read's text came evenly from its bytes.
+    qsizetype i = 0;
+    while (i + 1 < marks_.size() && marks_[i + 1].text <= position_)
+        ++i;
+    if (i + 1 >= marks_.size())
+        return marks_.value(i).file;
+    const Mark &a = marks_[i];
+    const Mark &b = marks_[i + 1];
+    return a.file + qint64(double(b.file - a.file) * double(position_ - a.text) / double(b.text - a.text));
 }
 
 qint64 IndexFileReader::size() const

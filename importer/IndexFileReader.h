@@ -1,9 +1,14 @@
 #pragma once
 
+#include "GzipInflater.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
+
+#include <memory>
 
 #include <sys/types.h>
 
@@ -20,6 +25,13 @@ namespace tarnwick {
 // as it was when opened: when it is cut short, changed or replaced while it
 // is read, reading fails before any line of the changed part, and nothing of
 // a cut line is returned.
+//
+// A file that begins with gzip's magic bytes is gzip-compressed, whatever its
+// name, and its text is inflated as it is read; a file whose name ends in
+// ".gz" must be one. All of the above holds for the inflated text; the checks
+// for a changed file look at the compressed one. Damaged or cut compressed
+// data is an error after the whole lines before the damage. position() and
+// size() count compressed bytes then, so that progress follows the file.
 class IndexFileReader {
 public:
     static constexpr qsizetype maxLineBytes = 1024 * 1024;
@@ -39,15 +51,27 @@ public:
     bool readLine(QString &line);
 
     bool atEnd() const;
-    qint64 position() const; // bytes consumed so far
-    qint64 size() const;     // bytes in the file when opened
+    // Bytes of the file consumed so far; for a compressed file, the bytes the
+    // lines read so far came from, as near as its reads tell.
+    qint64 position() const;
+    qint64 size() const; // bytes in the file when opened
+    // Known from the first readLine() on.
+    bool isCompressed() const { return inflater_ != nullptr; }
     QString errorText() const { return error_; }
     QString path() const { return name_; }
 
 private:
+    // How many bytes of text a read of the compressed file had made.
+    struct Mark {
+        qint64 text;
+        qint64 file;
+    };
     bool fill();
+    bool startReading();
+    bool inflateMore();
+    qint64 readFile(char *to, qint64 max, QString &error);
     bool fail(const QString &text);
-    bool unchangedSinceOpen();
+    QString changeSinceOpen() const;
     void decode(const char *data, qsizetype size, QString &line);
 
     QFile file_;
@@ -66,6 +90,14 @@ private:
     qsizetype start_ = 0; // first unconsumed byte of buffer_
     bool eof_ = false;
     bool failed_ = false;
+    bool started_ = false;
+    // The compressed file's reading, when it is one.
+    std::unique_ptr<GzipInflater> inflater_;
+    QByteArray compressed_;
+    bool fileEnded_ = false;
+    qint64 inflated_ = 0;  // bytes of text made so far
+    QList<Mark> marks_;    // from the one at or before position_ on
+    QString pending_;      // an error that follows the text in hand
     // A mark inside the file is text; only the one at its start is dropped.
     QStringDecoder utf8_{QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};

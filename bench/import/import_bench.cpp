@@ -4,6 +4,7 @@
 // bench/README.md), never by ctest.
 #include "BenchRuns.h"
 #include "IndexGenerator.h"
+#include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
@@ -21,7 +22,9 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -165,18 +168,81 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: import_bench [--lines N] [--files-per-category F[,F...]] [--runs R]\n"
-                 "                    [--workdir DIR] [--sqlite3 PATH]\n"
+                 "                    [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       import_bench --generate N M INDEX CSV\n"
                  "       import_bench --import-into CICA_DIR INDEX [--commit-ms MS]\n"
-                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3\n");
+                 "       import_bench --measure INDEX CSV LINES WORKDIR SQLITE3 [INDEX.gz [gzip-first]]\n");
     return 2;
 }
 
-// One run: the .import, then three imports into a new catalogue, each from
-// the opening of the tables to their closing, which includes the last
-// commit and the final copy of the -wal file into the table.
+const char *const importNames[] = {"first", "second", "third"};
+const char *const importTitles[] = {"first import (all new)", "second import (0 -> 1)",
+                                    "third import (no change)"};
+
+// Three imports of the index into a new catalogue in `cica`, each from the
+// opening of the tables to their closing, which includes the last commit and
+// the final copy of the -wal file into the table. Their times in seconds;
+// the figures' names begin with `prefix`.
+std::optional<std::array<double, 3>> threeImports(const QString &indexPath, const QString &cica, qint64 lines,
+                                                  double reference, const QString &prefix, QString *error)
+{
+    QDir().mkpath(cica);
+    {
+        Catalogue cat(Aliases(cica, cica));
+        if (!cat.create(Table::Category) || !cat.create(Table::Files)) {
+            *error = cat.lastError();
+            return std::nullopt;
+        }
+    }
+    std::array<double, 3> seconds{};
+    for (size_t i = 0; i < 3; ++i) {
+        QElapsedTimer total;
+        total.start();
+        Run run;
+        double closeMs = 0;
+        {
+            Catalogue cat(Aliases(cica, cica));
+            if (!openCatalogue(cat, error))
+                return std::nullopt;
+            const auto imported = importFile(cat, indexPath, error);
+            if (!imported)
+                return std::nullopt;
+            run = *imported;
+            QElapsedTimer close;
+            close.start();
+            cat.close(Table::Category);
+            cat.close(Table::Files);
+            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
+        }
+        run.seconds = total.nsecsElapsed() / 1e9;
+        seconds[i] = run.seconds;
+        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
+                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
+                    importTitles[i], run.seconds, run.lines / run.seconds, run.seconds / reference,
+                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
+        const QString name = prefix + QLatin1String(importNames[i]);
+        printFigure(name + QStringLiteral("_ratio"), run.seconds / reference);
+        printFigure(name + QStringLiteral("_s"), run.seconds);
+        printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
+        printFigure(name + QStringLiteral("_close_ms"), closeMs);
+    }
+    Catalogue cat(Aliases(cica, cica));
+    if (!cat.open(Table::Files)) {
+        *error = cat.lastError();
+        return std::nullopt;
+    }
+    const auto stored = FileTable(cat).count();
+    if (stored != lines) {
+        *error = QStringLiteral("FILES.DB holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines);
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// One run: the .import, then three imports into a new catalogue, and three of
+// the gzip copy into another when there is one.
 int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
-            const QString &sqlite3)
+            const QString &sqlite3, const QString &gzipPath, bool gzipFirst)
 {
     QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
@@ -188,54 +254,48 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
     std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
     printFigure(QStringLiteral("import_s"), *reference);
 
-    const QString cica = temp.filePath("cica");
-    QDir().mkpath(cica);
-    {
-        Catalogue cat(Aliases(cica, cica));
-        if (!cat.create(Table::Category) || !cat.create(Table::Files))
-            return fail(cat.lastError());
-    }
-    const char *names[] = {"first", "second", "third"};
-    const char *titles[] = {"first import (all new)", "second import (0 -> 1)",
-                            "third import (no change)"};
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer total;
-        total.start();
-        Run run;
-        double closeMs = 0;
-        {
-            Catalogue cat(Aliases(cica, cica));
-            if (!openCatalogue(cat, &error))
-                return fail(error);
-            const auto imported = importFile(cat, indexPath, &error);
-            if (!imported)
-                return fail(error);
-            run = *imported;
-            QElapsedTimer close;
-            close.start();
-            cat.close(Table::Category);
-            cat.close(Table::Files);
-            closeMs = run.finishMs + close.nsecsElapsed() / 1e6;
+    // Each set of imports starts with the writes of the one before on disk.
+    auto plainSet = [&] {
+        ::sync();
+        return threeImports(indexPath, temp.filePath("cica"), lines, *reference, QString(), &error);
+    };
+    // The same listing gzip-compressed, into a catalogue of its own.
+    auto gzipSet = [&] {
+        ::sync();
+        std::printf("through %s:\n", qPrintable(QFileInfo(gzipPath).fileName()));
+        return threeImports(gzipPath, temp.filePath("cica-gz"), lines, *reference, QStringLiteral("gz_"), &error);
+    };
+    std::optional<std::array<double, 3>> gz;
+    if (gzipFirst && !(gz = gzipSet()))
+        return fail(error);
+    const auto plain = plainSet();
+    if (!plain)
+        return fail(error);
+    if (!gzipPath.isEmpty()) {
+        if (!gzipFirst && !(gz = gzipSet()))
+            return fail(error);
+        // What the inflating costs, apart from the catalogue's work.
+        qint64 plainLines = 0;
+        qint64 gzipLines = 0;
+        const auto plainRead = readSeconds(indexPath, &plainLines, &error);
+        const auto gzipRead = plainRead ? readSeconds(gzipPath, &gzipLines, &error) : std::nullopt;
+        if (!gzipRead)
+            return fail(error);
+        if (gzipLines != plainLines)
+            return fail(QStringLiteral("the gzip copy reads as %1 lines, the plain file as %2")
+                            .arg(gzipLines)
+                            .arg(plainLines));
+        std::printf("reading alone: %.3f s plain, %.3f s through .gz: %.3f s more, %.3f x the plain first import\n",
+                    *plainRead, *gzipRead, *gzipRead - *plainRead, (*gzipRead - *plainRead) / (*plain)[0]);
+        printFigure(QStringLiteral("read_s"), *plainRead);
+        printFigure(QStringLiteral("gz_read_s"), *gzipRead);
+        printFigure(QStringLiteral("gz_read_extra_vs_first"), (*gzipRead - *plainRead) / (*plain)[0]);
+        for (size_t i = 0; i < 3; ++i) {
+            std::printf("%-28s %8.2f x the plain file\n", importTitles[i], (*gz)[i] / (*plain)[i]);
+            printFigure(QStringLiteral("gz_%1_vs_plain").arg(QLatin1String(importNames[i])),
+                        (*gz)[i] / (*plain)[i]);
         }
-        run.seconds = total.nsecsElapsed() / 1e9;
-        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
-                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
-                    titles[i], run.seconds, run.lines / run.seconds, run.seconds / *reference,
-                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
-        const QString name = QString::fromLatin1(names[i]);
-        printFigure(name + QStringLiteral("_ratio"), run.seconds / *reference);
-        printFigure(name + QStringLiteral("_s"), run.seconds);
-        printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
-        printFigure(name + QStringLiteral("_close_ms"), closeMs);
     }
-    Catalogue cat(Aliases(cica, cica));
-    if (!cat.open(Table::Files))
-        return fail(cat.lastError());
-    const auto stored = FileTable(cat).count();
-    if (stored != lines)
-        return fail(QStringLiteral("FILES.DB holds %1 rows, expected %2")
-                        .arg(stored.value_or(-1))
-                        .arg(lines));
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
@@ -257,6 +317,19 @@ void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
                          titles[i] + QStringLiteral(", longest step"), QStringLiteral("ms"), 1);
         printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
                          titles[i] + QStringLiteral(", finish and close"), QStringLiteral("ms"), 1);
+    }
+    if (f.count(QStringLiteral("gz_first_vs_plain"))) {
+        printSummaryLine(f, QStringLiteral("read_s"), QStringLiteral("reading alone, plain"), QStringLiteral("s"), 3);
+        printSummaryLine(f, QStringLiteral("gz_read_s"), QStringLiteral("reading alone, through .gz"),
+                         QStringLiteral("s"), 3);
+        printSummaryLine(f, QStringLiteral("gz_read_extra_vs_first"),
+                         QStringLiteral("reading's extra through .gz, x the plain first import"), QString(), 3);
+        for (int i = 0; i < 3; ++i) {
+            printSummaryLine(f, QStringLiteral("gz_%1_ratio").arg(names[i]),
+                             titles[i] + QStringLiteral(" through .gz, x .import"), QString(), 2);
+            printSummaryLine(f, QStringLiteral("gz_%1_vs_plain").arg(names[i]),
+                             titles[i] + QStringLiteral(" through .gz, x the plain file"), QString(), 2);
+        }
     }
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
@@ -295,16 +368,22 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (args.value(0) == u"--measure" && args.size() == 6)
-        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5]);
+    if (args.value(0) == u"--measure" && args.size() >= 6 && args.size() <= 8)
+        return measure(args[1], args[2], args[3].toLongLong(), args[4], args[5], args.value(6),
+                       args.value(7) == u"gzip-first");
 
     qint64 lines = 1000000;
     QList<qint64> shapes{200, 200000, 1000000};
     int runs = 3;
     QString workdir = QDir::tempPath();
     QString sqlite3 = QStringLiteral("sqlite3");
+    bool gzip = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
+        if (args[i] == u"--gzip") {
+            gzip = true;
+            continue;
+        }
         if (args[i] == u"--lines") {
             lines = value.toLongLong();
         } else if (args[i] == u"--files-per-category") {
@@ -348,9 +427,34 @@ int main(int argc, char **argv)
         if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit
             || generator.exitCode() != 0)
             return fail(QStringLiteral("generating the index failed"));
-        const auto figures = runSeparately({QStringLiteral("--measure"), indexPath, csvPath,
-                                            QString::number(lines), temp.path(), sqlite3},
-                                           runs, &error);
+        QStringList measureArguments{QStringLiteral("--measure"), indexPath, csvPath, QString::number(lines),
+                                     temp.path(), sqlite3};
+        if (gzip) {
+            const QString gzipPath = indexPath + QStringLiteral(".gz");
+            if (!gzipCopy(indexPath, gzipPath, &error))
+                return fail(error);
+            std::printf("%s: %.1f MB, %s: %.1f MB\n", qPrintable(QFileInfo(indexPath).fileName()),
+                        QFileInfo(indexPath).size() / 1048576.0, qPrintable(QFileInfo(gzipPath).fileName()),
+                        QFileInfo(gzipPath).size() / 1048576.0);
+            measureArguments << gzipPath;
+        }
+        std::optional<Figures> figures;
+        if (gzip) {
+            // Plain and gzip imports take turns at going first, run by run.
+            figures.emplace();
+            for (int run = 0; run < runs; ++run) {
+                std::printf("== run %d of %d, %s first\n", run + 1, runs, run % 2 ? "gzip" : "plain");
+                const auto one = runSeparately(measureArguments + QStringList{run % 2 ? QStringLiteral("gzip-first")
+                                                                                     : QStringLiteral("plain-first")},
+                                               1, &error);
+                if (!one)
+                    return fail(error);
+                for (const auto &[key, values] : *one)
+                    (*figures)[key].insert((*figures)[key].end(), values.cbegin(), values.cend());
+            }
+        } else {
+            figures = runSeparately(measureArguments, runs, &error);
+        }
         if (!figures)
             return fail(error);
         printShapeSummary(*figures, lines, shape);

@@ -102,7 +102,7 @@ void ImportInterferenceTest::indexChangedWhileRead_data()
     // The index is 1218967 bytes.
     QTest::newRow("cut short in a line")
         << "cut" << "The index file '%index' was cut short while it was read: it had 1218967 bytes when the import began and has 600013 now.";
-    QTest::newRow("replaced") << "replace" << "The index file '%index' was replaced or removed while it was read.";
+    QTest::newRow("replaced") << "replace" << "The index file '%index' was replaced by another file while it was read.";
 }
 
 void ImportInterferenceTest::indexChangedWhileRead()

@@ -62,13 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!transaction)
         fail("begin", cat.lastError());
     QString line;
+    bool damaged = false;
     do {
-        if (!reader.readLine(line))
+        if (!reader.readLine(line)) {
+            // Gzip data the fuzzer made is mostly damaged: the reader says so.
+            if (reader.isCompressed()) {
+                damaged = true;
+                break;
+            }
             fail("readLine", reader.errorText());
+        }
         if (!parser.handleLine(line))
             fail("handleLine", cat.lastError());
     } while (!reader.atEnd());
-    if (reader.position() != bytes.size())
+    if (!damaged && reader.position() != bytes.size())
         fail("position", QString::number(reader.position()));
     if (!CategoryTable(cat).ofSource(QStringLiteral("CICA/Windows")))
         fail("categories", cat.lastError());

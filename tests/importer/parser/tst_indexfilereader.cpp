@@ -1,6 +1,10 @@
+#include "../GzipData.h"
+#include "ReadLines.h"
+
 #include "importer/IndexFileReader.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,33 +19,14 @@
 #include <cstring>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes,
-                  const QString &name = QStringLiteral("index.txt"))
+bool setModified(const QString &path, const QDateTime &when)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-// Reads the way the import does: read, then test for the end.
-QStringList readAll(IndexFileReader &reader, bool *ok)
-{
-    QStringList lines;
-    QString line;
-    *ok = true;
-    do {
-        if (!reader.readLine(line)) {
-            *ok = false;
-            break;
-        }
-        lines << line;
-    } while (!reader.atEnd());
-    return lines;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 // Serves `good` bytes, then fails every read.
@@ -76,9 +61,14 @@ private:
 class TestIndexFileReader : public QObject {
     Q_OBJECT
 
+    void checkLines(bool compressed);
+
 private slots:
     void lines_data();
-    void lines();
+    void lines() { checkLines(false); }
+    // The same files gzip-compressed read as the same lines.
+    void linesThroughGzip_data() { lines_data(); }
+    void linesThroughGzip() { checkLines(true); }
     void manyBlankLines();
     void openFailures_data();
     void openFailures();
@@ -155,7 +145,7 @@ void TestIndexFileReader::lines_data()
         << "a\n" + QByteArray(20 * most, 'x') << QStringList{"a"} << tooLong.arg("%1", "2");
 }
 
-void TestIndexFileReader::lines()
+void TestIndexFileReader::checkLines(bool compressed)
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
@@ -163,13 +153,16 @@ void TestIndexFileReader::lines()
 
     QTemporaryDir dir;
     // Markers in the name must reach the message as they are.
-    const QString path = writeFile(dir, bytes, QStringLiteral("index %2 %3.txt"));
+    const QByteArray file = compressed ? gzipped(bytes) : bytes;
+    const QString path = writeFile(dir, file, compressed ? QStringLiteral("index %2 %3.txt.gz")
+                                                         : QStringLiteral("index %2 %3.txt"));
     IndexFileReader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
-    QCOMPARE(reader.size(), bytes.size());
+    QCOMPARE(reader.size(), file.size());
     QCOMPARE(reader.position(), 0);
     bool ok = false;
     QCOMPARE(readAll(reader, &ok), lines);
+    QCOMPARE(reader.isCompressed(), compressed);
     if (!error.isEmpty()) {
         QVERIFY(!ok);
         QCOMPARE(reader.errorText(), error.arg(path));
@@ -181,7 +174,7 @@ void TestIndexFileReader::lines()
     }
     QVERIFY(ok);
     QVERIFY(reader.atEnd());
-    QCOMPARE(reader.position(), bytes.size());
+    QCOMPARE(reader.position(), file.size());
     QString line = "stale";
     QVERIFY(reader.readLine(line));
     QCOMPARE(line, QString());
@@ -291,12 +284,23 @@ void TestIndexFileReader::changedWhileRead_data()
                + " bytes when the import began and has 600013 now.";
     QTest::newRow("grown") << "append" << "The index file '%1' was changed while it was read: it had "
                                               + size + " bytes when the import began and has 1000033 now.";
+    QTest::newRow("grown and written to again") << "append and touch"
+                                               << "The index file '%1' was changed while it was read: it had "
+                                                      + size + " bytes when the import began and has 1000033 now.";
+    // The size is the same: the message must not say that it changed.
     QTest::newRow("rewritten in place") << "rewrite"
-                                        << "The index file '%1' was changed while it was read: it had "
-                                               + size + " bytes when the import began and has " + size
-                                               + " now.";
-    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced or removed while it was read.";
-    QTest::newRow("removed") << "remove" << "The index file '%1' was replaced or removed while it was read.";
+                                        << "The index file '%1' was changed while it was read: it was written to "
+                                           "again at the same size of " + size
+                                               + " bytes (its modification time changed).";
+    QTest::newRow("only its time set again") << "touch"
+                                             << "The index file '%1' was changed while it was read: it was written "
+                                                "to again at the same size of " + size
+                                                    + " bytes (its modification time changed).";
+    QTest::newRow("replaced") << "replace" << "The index file '%1' was replaced by another file while it was read.";
+    QTest::newRow("replaced by a copy of the same time")
+        << "replace, same time" << "The index file '%1' was replaced by another file while it was read.";
+    QTest::newRow("removed") << "remove" << "The index file '%1' was removed or renamed while it was read.";
+    QTest::newRow("renamed") << "rename" << "The index file '%1' was removed or renamed while it was read.";
 }
 
 void TestIndexFileReader::changedWhileRead()
@@ -329,19 +333,29 @@ void TestIndexFileReader::changedWhileRead()
         QVERIFY(file.open(QIODevice::Append));
         QCOMPARE(file.write("added.zip 951218 after the start\n"), 33);
         file.close();
+    } else if (change == "append and touch") {
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("added.zip 951218 after the start\n"), 33);
+        file.close();
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(10)));
     } else if (change == "rewrite") {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(700000));
         QCOMPARE(file.write("XXXX"), 4);
-        // Later than the first writing, whatever the file system's clock steps.
-        QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10),
-                                 QFileDevice::FileModificationTime));
         file.close();
-    } else if (change == "replace") {
+        // Later than the first writing, whatever the file system's clock steps.
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(10)));
+    } else if (change == "touch") {
+        QVERIFY(setModified(path, QFileInfo(path).lastModified().addSecs(-3600)));
+    } else if (change.startsWith("replace")) {
         const QString other = writeFile(dir, bytes, "other.txt");
+        if (change == "replace, same time")
+            QVERIFY(setModified(other, QFileInfo(path).lastModified()));
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
     } else if (change == "remove") {
         QVERIFY(file.remove());
+    } else if (change == "rename") {
+        QVERIFY(file.rename(dir.filePath("moved.txt")));
     }
 
     bool ok = false;
