@@ -171,6 +171,9 @@ private:
     bool stored_ = true;
     QString storeError_;
     bool stamped_ = true;
+    // Lines the format's routine skipped, for the closing box.
+    qint64 oddLines_ = 0;
+    QString formatName_;
 };
 
 } // namespace tarnwick
