@@ -17,6 +17,18 @@ bool isHeaderLine(QStringView line)
     return key.start == 0 && key.end > 1 && line[key.end - 1] == u':';
 }
 
+// Perl's package names: words of letters, digits and "_" joined by "::"
+// (or the old "'").
+bool isPackageName(QStringView word)
+{
+    if (word.isEmpty() || word[0].isDigit() || word[0] == u':')
+        return false;
+    for (QChar c : word)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u':' || c == u'\''))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool CpanRoutine::write(const Distribution &dist)
@@ -42,7 +54,7 @@ bool CpanRoutine::handleLine(QStringView line)
     const Word file = nextWord(line, version.end);
     const QStringView path = file.in(line);
     const qsizetype slash = path.lastIndexOf(u'/');
-    if (package.start != 0 || slash <= 0 || slash == path.size() - 1 || nextWord(line, file.end).start < line.size()) {
+    if (package.start != 0 || !isPackageName(package.in(line)) || slash <= 0 || slash == path.size() - 1 || nextWord(line, file.end).start < line.size()) {
         ++odd_;
         return true;
     }
