@@ -1,5 +1,6 @@
 #include "ListingFixture.h"
 
+#include "catalogue/DeliveredCatalogue.h"
 #include "importer/MasterIndexRoutine.h"
 
 #include <QTest>
@@ -33,6 +34,8 @@ private slots:
     void markdownAsPlainText();
     void cpanPackagesFarApart();
     void livingMasterIndex();
+    void deliveredSamples_data();
+    void deliveredSamples();
 };
 
 void TestListingFormats::shapes_data()
@@ -273,6 +276,63 @@ void TestListingFormats::livingMasterIndex()
              qPrintable(games.join(u'\n')));
     const QStringList spaces = rowsOf("/if-archive/space dir");
     QVERIFY2(spaces.filter("|αβγδε|").size() == 1 && spaces.filter("|😀|").size() == 1, qPrintable(spaces.join(u'\n')));
+}
+
+void TestListingFormats::deliveredSamples_data()
+{
+    QTest::addColumn<QString>("source"); // a delivered source, or empty
+    QTest::addColumn<QString>("importName");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("row"); // one of the path's rows, "date|name|description"
+    // Checked by hand against the samples in data/.
+    QTest::newRow("ls-lR") << "Taygeta/Forth" << "taygeta/ls-lR" << "ls-lR" << "ftp.taygeta.com/pub/Forth" << 53
+                           << "/pub/Forth/Compilers/cross/Camel" << "1997-09-03|cam51-15.zip|Latest release for the 8051";
+    QTest::newRow("aminet") << "Aminet" << "aminet/INDEX" << "aminet" << "aminet.net" << 11 << "/game/think"
+                            << "|ThisArchiveNameIsLongerThanThirtyOneColumns.lha|A long name pushes the rest right";
+    QTest::newRow("master-index") << "IF Archive" << "ifarchive/Master-Index" << "master-index" << "ifarchive.org"
+                                  << 18 << "/if-archive/games" << "|game1|Game number 1.";
+    QTest::newRow("cpan") << "" << "cpan/02packages.details.txt" << "cpan" << "www.cpan.org" << 5
+                          << "/authors/id/D/DA/DATAMAN"
+                          << "|Data-Sample-2.10.tar.gz|Data::Sample 2.10, Data::Sample::Reader 2.10, Data::Sample::Writer 2.09";
+    QTest::newRow("files.bbs") << "" << "bbs/FILES.BBS" << "files.bbs" << "bbs.example.org/files" << 4 << "/files"
+                               << "2010-12-15|bbsnews.zip|News of the board for December 2010, as the sysop wrote it.";
+}
+
+void TestListingFormats::deliveredSamples()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, importName);
+    QFETCH(QString, routine);
+    QFETCH(QString, address);
+    QFETCH(int, files);
+    QFETCH(QString, path);
+    QFETCH(QString, row);
+    if (!source.isEmpty()) {
+        // The delivered source names the sample as this row does.
+        QString error;
+        bool found = false;
+        for (const SourceRecord &r : deliveredSources(&error))
+            if (r.sourceName == source) {
+                found = true;
+                QCOMPARE(r.importName, importName);
+                QCOMPARE(r.importRoutine, routine);
+                QCOMPARE(r.internetAddress, address);
+            }
+        QVERIFY2(found, qPrintable(error));
+    }
+    ListingFixture f;
+    QVERIFY2(f.importFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../../data/") + importName, routine, address),
+             qPrintable(f.cat->lastError()));
+    QCOMPARE(f.odd, 0);
+    QCOMPARE(f.cat->fileCount(), std::optional<qint64>(files));
+    QStringList rows;
+    if (const auto records = f.cat->filesOf(f.source, path))
+        for (const FileRecord &r : *records)
+            rows << dateKey(r.date) + u'|' + r.fileName + u'|' + r.description;
+    QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 TARNWICK_TEST_ON_EACH_BACKEND(TestListingFormats, QCoreApplication)
