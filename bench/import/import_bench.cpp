@@ -3,6 +3,7 @@
 // several sizes, each run in a process of its own. Run by hand (see
 // bench/README.md), never by ctest.
 #include "BenchRuns.h"
+#include "ImportRuns.h"
 #include "IndexGenerator.h"
 
 #include "catalogue/Aliases.h"
@@ -31,134 +32,11 @@ using namespace tarnwick::bench;
 namespace {
 
 const QString sourceName = QStringLiteral("CICA/Windows");
-constexpr int linesPerStep = 1000; // as the form with "Import Interleave" 1000
-
-// Processor time of the calling thread: the import's own, without the
-// checkpoints of the catalogue's worker thread.
-double threadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double longestStepMs = 0;
-    double finishMs = 0; // the last lookups and commit, after the last step
-    qint64 lines = 0;
-    int commits = 0;
-};
-
-bool openCatalogue(Catalogue &cat, QString *error)
-{
-    for (Table t : {Table::Category, Table::Files}) {
-        if (!cat.create(t) || !cat.open(t)) {
-            *error = cat.lastError();
-            return false;
-        }
-    }
-    return true;
-}
-
-// One import of the whole file, in work steps of linesPerStep lines.
-std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, QString *error,
-                              qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs)
-{
-    IndexImport import(cat, sourceName, QStringLiteral("1"), defaultArchiveHost(), commitIntervalMs);
-    if (!import.open(indexPath)) {
-        *error = import.openError();
-        return std::nullopt;
-    }
-    Run run;
-    QElapsedTimer total;
-    total.start();
-    const double cpuAtStart = threadCpuSeconds();
-    for (bool done = false; !done;) {
-        QElapsedTimer step;
-        step.start();
-        const IndexImport::StepResult result = import.step(linesPerStep);
-        if (!result.ok()) {
-            *error = result.errorText();
-            return std::nullopt;
-        }
-        done = result.stop == IndexImport::Stop::End;
-        run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
-    }
-    QElapsedTimer last;
-    last.start();
-    if (!import.finish()) {
-        *error = import.errorText();
-        return std::nullopt;
-    }
-    run.finishMs = last.nsecsElapsed() / 1e6;
-    run.lines = import.linesRead();
-    run.commits = import.commits();
-    run.seconds = total.nsecsElapsed() / 1e9;
-    run.cpuSeconds = threadCpuSeconds() - cpuAtStart;
-    return run;
-}
-
-// The sqlite3 tool's .import of the pre-parsed rows into a table with
-// FILES.DB's key, as the tool does it by default: rollback journal,
-// synchronous FULL, one transaction around the whole .import. The tool is
-// asked for its journal mode and synchronous setting first; they are
-// printed, so the baseline's settings stand beside its time.
-std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath,
-                                   const QString &csvPath, qint64 lines, QString *error)
-{
-    QFile::remove(dbPath);
-    QProcess tool;
-    tool.setProgram(sqlite3);
-    tool.setArguments({QStringLiteral("-batch"), dbPath});
-    QElapsedTimer timer;
-    timer.start();
-    tool.start();
-    if (!tool.waitForStarted()) {
-        *error = QStringLiteral("cannot start %1").arg(sqlite3);
-        return std::nullopt;
-    }
-    tool.write("PRAGMA journal_mode;\nPRAGMA synchronous;\n");
-    tool.write(QByteArray(tableDefinition(Table::Files)) + ";\n");
-    tool.write(".import --csv '" + csvPath.toUtf8() + "' FILES\n");
-    tool.write("SELECT count(*) FROM FILES;\n");
-    tool.closeWriteChannel();
-    tool.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const QByteArray err = tool.readAllStandardError();
-    const QList<QByteArray> out = tool.readAllStandardOutput().trimmed().split('\n');
-    QFile::remove(dbPath);
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0 || !err.isEmpty()
-        || out.size() != 3) {
-        *error = QStringLiteral("sqlite3 .import failed: %1").arg(QString::fromUtf8(err));
-        return std::nullopt;
-    }
-    if (out[2].trimmed().toLongLong() != lines) {
-        *error = QStringLiteral("sqlite3 .import stored %1 rows, expected %2")
-                     .arg(QString::fromUtf8(out[2]))
-                     .arg(lines);
-        return std::nullopt;
-    }
-    const int synchronous = out[1].trimmed().toInt();
-    const char *names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
-    std::printf("sqlite3 .import: journal_mode %s, synchronous %d (%s), one transaction\n",
-                out[0].trimmed().constData(), synchronous,
-                synchronous >= 0 && synchronous < 4 ? names[synchronous] : "?");
-    return seconds;
-}
 
 int fail(const QString &text)
 {
     std::fprintf(stderr, "import_bench: %s\n", qPrintable(text));
     return 1;
-}
-
-// The size of FILES.DB's -wal file: how far it grew since it last started again.
-double walMegabytes(const QString &cica)
-{
-    return QFileInfo(cica + QStringLiteral("/FILES.DB-wal")).size() / 1048576.0;
 }
 
 int usage()
@@ -207,7 +85,7 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
             Catalogue cat(Aliases(cica, cica));
             if (!openCatalogue(cat, &error))
                 return fail(error);
-            const auto imported = importFile(cat, indexPath, &error);
+            const auto imported = importFile(cat, indexPath, sourceName, QStringLiteral("1"), QString(), &error);
             if (!imported)
                 return fail(error);
             run = *imported;
@@ -285,7 +163,7 @@ int main(int argc, char **argv)
         Catalogue cat(Aliases(args[1], args[1]));
         if (!openCatalogue(cat, &error))
             return fail(error);
-        const auto run = importFile(cat, args[2], &error, interval);
+        const auto run = importFile(cat, args[2], sourceName, QStringLiteral("1"), QString(), &error, interval);
         if (!run)
             return fail(error);
         std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms,"
