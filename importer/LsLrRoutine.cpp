@@ -172,8 +172,14 @@ void LsLrRoutine::readDescriptions()
     if (context_.listingFolder.isEmpty())
         return;
     QStringView dir = dir_;
-    while (dir.startsWith(u'.') || dir.startsWith(u'/'))
-        dir = dir.mid(1);
+    while (dir.startsWith(u"./") || dir.startsWith(u'/'))
+        dir = dir.mid(dir.startsWith(u'/') ? 1 : 2);
+    if (dir == u".")
+        dir = {};
+    // Only folders below the listing's: a listing names no file elsewhere.
+    for (QStringView part : dir.split(u'/'))
+        if (part == u"..")
+            return;
     const QString folder = context_.listingFolder + (dir.isEmpty() ? QString() : u'/' + dir.toString());
     for (const char *name : {"00Index", "00index.txt", "Index"}) {
         QFile file(folder + u'/' + QLatin1StringView(name));

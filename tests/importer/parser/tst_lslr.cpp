@@ -230,7 +230,10 @@ void TestLsLr::descriptionsBesideTheListing()
                                "-rw-r--r--  1 ftp net  1 Jan  1  2001 a2.zip\n"
                                "-rw-r--r--  1 ftp net  1 Jan  1  2001 a3.zip\n\n"
                                "./B/C:\n-rw-r--r--  1 ftp net  1 Jan  1  2001 c.zip\n\n"
-                               "./D:\n-rw-r--r--  1 ftp net  1 Jan  1  2001 d.zip\n"));
+                               "./D:\n-rw-r--r--  1 ftp net  1 Jan  1  2001 d.zip\n\n"
+                               "./../outside:\n-rw-r--r--  1 ftp net  1 Jan  1  2001 o.zip\n"));
+    // Beside the listing's folder, which a listing's directory never reaches.
+    QVERIFY(testing::writeFile(f.dir.filePath("cica/outside/00Index"), "o.zip - not to be read\n"));
     QVERIFY(testing::writeFile(folder + "/00Index", "top.zip  - the top one\n"));
     QVERIFY(testing::writeFile(folder + "/A/00Index",
                                "Last updated 11/12/97\n\na1.zip   - first line\n            and its continuation\n"
@@ -246,7 +249,8 @@ void TestLsLr::descriptionsBesideTheListing()
     QVERIFY2(f.importFile(folder + "/ls-lR", routine, "ftp.example.org/pub"), qPrintable(f.cat->lastError()));
     bool complete = false;
     QCOMPARE(f.files({}, &complete),
-             QStringList({"/pub|2026-09-25|top.zip|0|the top one", "/pub/A|2001-01-01|a1.zip|0|first line and its continuation",
+             QStringList({"/pub|2026-09-25|top.zip|0|the top one", "/pub/../outside|2001-01-01|o.zip|0|",
+                          "/pub/A|2001-01-01|a1.zip|0|first line and its continuation",
                           "/pub/A|2001-01-01|a2.zip|0|two", "/pub/A|2001-01-01|a3.zip|0|",
                           "/pub/B/C|2001-01-01|c.zip|0|from 00index.txt", "/pub/D|2001-01-01|d.zip|0|from Index"}));
     QVERIFY(complete);
