@@ -47,7 +47,7 @@ bool AminetRoutine::handleLine(QStringView line)
     }
     if (!useCategory(dir_, path_))
         return false;
-    return addFile(path_, QDate(), name.in(line), trimmed(line.mid(age.end)).toString());
+    return addFileSorted(path_, QDate(), name.in(line), trimmed(line.mid(age.end)).toString());
 }
 
 } // namespace tarnwick

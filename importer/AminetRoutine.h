@@ -12,6 +12,9 @@ public:
     using ListingRoutine::ListingRoutine;
 
     bool handleLine(QStringView line) override;
+    // Sorted by name, the lines mix the directories: see addFileSorted().
+    bool endInput() override { return drainSorted(); }
+    bool keepsRows() const override { return true; }
     QString formatName() const override { return QStringLiteral("aminet"); }
 
 private:

@@ -37,8 +37,9 @@ bool CpanRoutine::write(const Distribution &dist)
     const QString dir = dist.file.left(slash);
     if (!useCategory(dir, hostPath(QStringLiteral("authors/id/") + dir)))
         return false;
-    return addFile(hostPath(QStringLiteral("authors/id/") + dir), QDate(), QStringView(dist.file).mid(slash + 1),
-                   dist.packages);
+    // Sorted by package, the lines mix the authors: see addFileSorted().
+    return addFileSorted(hostPath(QStringLiteral("authors/id/") + dir), QDate(),
+                         QStringView(dist.file).mid(slash + 1), dist.packages);
 }
 
 bool CpanRoutine::handleLine(QStringView line)
@@ -94,7 +95,7 @@ bool CpanRoutine::endInput()
         byFile_.remove(waiting_.front().file);
         waiting_.pop_front();
     }
-    return true;
+    return drainSorted();
 }
 
 } // namespace tarnwick

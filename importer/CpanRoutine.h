@@ -20,7 +20,7 @@ class CpanRoutine final : public ListingRoutine {
 public:
     using ListingRoutine::ListingRoutine;
 
-    static constexpr qsizetype maxWaiting = 50000;
+    static constexpr qsizetype maxWaiting = 20000;
 
     bool handleLine(QStringView line) override;
     bool endInput() override;

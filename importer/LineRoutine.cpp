@@ -2,6 +2,8 @@
 
 #include "catalogue/CatalogueWriter.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 QString ListingRoutine::hostPath(QStringView dir) const
@@ -45,6 +47,62 @@ bool ListingRoutine::addFile(const QString &path, const QDate &date, QStringView
     file_.fileName = fileNameRead_;
     file_.description = description;
     return writer_.addFile(file_);
+}
+
+namespace {
+bool keyOrder(const ListingRoutine::Pending &a, const ListingRoutine::Pending &b)
+{
+    if (a.path != b.path)
+        return a.path < b.path;
+    if (a.date != b.date)
+        return a.date < b.date;
+    return a.name < b.name;
+}
+} // namespace
+
+bool ListingRoutine::writeSome(size_t count)
+{
+    for (; count > 0 && next_ < writing_.size(); --count, ++next_) {
+        Pending &file = writing_[next_];
+        if (!addFile(file.path, file.date, file.name, file.description))
+            return false;
+        file = {};
+    }
+    return true;
+}
+
+bool ListingRoutine::addFileSorted(const QString &path, const QDate &date, QStringView name,
+                                   QString description)
+{
+    fileNameRead_ = name.toString();
+    gathering_.push_back({path, date, fileNameRead_, std::move(description)});
+    // Two written for each one gathered: the run being written is done
+    // before the next one is full.
+    if (!writeSome(2))
+        return false;
+    if (gathering_.size() < sortedRun)
+        return true;
+    if (!writeSome(writing_.size()))
+        return false;
+    std::sort(gathering_.begin(), gathering_.end(), keyOrder);
+    writing_.swap(gathering_);
+    gathering_.clear();
+    next_ = 0;
+    return true;
+}
+
+bool ListingRoutine::drainSorted()
+{
+    if (!writeSome(writing_.size()))
+        return false;
+    writing_.swap(gathering_);
+    gathering_.clear();
+    next_ = 0;
+    std::sort(writing_.begin(), writing_.end(), keyOrder);
+    const bool written = writeSome(writing_.size());
+    writing_.clear();
+    next_ = 0;
+    return written;
 }
 
 } // namespace tarnwick

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QSet>
+
+#include <vector>
 #include <QString>
 #include <QStringView>
 
@@ -80,12 +82,35 @@ protected:
     bool useCategory(const QString &name, const QString &path, const QString &modified = {});
     bool addFile(const QString &path, const QDate &date, QStringView name, const QString &description);
 
+    // For listings whose lines come in no order of the files' keys (sorted
+    // by name or package across directories): the files are gathered in runs
+    // of sortedRun, and each run is written in key order, a few files with
+    // each line of the next run, so that a commit changes pages of one part
+    // of the table, not pages all over it. drainSorted() writes the rest.
+    static constexpr size_t sortedRun = 65536;
+    bool addFileSorted(const QString &path, const QDate &date, QStringView name, QString description);
+    bool drainSorted();
+    bool sortedWaiting() const { return !gathering_.empty() || next_ < writing_.size(); }
+
     CatalogueWriter &writer_;
     const ListingContext &context_;
 
+public:
+    struct Pending {
+        QString path;
+        QDate date;
+        QString name;
+        QString description;
+    };
+
 private:
+    bool writeSome(size_t count);
+
     QSet<QString> categoriesPut_;
     FileRecord file_; // reused file after file
+    std::vector<Pending> gathering_;
+    std::vector<Pending> writing_; // sorted, written from next_ on
+    size_t next_ = 0;
 };
 
 } // namespace tarnwick

@@ -3,10 +3,20 @@
 #include "catalogue/DeliveredCatalogue.h"
 #include "importer/MasterIndexRoutine.h"
 
+#include "importer/LineRoutine.h"
+
 #include <QTest>
 
 using namespace tarnwick;
 using tarnwick::testing::ListingFixture;
+
+namespace tarnwick::testing {
+// The run of files a listing in no key order is written in.
+struct SortedRunOf : ListingRoutine {
+    static constexpr size_t size = sortedRun;
+};
+constexpr size_t sortedRun = SortedRunOf::size;
+} // namespace tarnwick::testing
 
 namespace {
 
@@ -33,6 +43,7 @@ private slots:
     void markdownAsPlainText_data();
     void markdownAsPlainText();
     void cpanPackagesFarApart();
+    void runsOfFilesInKeyOrder();
     void livingMasterIndex();
     void deliveredSamples_data();
     void deliveredSamples();
@@ -245,6 +256,28 @@ void TestListingFormats::cpanPackagesFarApart()
     QCOMPARE(moose->size(), size_t(1));
     QCOMPARE(moose->front().description, QString("Aaa::First 1, Moose 2"));
     QCOMPARE(f.cat->fileCount(), std::optional<qint64>(501));
+}
+
+void TestListingFormats::runsOfFilesInKeyOrder()
+{
+    // More files than one run holds, the directories mixed: every file is
+    // written once, those of the last, partial run too.
+    const int files = int(tarnwick::testing::sortedRun) + 4000;
+    QStringList lines;
+    for (int i = 0; i < files; ++i)
+        lines << QStringLiteral("f%1.lha  d%2/s  1K %3 About %1").arg(i).arg(i % 37).arg(i % 999);
+    ListingFixture f;
+    QVERIFY(f.import(lines, "aminet", "host", {}, 1000));
+    QCOMPARE(f.cat->fileCount(), std::optional<qint64>(files));
+    QCOMPARE(f.categories().size(), 37);
+    for (int i : {0, 1, files / 2, files - 1}) {
+        const auto rows = f.cat->filesOf(f.source, QStringLiteral("/d%1/s").arg(i % 37));
+        QVERIFY(rows);
+        QStringList names;
+        for (const FileRecord &r : *rows)
+            names << r.fileName + u'|' + r.description;
+        QVERIFY2(names.contains(QStringLiteral("f%1.lha|About %1").arg(i)), qPrintable(QString::number(i)));
+    }
 }
 
 void TestListingFormats::livingMasterIndex()
