@@ -40,7 +40,8 @@ int monthOf(QStringView word)
 {
     static const char *const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (word.size() != 3)
+    // Most words tried are a size or a group: no month starts with a digit.
+    if (word.size() != 3 || !word[0].isLetter())
         return 0;
     for (int m = 0; m < 12; ++m)
         if (word.compare(QLatin1StringView(names[m]), Qt::CaseInsensitive) == 0)
@@ -219,6 +220,8 @@ bool LsLrRoutine::handleLine(QStringView line)
         readDescriptions();
         blockUsed_ = true;
     }
+    if (descriptions_.isEmpty())
+        return addFile(path_, entry->date, entry->name, QString());
     return addFile(path_, entry->date, entry->name, descriptions_.value(entry->name.toString()));
 }
 

@@ -66,8 +66,9 @@ QByteArray sentence(std::mt19937 &rng, int count)
     return text;
 }
 
-// Directory blocks of regular files, a directory and a link among them;
-// a fifth of the dates give a time in the half year before the listing.
+// Directory blocks of regular files, a directory and a link among them, in
+// the order ls lists them (sorted by name, depth first); a fifth of the
+// dates give a time in the half year before the listing.
 void lsLr(Writer &w, std::mt19937 &rng, qint64 files, int dirs)
 {
     const QDate newest = listingTime.date();
@@ -76,7 +77,8 @@ void lsLr(Writer &w, std::mt19937 &rng, qint64 files, int dirs)
     qint64 written = 0;
     for (int d = 0; d < dirs; ++d) {
         const qint64 inDir = files / dirs + (d < files % dirs ? 1 : 0);
-        const QByteArray dir = "pub/area" + QByteArray::number(d % 50) + "/dir" + QByteArray::number(d);
+        const QByteArray dir = "pub/area" + QByteArray::number(d / 100).rightJustified(3, '0') + "/dir"
+            + QByteArray::number(d).rightJustified(6, '0');
         w.line("./" + dir + ":");
         w.line("total " + QByteArray::number(inDir * 8));
         w.line("drwxr-xr-x    2 ftp      net          4096 Jun  8  2012 subdir");
