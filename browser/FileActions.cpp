@@ -1,5 +1,7 @@
 #include "FileActions.h"
 
+#include "catalogue/ArchiveAddress.h"
+
 #include <utility>
 
 namespace tarnwick {
@@ -16,7 +18,9 @@ void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog 
 
 QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName)
 {
-    return address + QLatin1Char(':') + pathName + QLatin1Char('/') + fileName;
+    // A root in the address is already part of the paths that its listing's
+    // import stored.
+    return archiveAddressHost(address) + QLatin1Char(':') + pathName + QLatin1Char('/') + fileName;
 }
 
 void fetchByFtp(Runtime &runtime, const BrowserBoxes &boxes, const Configuration &config,

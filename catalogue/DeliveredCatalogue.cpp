@@ -5,6 +5,7 @@
 #include "SourceTable.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -55,6 +56,7 @@ bool placeSample(const Aliases &aliases, const QString &fileName, QString *error
     // Written under a name of its own and moved in whole, never over a file
     // that appeared meanwhile: a program stopped half-way leaves no cut index.
     const QString partial = unfinishedName(target);
+    QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(partial);
     QFile from(resource);
     QFile to(partial);
@@ -75,10 +77,22 @@ bool placeSample(const Aliases &aliases, const QString &fileName, QString *error
 
 // The sample index files of a source: the one under its Import Name, and
 // later listings of the same archive beside it ("cicaindx-jan96.txt" for
-// "cicaindx.txt"), for a second import that finds new files.
+// "cicaindx.txt"), for a second import that finds new files. A listing in a
+// folder of its own ("taygeta/ls-lR") comes with the whole folder: the
+// archive's per-directory description files lie beside it.
 QStringList sampleFiles(const QString &importName)
 {
     QStringList files{importName};
+    if (const qsizetype slash = importName.indexOf(u'/'); slash > 0) {
+        const QString folder = QStringLiteral(":/delivered/") + importName.left(slash);
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = importName.left(slash) + u'/' + QDir(folder).relativeFilePath(it.next());
+            if (name != importName)
+                files << name;
+        }
+        return files;
+    }
     const QString stem = QFileInfo(importName).completeBaseName();
     if (!stem.isEmpty())
         files += QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);

@@ -156,6 +156,7 @@ void ImportDriver::completeOpen()
     writer_ = catalogue_->newWriter();
     import_ = std::make_unique<IndexImport>(*writer_, state_.THESOURCENAME, source_->importRoutine,
                                             config_.archiveHost);
+    import_->setSourceAddress(source_->internetAddress);
     if (!(indexDevice_ ? import_->open(indexDevice_, state_.PATHNAME) : import_->open(state_.PATHNAME))) {
         readFailed(import_->openError());
         close();
@@ -247,6 +248,12 @@ void ImportDriver::doWork()
             showParserFields();
             runtimeError(stepError());
             return;
+        case IndexImport::Stop::NotTheFormat:
+            state_.USERABORT = true;
+            runtime_.dialogs.stop(QStringLiteral("ERROR"),
+                                  QStringLiteral("The index file '%1' is not a listing of the %2 format: none of its lines has that format's shape. Check the source's Import Name and Import Routine #.")
+                                      .arg(state_.PATHNAME, step.problem));
+            break;
         }
         if (state_.USERABORT)
             state_.WEAREDONE = true;
@@ -396,6 +403,8 @@ void ImportDriver::reportAndStamp()
         if (!stored_)
             showErrorReport(storeError_);
         showParserFields();
+        oddLines_ = import_->parser().oddLines();
+        formatName_ = import_->parser().formatName();
     }
     // The index was read to its end, but the catalogue does not hold it.
     if (!removedBehind_.isEmpty()) {
@@ -412,10 +421,16 @@ void ImportDriver::reportAndStamp()
     if (state_.USERABORT)
         runtime_.dialogs.stop(QStringLiteral("Import Aborted"),
                               QStringLiteral("Warning: You have aborted the file import procedure."));
-    else
+    else if (oddLines_ == 0)
         runtime_.dialogs.information(QStringLiteral("Import"),
                                      QStringLiteral("Refernce Data were imported successfully\n\nImport Time = %1")
                                          .arg(state_.TIMEUSED));
+    else
+        runtime_.dialogs.information(QStringLiteral("Import"),
+                                     QStringLiteral("Refernce Data were imported successfully\n\nImport Time = %1\n\n%2 of the index file's lines had no shape of the %3 format and were skipped.")
+                                         .arg(state_.TIMEUSED,
+                                              QString::number(oddLines_),
+                                              formatName_));
 
     // updateTimeUsed: SOURCE.DB's write waits for the disk.
     const QDate today = runtime_.clock.today();

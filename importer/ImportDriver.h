@@ -172,6 +172,9 @@ private:
     QString storeError_;
     QString removedBehind_; // what another program removed of the run's rows
     bool stamped_ = true;
+    // Lines the format's routine skipped, for the closing box.
+    qint64 oddLines_ = 0;
+    QString formatName_;
 };
 
 } // namespace tarnwick

@@ -61,9 +61,20 @@ bool ImportSession::begin()
 
 bool ImportSession::handleLine(const QString &line)
 {
+    return parse([&] { return d->parser.handleLine(line); });
+}
+
+bool ImportSession::endInput()
+{
+    return parse([&] { return d->parser.endInput(); });
+}
+
+template <class Work>
+bool ImportSession::parse(Work work)
+{
     if (!begin())
         return false;
-    if (d->parser.handleLine(line))
+    if (work())
         return true;
     if (const QString refusal = d->parser.refusal(); !refusal.isEmpty()) {
         d->error = refusal;

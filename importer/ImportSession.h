@@ -40,6 +40,8 @@ public:
     // line; the rows of the lines before it stay and are committed by the
     // next endStep() or finish().
     bool handleLine(const QString &line);
+    // After the last line: the parser writes what it kept back; as handleLine().
+    bool endInput();
     bool endStep();
     bool finish();
     QString errorText() const;
@@ -56,6 +58,8 @@ public:
     bool commitDue() const;
 
 private:
+    template <class Work>
+    bool parse(Work work);
     bool begin();
     bool commit();
     bool commitTime() const;

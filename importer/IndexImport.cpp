@@ -1,5 +1,9 @@
 #include "IndexImport.h"
 
+#include "catalogue/ArchiveAddress.h"
+
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -22,14 +26,31 @@ IndexImport::IndexImport(Catalogue &catalogue, const QString &sourceName, const 
 
 IndexImport::~IndexImport() = default;
 
+void IndexImport::listingAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    if (!parser_.context().listingTime.isValid())
+        parser_.setListingTime(info.lastModified());
+    parser_.setListingFolder(info.absolutePath());
+}
+
 bool IndexImport::open(const QString &path)
 {
+    listingAt(path);
     return reader_.open(path);
 }
 
 bool IndexImport::open(QIODevice *device, const QString &name)
 {
+    listingAt(name);
     return reader_.open(device, name);
+}
+
+void IndexImport::setSourceAddress(const QString &address)
+{
+    parser_.setRoot(archiveAddressRoot(address));
 }
 
 void IndexImport::taken()
@@ -69,6 +90,15 @@ IndexImport::StepResult IndexImport::step(int lines)
         taken();
         if (reader_.atEnd()) {
             result.stop = Stop::End;
+            if (parser_.keepsRows() && !session_.endInput()) {
+                result.problem = session_.errorText();
+                result.stop = session_.lineRefused() ? Stop::LineRefused : Stop::TableFailed;
+                if (result.stop == Stop::TableFailed)
+                    return result;
+            } else if (!parser_.formatName().isEmpty() && parser_.shapedLines() == 0) {
+                result.stop = Stop::NotTheFormat;
+                result.problem = parser_.formatName();
+            }
             break;
         }
     }
@@ -89,7 +119,9 @@ IndexImport::StepResult IndexImport::run(int linesPerStep)
 
 bool IndexImport::finish()
 {
-    return session_.finish();
+    // What a cut or aborted run kept back is written with the lines before.
+    const bool ended = !parser_.keepsRows() || session_.endInput();
+    return session_.finish() && ended;
 }
 
 } // namespace tarnwick

@@ -27,11 +27,12 @@ public:
         UnknownRoutine, // a line was read, but the routine is not "1" to "6"
         LineRefused,    // the parser refused the last line read
         TableFailed,    // the last line's table work failed; the step committed nothing
+        NotTheFormat,   // the last line was handled, and none had the format's shape
     };
     struct StepResult {
         Stop stop = Stop::None;
         // For ReadFailed, LineRefused and TableFailed: the reader's, the
-        // parser's or the table's text.
+        // parser's or the table's text; for NotTheFormat the format's name.
         QString problem;
         // False when the commit due at the end of the step failed, for storeError.
         bool stored = true;
@@ -55,8 +56,15 @@ public:
     ~IndexImport(); // commits what was handled
 
     // As IndexFileReader's: false, with openError(), when the file cannot be read.
+    // The file's modification time is the listing's time, its folder the
+    // listing's folder (see ListingContext).
     bool open(const QString &path);
+    // `name`'s, when a file of that name is there.
     bool open(QIODevice *device, const QString &name);
+    // The source's "InterNet Address"; its path part is the listing's root.
+    void setSourceAddress(const QString &address);
+    // Instead of the file's modification time.
+    void setListingTime(const QDateTime &time) { parser_.setListingTime(time); }
     QString openError() const { return reader_.errorText(); }
 
     // Reads and handles up to `lines` lines, stopping at the end of the file
@@ -91,6 +99,7 @@ public:
 
 private:
     void taken();
+    void listingAt(const QString &path);
 
     IndexFileReader reader_;
     IndexParser parser_;

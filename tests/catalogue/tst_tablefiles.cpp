@@ -210,7 +210,7 @@ void TableFilesTest::halfWrittenChangeOfAnExistingTableIsUndone()
     QVERIFY(writeFile(path, changed));
     Catalogue cat(fx.aliases);
     QVERIFY2(cat.open(Table::Source), qPrintable(cat.lastError()));
-    QCOMPARE(SourceTable(cat).all()->size(), size_t(3));
+    QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
     cat.close(Table::Source);
     QCOMPARE(integrity(path), QString("ok"));
     QVERIFY(!QFile::exists(path + "-journal"));
@@ -354,7 +354,8 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
 
     QStringList expected = others;
     expected << "CTGRY.DB" << "CTGRY.DB-shm" << "CTGRY.DB-wal" << "FILES.DB" << "FILES.DB-shm"
-             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx-jan96.txt" << "cicaindx.txt" << "simtelix.txt";
+             << "FILES.DB-wal" << "SOURCE.DB" << "cicaindx-jan96.txt" << "cicaindx.txt" << "simtelix.txt"
+             << "aminet" << "ifarchive" << "taygeta";
     expected.sort();
     QStringList found = QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();
@@ -363,7 +364,7 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
     Catalogue cat(fx.aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
-    QCOMPARE(SourceTable(cat).all()->size(), size_t(3));
+    QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
 }
 
 void TableFilesTest::deliveryNeverOverwritesAnIndexFile()

@@ -263,8 +263,9 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
     const QString sample = QFINDTESTDATA("../../data/cicaindx.txt");
     QVERIFY(!sample.isEmpty());
     // Beside the -wal and -shm files, which a table gets at the latest when it is first opened.
-    const QStringList delivered{"CTGRY.DB", "FILES.DB", "SOURCE.DB", "cicaindx-jan96.txt", "cicaindx.txt",
-                                "simtelix.txt"};
+    // The listings of today's archives come in folders of their own.
+    const QStringList delivered{"CTGRY.DB", "FILES.DB", "SOURCE.DB", "aminet", "cicaindx-jan96.txt", "cicaindx.txt",
+                                "ifarchive", "simtelix.txt", "taygeta"};
 
     auto deliverIn = [&](const QString &name, Kill kill) {
         const Aliases aliases(dir.filePath(name + "/cica"), dir.filePath(name + "/priv"));
@@ -303,7 +304,7 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
         if (QFile::exists(aliases.cica() + "/SOURCE.DB")) {
             Catalogue cat(aliases);
             QVERIFY2(cat.open(Table::Source), qPrintable(where + ": " + cat.lastError()));
-            QCOMPARE(SourceTable(cat).all()->size(), size_t(3));
+            QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
         }
 
         // The next start cleans up and delivers what is missing.
@@ -321,7 +322,7 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
         QVERIFY(empty.isEmpty());
         Catalogue cat(aliases);
         QVERIFY(cat.open(Table::Source));
-        QCOMPARE(SourceTable(cat).all()->size(), size_t(3));
+        QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
         QVERIFY2(import(aliases, cica, aliases.cica() + "/cicaindx.txt", &error), qPrintable(error));
         const Counts imported = countRows(aliases, &error).value(cica);
         QVERIFY(imported.files > 0);

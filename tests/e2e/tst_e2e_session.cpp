@@ -268,7 +268,8 @@ void E2eSessionTest::typicalSession()
     QVERIFY(!menu->isVisible());
     QVERIFY(!QFile::exists(site.settingsFile()));
     QCOMPARE(site.selectedValues(),
-             QStringList({"CICA/Windows=No", "SimTel/Win3=Yes", "Garbo/Windows=No"}));
+             QStringList({"CICA/Windows=No", "SimTel/Win3=Yes", "Garbo/Windows=No", "Taygeta/Forth=No", "Aminet=No",
+                          "IF Archive=No"}));
     menu.reset();
 
     // The next start over the same catalogue comes back to that source.

@@ -22,6 +22,8 @@ private slots:
     void nothingToFetch();
     void ftpCommandLine_data();
     void ftpCommandLine();
+    void ftpOfARootedAddress_data();
+    void ftpOfARootedAddress();
     void ftpFailedBox();
     void controlCharactersStayInsideTheirLogLine_data();
     void controlCharactersStayInsideTheirLogLine();
@@ -152,6 +154,29 @@ void BrowserTransferTest::ftpCommandLine()
         QCOMPARE(launches[0].program, QStringLiteral("ws_ftp"));
         QCOMPARE(launches[0].arguments, QStringList{address + ":" + path + "/" + name});
     }
+}
+
+void BrowserTransferTest::ftpOfARootedAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("target");
+    // A listing's root after the host is in its files' paths already.
+    QTest::newRow("root") << "ftp.taygeta.com/pub/Forth" << "ftp.taygeta.com:/pub/Forth/Apps/a.zip";
+    QTest::newRow("root with a trailing slash") << "ftp.taygeta.com/pub/" << "ftp.taygeta.com:/pub/Forth/Apps/a.zip";
+    QTest::newRow("scheme and root") << "ftp://ftp.example.org/pub" << "ftp://ftp.example.org:/pub/Forth/Apps/a.zip";
+    QTest::newRow("scheme alone") << "ftp://ftp.example.org" << "ftp://ftp.example.org:/pub/Forth/Apps/a.zip";
+}
+
+void BrowserTransferTest::ftpOfARootedAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, target);
+    auto form = fx_->oneFile(address, "/pub/Forth/Apps", "a.zip");
+    QVERIFY(form);
+    QTest::mouseClick(child<QToolButton>(*form, "log1"), Qt::LeftButton);
+    const auto &launches = fx_->scripted.launcher.launches();
+    QCOMPARE(launches.size(), 1);
+    QCOMPARE(launches[0].arguments, QStringList{target});
 }
 
 void BrowserTransferTest::ftpFailedBox()

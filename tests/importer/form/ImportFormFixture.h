@@ -222,6 +222,18 @@ struct Fixture {
         return update.run() && cat.database().changes() == 1;
     }
 
+    // The source's "InterNet Address".
+    bool setAddress(const QString &address)
+    {
+        Catalogue cat(config.aliases);
+        if (!cat.open(Table::Source))
+            return false;
+        Statement update = cat.database().prepare(
+            "UPDATE source.SOURCE SET \"InterNet Address\" = ?1 WHERE \"Source Name\" = ?2");
+        update.bind(1, address).bind(2, sourceName);
+        return update.run() && cat.database().changes() == 1;
+    }
+
     QString integrity(Table table) const
     {
         Catalogue cat(config.aliases);

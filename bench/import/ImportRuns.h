@@ -1,0 +1,51 @@
+#pragma once
+
+#include "importer/ImportSession.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+class Catalogue;
+}
+
+namespace tarnwick::bench {
+
+// Steps of this many lines, as the form with "Import Interleave" 1000.
+constexpr int linesPerStep = 1000;
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double longestStepMs = 0;
+    double finishMs = 0; // the last lookups and commit, after the last step
+    qint64 lines = 0;
+    int commits = 0;
+};
+
+// Processor time of the calling thread: the import's own, without the
+// checkpoints of the catalogue's worker thread.
+double threadCpuSeconds();
+
+// Makes and opens CTGRY.DB and FILES.DB.
+bool openCatalogue(Catalogue &cat, QString *error);
+
+// One import of the whole file by the routine, in work steps of
+// linesPerStep lines, as the import window drives it.
+std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
+                              const QString &routine, const QString &address, QString *error,
+                              qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
+
+// The sqlite3 tool's .import of the pre-parsed rows into a table with
+// FILES.DB's key, as the tool does it by default: rollback journal,
+// synchronous FULL, one transaction around the whole .import. The tool is
+// asked for its journal mode and synchronous setting first; they are
+// printed, so the baseline's settings stand beside its time.
+std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath,
+                                   const QString &csvPath, qint64 lines, QString *error);
+
+// The size of FILES.DB's -wal file: how far it grew since it last started again.
+double walMegabytes(const QString &cica);
+
+} // namespace tarnwick::bench
