@@ -151,8 +151,14 @@ FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *i
     });
     connect(order_, &QComboBox::currentIndexChanged, this, [this](int order) {
         FindWindowState::writeOrder(settingsFile_, order);
-        runSearch();
+        // Chosen again, the Order takes over from a column's.
+        sortChanged(-1, Qt::AscendingOrder);
     });
+    QHeaderView *header = table_->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &FindForm::sortChanged);
     connect(table_, &QWidget::customContextMenuRequested, this, &FindForm::rowMenu);
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         // The description follows the window by itself.
@@ -226,6 +232,26 @@ void FindForm::fitColumns()
     fitting_ = false;
 }
 
+void FindForm::sortChanged(int column, Qt::SortOrder order)
+{
+    const bool sortable = column == FindResultModel::SourceColumn || column == FindResultModel::CategoryColumn
+        || column == FindResultModel::NameColumn || column == FindResultModel::DateColumn;
+    // The path and the description keep the order shown.
+    const bool kept = column >= 0 && !sortable;
+    if (!kept) {
+        sortColumn_ = column;
+        sortOrder_ = order;
+    }
+    QHeaderView *header = table_->horizontalHeader();
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(sortColumn_, sortOrder_);
+    }
+    header->viewport()->update();
+    if (!kept)
+        runSearch();
+}
+
 void FindForm::rowMenu(const QPoint &at)
 {
     QModelIndex index = table_->indexAt(at);
@@ -273,6 +299,23 @@ void FindForm::runSearch()
     request.from = from_->text();
     request.to = to_->text();
     request.bestFirst = order_->currentIndex() == 1;
+    switch (sortColumn_) {
+    case FindResultModel::SourceColumn:
+        request.sortBy = FindSort::Source;
+        break;
+    case FindResultModel::CategoryColumn:
+        request.sortBy = FindSort::Category;
+        break;
+    case FindResultModel::NameColumn:
+        request.sortBy = FindSort::Name;
+        break;
+    case FindResultModel::DateColumn:
+        request.sortBy = FindSort::Date;
+        break;
+    default:
+        break;
+    }
+    request.descending = sortOrder_ == Qt::DescendingOrder;
     const FindCommands::Outcome outcome = commands_->run(request);
     model_->showResults(outcome.rows);
     status_->setText(outcome.status);

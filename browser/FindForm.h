@@ -62,6 +62,7 @@ private:
     void rowMenu(const QPoint &at);
     void copyToClipboard(bool wholePath);
     void fitColumns();
+    void sortChanged(int column, Qt::SortOrder order);
 
     std::unique_ptr<FindCommands> commands_;
     std::unique_ptr<FindResultModel> model_;
@@ -81,6 +82,8 @@ private:
     QString settingsFile_;
     bool columnsMoved_ = false; // the user sized a column: no longer fitted
     bool fitting_ = false;
+    int sortColumn_ = -1; // -1: the Order
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace tarnwick

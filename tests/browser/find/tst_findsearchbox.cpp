@@ -61,6 +61,8 @@ private slots:
     void everyFilterSearchesAtOnce();
     void matchedWordsAreMarked_data();
     void matchedWordsAreMarked();
+    void headersSort_data();
+    void headersSort();
     void rowMenuActsOnTheRowClicked_data();
     void rowMenuActsOnTheRowClicked();
     void orderSourceAndSizeAreRemembered();
@@ -223,6 +225,62 @@ void FindSearchBoxTest::matchedWordsAreMarked()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(!form.grab().isNull());
+}
+
+void FindSearchBoxTest::headersSort_data()
+{
+    QTest::addColumn<QList<int>>("clicks"); // header sections; -1: the next Order chosen
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("indicator");
+    const int name = FindResultModel::NameColumn;
+    const QString ecran = QStringLiteral("écran.zip");
+    const QStringList newest{"ssaver22.zip", "vbrun300.zip", "screen.zip", ecran};
+    QTest::newRow("name") << QList<int>{name} << QStringList{"screen.zip", "ssaver22.zip", "vbrun300.zip", ecran} << name;
+    QTest::newRow("name twice") << QList<int>{name, name}
+                                << QStringList{ecran, "vbrun300.zip", "ssaver22.zip", "screen.zip"} << name;
+    QTest::newRow("date") << QList<int>{int(FindResultModel::DateColumn)}
+                          << QStringList{ecran, "screen.zip", "vbrun300.zip", "ssaver22.zip"}
+                          << int(FindResultModel::DateColumn);
+    QTest::newRow("source") << QList<int>{int(FindResultModel::SourceColumn)}
+                            << QStringList{"vbrun300.zip", "screen.zip", ecran, "ssaver22.zip"}
+                            << int(FindResultModel::SourceColumn);
+    QTest::newRow("category") << QList<int>{int(FindResultModel::CategoryColumn)}
+                              << QStringList{"ssaver22.zip", "vbrun300.zip", "screen.zip", ecran}
+                              << int(FindResultModel::CategoryColumn);
+    QTest::newRow("path sorts nothing") << QList<int>{int(FindResultModel::PathColumn)} << newest << -1;
+    QTest::newRow("path keeps the name's order")
+        << QList<int>{name, int(FindResultModel::PathColumn)}
+        << QStringList{"screen.zip", "ssaver22.zip", "vbrun300.zip", ecran} << name;
+    QTest::newRow("an Order chosen takes over") << QList<int>{name, -1} << newest << -1;
+}
+
+void FindSearchBoxTest::headersSort()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, expected);
+    QFETCH(int, indicator);
+    const auto form = shown();
+    QTest::keyClicks(child<QLineEdit>(*form, "findText"), QStringLiteral("zip"));
+    QTest::keyClick(child<QLineEdit>(*form, "findText"), Qt::Key_Return);
+    auto *table = child<QTableView>(*form, "findResults");
+    QHeaderView *header = table->horizontalHeader();
+    for (const int section : clicks) {
+        if (section < 0) {
+            QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            continue;
+        }
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QStringList names;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        names << table->model()->index(row, FindResultModel::NameColumn).data().toString();
+    QCOMPARE(names, expected);
+    QCOMPARE(header->sortIndicatorSection() < FindResultModel::ColumnCount ? header->sortIndicatorSection() : -1,
+             indicator);
+    QCOMPARE(child<QLabel>(*form, "findStatus")->text(), QStringLiteral("4 files found."));
 }
 
 void FindSearchBoxTest::rowMenuActsOnTheRowClicked_data()
