@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -254,9 +255,11 @@ void FindForm::sortChanged(int column, Qt::SortOrder order)
 
 void FindForm::rowMenu(const QPoint &at)
 {
-    QModelIndex index = table_->indexAt(at);
-    if (!index.isValid())
-        index = table_->currentIndex();
+    showRowMenu(table_->indexAt(at), at);
+}
+
+void FindForm::showRowMenu(const QModelIndex &index, const QPoint &at)
+{
     if (!index.isValid() || !model_->rowAt(index.row()))
         return;
     table_->setCurrentIndex(index);
@@ -269,8 +272,7 @@ void FindForm::rowMenu(const QPoint &at)
     menu->addSeparator();
     menu->addAction(QStringLiteral("Copy &name"), this, [this] { copyToClipboard(false); });
     menu->addAction(QStringLiteral("Copy &path"), this, [this] { copyToClipboard(true); });
-    const QPoint place = table_->indexAt(at).isValid() ? at : table_->visualRect(index).center();
-    menu->popup(table_->viewport()->mapToGlobal(place));
+    menu->popup(table_->viewport()->mapToGlobal(at));
 }
 
 void FindForm::copyToClipboard(bool wholePath)
@@ -351,6 +353,13 @@ bool FindForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == table_->viewport() && event->type() == QEvent::Resize)
         fitColumns();
+    // The menu key's menu is the current row's, beside it.
+    if (watched == table_ && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = table_->currentIndex();
+        showRowMenu(current, table_->visualRect(current).center());
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

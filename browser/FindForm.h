@@ -60,6 +60,7 @@ private:
     void indexingChanged(bool indexing);
     void restoreState();
     void rowMenu(const QPoint &at);
+    void showRowMenu(const QModelIndex &index, const QPoint &at);
     void copyToClipboard(bool wholePath);
     void fitColumns();
     void sortChanged(int column, Qt::SortOrder order);

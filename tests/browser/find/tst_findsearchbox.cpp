@@ -286,16 +286,19 @@ void FindSearchBoxTest::headersSort()
 void FindSearchBoxTest::rowMenuActsOnTheRowClicked_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("open") << "&Open in browser";
-    QTest::newRow("download list") << "Add to &download list";
-    QTest::newRow("ftp") << "&FTP";
-    QTest::newRow("copy name") << "Copy &name";
-    QTest::newRow("copy path") << "Copy &path";
+    QTest::addColumn<bool>("keyboard"); // the menu key on the current row, not a click
+    QTest::newRow("open") << "&Open in browser" << false;
+    QTest::newRow("download list") << "Add to &download list" << false;
+    QTest::newRow("ftp") << "&FTP" << false;
+    QTest::newRow("copy name") << "Copy &name" << false;
+    QTest::newRow("copy path") << "Copy &path" << false;
+    QTest::newRow("copy name from the keyboard") << "Copy &name" << true;
 }
 
 void FindSearchBoxTest::rowMenuActsOnTheRowClicked()
 {
     QFETCH(QString, action);
+    QFETCH(bool, keyboard);
     QList<FindRow> opened;
     const auto form = shown();
     form->setOpener([&](const FindRow &row) { opened << row; });
@@ -304,9 +307,23 @@ void FindSearchBoxTest::rowMenuActsOnTheRowClicked()
     QTest::keyClick(child<QLineEdit>(*form, "findText"), Qt::Key_Return);
     auto *table = child<QTableView>(*form, "findResults");
     // Newest first: the second row is vbrun300.zip, the first stays current until the click.
-    const QPoint at = table->visualRect(table->model()->index(1, FindResultModel::DateColumn)).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(table->viewport(), &click);
+    if (keyboard) {
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Down);
+        // Where the desktop puts the menu key's event: the table's own corner.
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2), table->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(table, &key);
+    } else {
+        // Below the rows nothing is offered.
+        const QPoint below(10, table->viewport()->height() - 2);
+        QVERIFY(!table->indexAt(below).isValid());
+        QContextMenuEvent empty(QContextMenuEvent::Mouse, below, table->viewport()->mapToGlobal(below));
+        QApplication::sendEvent(table->viewport(), &empty);
+        QVERIFY(!QApplication::activePopupWidget());
+        const QPoint at = table->visualRect(table->model()->index(1, FindResultModel::DateColumn)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &click);
+    }
     QMenu *menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QAction *chosen = nullptr;
@@ -321,7 +338,7 @@ void FindSearchBoxTest::rowMenuActsOnTheRowClicked()
     chosen->trigger();
     menu->close();
 
-    const QString tag = QTest::currentDataTag();
+    const QString tag = QString(QTest::currentDataTag()).remove(" from the keyboard");
     if (tag == "open") {
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0].fileName, QStringLiteral("vbrun300.zip"));
