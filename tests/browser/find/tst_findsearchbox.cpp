@@ -66,6 +66,7 @@ private slots:
     void rowMenuActsOnTheRowClicked_data();
     void rowMenuActsOnTheRowClicked();
     void orderSourceAndSizeAreRemembered();
+    void maximisedIsRemembered();
     void oddStoredStateIsDropped_data();
     void oddStoredStateIsDropped();
     void extraWidthGoesToTheCutColumns();
@@ -382,6 +383,24 @@ void FindSearchBoxTest::orderSourceAndSizeAreRemembered()
     QTest::keyClicks(child<QLineEdit>(*again, "findText"), QStringLiteral("zip"));
     QTest::keyClick(child<QLineEdit>(*again, "findText"), Qt::Key_Return);
     QCOMPARE(child<QLabel>(*again, "findStatus")->text(), QStringLiteral("1 file found."));
+}
+
+void FindSearchBoxTest::maximisedIsRemembered()
+{
+    QSize normal;
+    {
+        const auto form = shown();
+        normal = form->size();
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+        QTRY_VERIFY(form->size() != normal);
+        form->close();
+    }
+    const auto again = shown();
+    QTRY_VERIFY(again->isMaximized());
+    // Back from maximised, the size it had before.
+    again->showNormal();
+    QTRY_COMPARE(again->size(), normal);
 }
 
 void FindSearchBoxTest::oddStoredStateIsDropped_data()
