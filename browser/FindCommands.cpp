@@ -53,6 +53,8 @@ FindCommands::Outcome FindCommands::run(const Request &request)
     filter.from = *from;
     filter.to = *to;
     filter.bestFirst = request.bestFirst;
+    filter.sortBy = request.sortBy;
+    filter.descending = request.descending;
     outcome.partial = indexer_ && indexer_->isIndexing();
     if (indexer_) {
         const FindIndexer::LeftOut left = indexer_->leftOut();

@@ -29,6 +29,8 @@ public:
         QString from;       // dates as the file list shows them, or yyyy-MM-dd; empty: open
         QString to;
         bool bestFirst = false;
+        FindSort sortBy = FindSort::None; // a column order, over bestFirst
+        bool descending = false;
     };
     struct Outcome {
         qint64 rows = 0;

@@ -1,10 +1,12 @@
 #include "FindResultModel.h"
 
 #include "FileListModel.h"
+#include "FindHighlight.h"
 
 #include "catalogue/FileTable.h"
 
 #include <QColor>
+#include <QPoint>
 
 #include <algorithm>
 #include <climits>
@@ -76,7 +78,8 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole
+        && role != FindHighlightDelegate::MatchesRole)
         return {};
     const std::optional<FindRow> &row = page(index.row() / PageSize).rows[std::size_t(index.row() % PageSize)];
     if (!row)
@@ -87,6 +90,15 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
         if (row->seenInLastUpload == 0 && index.column() == DescriptionColumn)
             return QColor(0, 0, 255);
         return {};
+    }
+    if (role == FindHighlightDelegate::MatchesRole) {
+        if (index.column() != NameColumn && index.column() != DescriptionColumn)
+            return {};
+        const bool name = index.column() == NameColumn;
+        QVariantList out;
+        for (const TextRange &r : findMatches(name ? row->fileName : row->description, search_.query(), name))
+            out.append(QPoint(r.start, r.length));
+        return out.isEmpty() ? QVariant() : QVariant(out);
     }
     if (role == Qt::ToolTipRole)
         return row->inTables ? QVariant() : QStringLiteral("No longer in the catalogue.");

@@ -361,6 +361,13 @@ std::optional<std::vector<FindHit>> FindSearch::hits(qint64 first, int n)
         return std::vector<FindHit>{};
     if (server_)
         return serverAnswer(server_->hits(first, n));
+    if (filter_.sortBy != FindSort::None) {
+        if (!sortAll())
+            return std::nullopt;
+        const qint64 end = std::min<qint64>(qint64(ranked_->size()), first + n);
+        return first >= end ? std::vector<FindHit>{}
+                            : std::vector<FindHit>(ranked_->begin() + first, ranked_->begin() + end);
+    }
     if (!filter_.bestFirst)
         return newest(first, n);
     if (!rank())

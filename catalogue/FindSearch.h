@@ -17,12 +17,18 @@
 
 namespace tarnwick {
 
+// A column the results may be sorted by instead of the Order; ties newest
+// first, then by source, path and name.
+enum class FindSort { None, Source, Category, Name, Date };
+
 struct FindFilter {
     QString sourceName;     // empty: every source
     bool onlyNew = false;
     QDate from;             // invalid: no lower bound
     QDate to;               // invalid: no upper bound
     bool bestFirst = false; // else newest first
+    FindSort sortBy = FindSort::None; // set: the Order gives way to it
+    bool descending = false;
     QStringList leftOut;    // sources the search must not show (being cleaned)
     bool allLeftOut = false; // every source is being cleaned
 };
@@ -118,6 +124,8 @@ private:
     bool restartAfter(const std::optional<Anchor> &anchor);
     std::optional<FindHit> nextHit(double *score = nullptr);
     bool rank();
+    // Every match, in the column order the filter asks for.
+    bool sortAll();
     void noteAnchor(qint64 position, const FindHit &hit);
     std::optional<std::vector<FindHit>> newest(qint64 first, int n);
     bool failed();
@@ -137,7 +145,7 @@ private:
     Statement fileQuery_;
     FindStreamError streamError_;
     std::map<qint64, Anchor> anchors_; // position of a hit -> the hit
-    std::optional<std::vector<FindHit>> ranked_;
+    std::optional<std::vector<FindHit>> ranked_; // best first, or sorted by a column
     std::optional<qint64> count_;
     std::unordered_map<QString, std::map<QString, QString>> categories_; // source -> path -> name
     QString error_;

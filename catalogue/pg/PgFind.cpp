@@ -53,6 +53,29 @@ constexpr const char *newest = " ORDER BY w.\"Date\" DESC, w.\"Source Name\", w.
 // the matches are found through the words and then sorted.
 constexpr const char *newestSorted =
     " ORDER BY w.\"Date\" + 1 DESC, w.\"Source Name\", w.\"Path Name\", w.\"File Name\"";
+// A column order, from a fixed list (never a value of the user's): the
+// column, then newest first, as the table files sort.
+QByteArray columnOrder(FindSort sort, bool descending)
+{
+    const QByteArray direction = descending ? " DESC" : " ASC";
+    const QByteArray ties = ", w.\"Source Name\", w.\"Path Name\", w.\"File Name\"";
+    switch (sort) {
+    case FindSort::Source:
+        return " ORDER BY w.\"Source Name\"" + direction + ", w.\"Date\" DESC" + ties;
+    case FindSort::Category:
+        return " ORDER BY COALESCE((SELECT c.\"Category Name\" FROM \"CTGRY\" AS c"
+               " WHERE c.\"Source Name\" = w.\"Source Name\" AND c.\"Path Name\" = w.\"Path Name\""
+               " ORDER BY c.\"Category Name\" LIMIT 1), '')"
+            + direction + ", w.\"Date\" DESC" + ties;
+    case FindSort::Name:
+        return " ORDER BY w.\"File Name\"" + direction + ", w.\"Date\" DESC" + ties;
+    case FindSort::Date:
+        return " ORDER BY w.\"Date\"" + direction + ties;
+    case FindSort::None:
+        break;
+    }
+    return {};
+}
 constexpr const char *newestOfTop =
     " ORDER BY score DESC, top.\"Date\" DESC, top.\"Source Name\", top.\"Path Name\", top.\"File Name\"";
 } // namespace
@@ -85,7 +108,7 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     rows_.clear();
     error_.clear();
     nothing_ = filter.allLeftOut;
-    bestFirst_ = filter.bestFirst;
+    bestFirst_ = filter.bestFirst && filter.sortBy == FindSort::None;
     if (!open())
         return false;
     // Asked each time: the indexer makes the table when it can.
@@ -164,6 +187,8 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     if (filter.onlyNew && !conditions.isEmpty())
         conditions << newMark_;
     where_ = conditions.isEmpty() ? QByteArray() : " WHERE " + conditions.join(" AND ");
+    if (filter.sortBy != FindSort::None)
+        order_ = columnOrder(filter.sortBy, filter.descending);
     score_ = scored.isEmpty() ? QByteArray("0") : "ts_rank(" + words + ", " + scored.join(" || ") + ")";
     return true;
 }

@@ -100,6 +100,8 @@ private slots:
     void hostileTexts();
     void tokensReachFtsQuoted();
 
+    void columnOrders_data();
+    void columnOrders();
     void windowsOfHitsMatchTheWholeList_data();
     void windowsOfHitsMatchTheWholeList();
     void rowsShowWhatTheTablesHold();
@@ -338,6 +340,61 @@ void FindTest::tokensReachFtsQuoted()
     QCOMPARE(search.query().nameTerms(), std::vector<int>{0});
     QCOMPARE(search.query().terms()[0].namePart, QStringLiteral("NEAR(a:b"));
     QCOMPARE(search.query().namesMatch(1), QByteArray("\"(a:\" AND \"a:b\" AND \"ar(\" AND \"ear\" AND \"nea\" AND \"r(a\""));
+}
+
+void FindTest::columnOrders_data()
+{
+    // "zip" since 1995: chess (07-01, games), vbrun300 (06-01, util) and
+    // screen (05-01, util) of CICA, ssaver22 (08-01, desktop) of SimTel.
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("bestFirst"); // a column order wins over it
+    QTest::addColumn<QStringList>("expected");
+    const QStringList bySource{"chess.zip", "vbrun300.zip", "screen.zip", "ssaver22.zip"};
+    QTest::newRow("source") << int(FindSort::Source) << false << false << bySource;
+    QTest::newRow("source, reversed")
+        << int(FindSort::Source) << true << false << QStringList{"ssaver22.zip", "chess.zip", "vbrun300.zip", "screen.zip"};
+    QTest::newRow("category, ties newest first")
+        << int(FindSort::Category) << false << false << QStringList{"ssaver22.zip", "chess.zip", "vbrun300.zip", "screen.zip"};
+    QTest::newRow("category, reversed")
+        << int(FindSort::Category) << true << false << QStringList{"vbrun300.zip", "screen.zip", "chess.zip", "ssaver22.zip"};
+    QTest::newRow("name") << int(FindSort::Name) << false << false
+                          << QStringList{"chess.zip", "screen.zip", "ssaver22.zip", "vbrun300.zip"};
+    QTest::newRow("name, reversed") << int(FindSort::Name) << true << false
+                                    << QStringList{"vbrun300.zip", "ssaver22.zip", "screen.zip", "chess.zip"};
+    QTest::newRow("name over best first") << int(FindSort::Name) << false << true
+                                          << QStringList{"chess.zip", "screen.zip", "ssaver22.zip", "vbrun300.zip"};
+    QTest::newRow("date, oldest first")
+        << int(FindSort::Date) << false << false << QStringList{"screen.zip", "vbrun300.zip", "chess.zip", "ssaver22.zip"};
+    QTest::newRow("date, newest first")
+        << int(FindSort::Date) << true << false << QStringList{"ssaver22.zip", "chess.zip", "vbrun300.zip", "screen.zip"};
+}
+
+void FindTest::columnOrders()
+{
+    QFETCH(int, sort);
+    QFETCH(bool, descending);
+    QFETCH(bool, bestFirst);
+    QFETCH(QStringList, expected);
+    FindSearch search(fx_->aliases);
+    FindFilter filter;
+    filter.from = QDate(1995, 1, 1);
+    filter.sortBy = FindSort(sort);
+    filter.descending = descending;
+    filter.bestFirst = bestFirst;
+    QVERIFY(search.run("zip", filter));
+    QCOMPARE(search.count(), std::optional<qint64>(4));
+    const auto all = search.hits(0, 10);
+    QVERIFY(all);
+    QCOMPARE(namesOf(search, *all), expected);
+    // Read in pages, the same list.
+    QStringList paged;
+    for (int first = 0; first < 4; first += 3) {
+        const auto page = search.hits(first, 3);
+        QVERIFY(page);
+        paged << namesOf(search, *page);
+    }
+    QCOMPARE(paged, expected);
 }
 
 void FindTest::windowsOfHitsMatchTheWholeList_data()
