@@ -1,4 +1,5 @@
 #include "Pg.h"
+#include "PgMessage.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +14,7 @@ constexpr qsizetype copyBufferBytes = 64 * 1024;
 
 QString messageText(const char *message)
 {
-    return QString::fromUtf8(message).trimmed();
+    return serverMessage(message);
 }
 
 // libpq's complaints about a connection string it cannot read quote pieces
