@@ -28,6 +28,9 @@ QString passwordAdvice(const QString &text)
                               "(a line host:port:database:user:password, mode 0600) or in PGPASSWORD.");
     if (text.contains(QLatin1String("password authentication failed")))
         return QStringLiteral("The server refused the password: check the one in ~/.pgpass or in PGPASSWORD.");
+    if (text.contains(QLatin1String("Peer authentication failed")))
+        return QStringLiteral("Through its local socket the server lets in only the system user of the same name: "
+                              "name its host (host=localhost) to log in with a password.");
     return {};
 }
 

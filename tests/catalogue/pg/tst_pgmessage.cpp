@@ -63,6 +63,12 @@ private slots:
             << QByteArray("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  password "
                           "authentication failed for user \"anna\"\n")
             << socket + "password authentication failed for user \"anna\"\n" + wrongPasswordAdvice;
+        QTest::newRow("not the system user, on the local socket")
+            << QByteArray("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  Peer "
+                          "authentication failed for user \"tarnwick\"\n")
+            << socket + "Peer authentication failed for user \"tarnwick\"\nThrough its local socket the server lets "
+                        "in only the system user of the same name: name its host (host=localhost) to log in with a "
+                        "password.";
         QTest::newRow("no such database")
             << QByteArray("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  database "
                           "\"nosuch\" does not exist\n")
