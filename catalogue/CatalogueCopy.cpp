@@ -163,14 +163,15 @@ QByteArray insertIntoFiles(Table table)
 
 // SOURCE as the first start of a program on the server leaves it: the
 // delivered sources, in their order, every field as delivered, and nothing
-// imported since.
+// imported since. Which of them the menu preselects ("Selected") may have
+// moved: the copy brings its own choice.
 bool holdsOnlyDeliveredSources(pg::Connection &db)
 {
     QString problem;
     const std::vector<SourceRecord> delivered = deliveredSources(&problem);
     if (delivered.empty())
         return false;
-    const pg::Result r = db.exec("SELECT \"Source Name\", \"Source Description\", \"Selected\","
+    const pg::Result r = db.exec("SELECT \"Source Name\", \"Source Description\","
                                  " \"Last Import Date\" IS NULL, \"Import Elapsed Time\", \"InterNet Address\","
                                  " \"Import Name\", \"Import Routine #\", \"Import Interleave\""
                                  " FROM \"SOURCE\" ORDER BY rowid");
@@ -179,9 +180,8 @@ bool holdsOnlyDeliveredSources(pg::Connection &db)
     for (int row = 0; row < r.rows(); ++row) {
         const SourceRecord &d = delivered[std::size_t(row)];
         const QStringList found = {r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3),
-                                   r.text(row, 4), r.text(row, 5), r.text(row, 6), r.text(row, 7),
-                                   r.text(row, 8)};
-        const QStringList wanted = {d.sourceName, d.sourceDescription, d.selected,
+                                   r.text(row, 4), r.text(row, 5), r.text(row, 6), r.text(row, 7)};
+        const QStringList wanted = {d.sourceName, d.sourceDescription,
                                     d.lastImportDate.isValid() ? QStringLiteral("f") : QStringLiteral("t"),
                                     d.importElapsedTime, d.internetAddress, d.importName, d.importRoutine,
                                     QString::number(d.importInterleave)};

@@ -233,27 +233,33 @@ private slots:
         QTest::addColumn<int>("extraFiles");
         QTest::addColumn<bool>("targetFilesExist");
         QTest::addColumn<bool>("firstStartOnServer"); // a program connected first: the delivered sources
+        QTest::addColumn<QString>("thenOnServer");    // SQL run on the server after that
 
         const Rows blanks{source(40, "ZZZ", ""), source(41, "AAA", "2020-05-06"),
                           file("", "BLANK.ZIP", 0, ""), file("1999-01-01", "OLD.ZIP", QVariant(), "d"),
                           file("2024-02-29", "LEAP.ZIP", 1, "x"), file("2024-03-01", "NEG.ZIP", -5, "y")};
-        QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false << false;
-        QTest::newRow("into empty table files") << blanks << blanks << 0 << true << false;
-        QTest::newRow("onto the delivered sources a first start left") << blanks << blanks << 0 << false << true;
+        QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false << false << QString();
+        QTest::newRow("into empty table files") << blanks << blanks << 0 << true << false << QString();
+        QTest::newRow("onto the delivered sources a first start left")
+            << blanks << blanks << 0 << false << true << QString();
+        QTest::newRow("onto the delivered sources, another one chosen in the menu")
+            << blanks << blanks << 0 << false << true
+            << QStringLiteral("UPDATE \"SOURCE\" SET \"Selected\" = CASE rowid WHEN 2 THEN 'Yes' ELSE 'No' END");
 
         const Rows odd{category("it's \"quoted\"", "/pub/<b>&amp;</b>"),
                        category("tab\there", "back\\slash\nnew line\r"),
                        category("Größe", "日本語/ファイル"),
                        file("2000-01-01", "a'b\"c", 2, "<script>alert('x')</script> \\N"),
                        file("2000-01-01", "\\.", QVariant(), "\\.\n\\.")};
-        QTest::newRow("quotes, markup, escapes, non-ASCII") << odd << odd << 0 << false << false;
+        QTest::newRow("quotes, markup, escapes, non-ASCII") << odd << odd << 0 << false << false << QString();
 
         QTest::newRow("Latin-1 bytes read as Latin-1")
             << Rows{file("2010-10-10", "caf\xe9.zip", 1, "na\xefve \xa9 1998")}
-            << Rows{file("2010-10-10", "caf\xc3\xa9.zip", 1, "na\xc3\xafve \xc2\xa9 1998")} << 0 << false << false;
+            << Rows{file("2010-10-10", "caf\xc3\xa9.zip", 1, "na\xc3\xafve \xc2\xa9 1998")} << 0 << false << false
+            << QString();
 
         QTest::newRow("more files than one fetch")
-            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false << false;
+            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false << false << QString();
     }
 
     void roundTrip()
@@ -263,12 +269,15 @@ private slots:
         QFETCH(int, extraFiles);
         QFETCH(bool, targetFilesExist);
         QFETCH(bool, firstStartOnServer);
+        QFETCH(QString, thenOnServer);
 
         const Aliases from = newFolder(), back = newFolder(), wanted = newFolder();
         if (firstStartOnServer) {
             PgCatalogue first(newFolder(), server_->connectionString());
             QVERIFY2(first.open(Table::Source), qPrintable(first.lastError()));
             QVERIFY(admin_.exec("SELECT 1 FROM \"SOURCE\"").rows() > 0);
+            if (!thenOnServer.isEmpty())
+                QVERIFY2(admin_.run(thenOnServer.toUtf8().constData()), qPrintable(admin_.lastError()));
         }
         QVERIFY(fill(from, stored, extraFiles));
         QVERIFY(fill(wanted, expected, extraFiles));
