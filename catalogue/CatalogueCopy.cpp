@@ -1,6 +1,7 @@
 #include "CatalogueCopy.h"
 
 #include "Catalogue.h"
+#include "DeliveredCatalogue.h"
 #include "Schema.h"
 #include "SideFiles.h"
 #include "Transaction.h"
@@ -160,6 +161,36 @@ QByteArray insertIntoFiles(Table table)
            + ") VALUES (" + marks + ')';
 }
 
+// SOURCE as the first start of a program on the server leaves it: the
+// delivered sources, in their order, every field as delivered, and nothing
+// imported since. Which of them the menu preselects ("Selected") may have
+// moved: the copy brings its own choice.
+bool holdsOnlyDeliveredSources(pg::Connection &db)
+{
+    QString problem;
+    const std::vector<SourceRecord> delivered = deliveredSources(&problem);
+    if (delivered.empty())
+        return false;
+    const pg::Result r = db.exec("SELECT \"Source Name\", \"Source Description\","
+                                 " \"Last Import Date\" IS NULL, \"Import Elapsed Time\", \"InterNet Address\","
+                                 " \"Import Name\", \"Import Routine #\", \"Import Interleave\""
+                                 " FROM \"SOURCE\" ORDER BY rowid");
+    if (!r.ok() || r.rows() != int(delivered.size()))
+        return false;
+    for (int row = 0; row < r.rows(); ++row) {
+        const SourceRecord &d = delivered[std::size_t(row)];
+        const QStringList found = {r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3),
+                                   r.text(row, 4), r.text(row, 5), r.text(row, 6), r.text(row, 7)};
+        const QStringList wanted = {d.sourceName, d.sourceDescription,
+                                    d.lastImportDate.isValid() ? QStringLiteral("f") : QStringLiteral("t"),
+                                    d.importElapsedTime, d.internetAddress, d.importName, d.importRoutine,
+                                    QString::number(d.importInterleave)};
+        if (found != wanted)
+            return false;
+    }
+    return true;
+}
+
 QString tableList(const QStringList &names)
 {
     return names.size() > 1 ? names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
@@ -212,6 +243,13 @@ bool CatalogueCopy::toServer()
             return serverFailed(QStringLiteral("The table %1 cannot be read").arg(serverTable(t)));
         if (r.text(0, 0) == u"t")
             filled << serverTable(t);
+    }
+    // A program that connected first made SOURCE with the delivered sources;
+    // the copy brings its own, so those few rows give way to it.
+    if (filled == QStringList{serverTable(Table::Source)} && holdsOnlyDeliveredSources(db)) {
+        if (!db.run("DELETE FROM \"SOURCE\""))
+            return serverFailed(QStringLiteral("The delivered sources cannot be replaced"));
+        filled.clear();
     }
     if (!filled.isEmpty())
         return fail(QStringLiteral("The catalogue on the server (%1) is not empty: %2 hold%3 rows. Nothing was "

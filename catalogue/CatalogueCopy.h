@@ -9,8 +9,10 @@ namespace tarnwick {
 // Copies the whole catalogue (SOURCE, CTGRY and FILES, every field, blank
 // dates, seen marks and SOURCE's own order) between the table files in
 // :cica: and a PostgreSQL server, either way. The target must be empty or
-// missing its tables (they are made); one that holds a row, or whose tables
-// are not the catalogue's, is refused and left as it was. The rows go into
+// missing its tables (they are made); on the server, SOURCE may also hold the
+// delivered sources exactly as a first start leaves them, which the copy
+// replaces. One that holds any other row, or whose tables are not the
+// catalogue's, is refused and left as it was. The rows go into
 // the target in one transaction, streamed in batches, so a failure leaves it
 // as it was and memory stays small whatever the size.
 //

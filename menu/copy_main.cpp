@@ -25,7 +25,8 @@ int usage()
                     "usage: tarnwick-copy [--cica DIR] --to-server CONNECTION\n"
                     "       tarnwick-copy [--cica DIR] --from-server CONNECTION\n"
                     "Copies SOURCE, CTGRY and FILES from the table files in :cica: (or DIR) to an empty\n"
-                    "catalogue on a PostgreSQL server, or from the server to empty or missing table files.\n"
+                    "catalogue on a PostgreSQL server (or one holding only the delivered sources, as the\n"
+                    "first start leaves it), or from the server to empty or missing table files.\n"
                     "CONNECTION is a libpq connection string or URI; the password comes from ~/.pgpass,\n"
                     "PGPASSWORD or a service file."));
     return 2;

@@ -1,4 +1,5 @@
 #include "Pg.h"
+#include "PgMessage.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +14,7 @@ constexpr qsizetype copyBufferBytes = 64 * 1024;
 
 QString messageText(const char *message)
 {
-    return QString::fromUtf8(message).trimmed();
+    return serverMessage(message);
 }
 
 // libpq's complaints about a connection string it cannot read quote pieces
@@ -344,12 +345,15 @@ bool Connection::checkParams(const Params &params)
 
 void Connection::setErrorFromConnection()
 {
-    QString text = conn_ ? messageText(PQerrorMessage(conn_)) : QString();
+    const char *raw = conn_ ? PQerrorMessage(conn_) : "";
+    QString text = messageText(raw);
     if (text.isEmpty())
         text = QStringLiteral("The server gave no answer.");
+    // Looked for in libpq's own text: the cleaned one has its blanks squeezed.
+    const QByteArray rawText(raw);
     const QByteArray fromEnvironment = qgetenv("PGPASSWORD");
     for (const QByteArray &secret : {password_, fromEnvironment}) {
-        if (!secret.isEmpty() && text.contains(QString::fromUtf8(secret))) {
+        if (!secret.isEmpty() && (rawText.contains(secret) || text.contains(QString::fromUtf8(secret)))) {
             text = QStringLiteral("The server refused the connection (libpq's message is not shown: it holds the password).");
             break;
         }

@@ -2,6 +2,7 @@
 // server, and the report's rows read from it into the local answer table.
 #include "PgCatalogue.h"
 #include "PgFileListQuery.h"
+#include "PgMessage.h"
 #include "PgSchema.h"
 #include "PgTables.h"
 #include "PgWriter.h"
@@ -208,7 +209,7 @@ AnswerBuild PgCatalogue::buildAnswer(AnswerTable &answer, const QString &sourceN
         PGconn *conn = db_.handle();
         if (!conn || PQsendQueryParams(conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0) != 1
             || PQsetSingleRowMode(conn) != 1) {
-            fail(QString::fromUtf8(conn ? PQerrorMessage(conn) : "not connected").trimmed());
+            fail(conn ? pg::serverMessage(PQerrorMessage(conn)) : QStringLiteral("not connected"));
             *why = lastError_;
             if (conn)
                 while (PGresult *left = PQgetResult(conn))

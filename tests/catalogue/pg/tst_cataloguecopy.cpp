@@ -232,26 +232,34 @@ private slots:
         QTest::addColumn<Rows>("expected"); // what the files hold after the round trip
         QTest::addColumn<int>("extraFiles");
         QTest::addColumn<bool>("targetFilesExist");
+        QTest::addColumn<bool>("firstStartOnServer"); // a program connected first: the delivered sources
+        QTest::addColumn<QString>("thenOnServer");    // SQL run on the server after that
 
         const Rows blanks{source(40, "ZZZ", ""), source(41, "AAA", "2020-05-06"),
                           file("", "BLANK.ZIP", 0, ""), file("1999-01-01", "OLD.ZIP", QVariant(), "d"),
                           file("2024-02-29", "LEAP.ZIP", 1, "x"), file("2024-03-01", "NEG.ZIP", -5, "y")};
-        QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false;
-        QTest::newRow("into empty table files") << blanks << blanks << 0 << true;
+        QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false << false << QString();
+        QTest::newRow("into empty table files") << blanks << blanks << 0 << true << false << QString();
+        QTest::newRow("onto the delivered sources a first start left")
+            << blanks << blanks << 0 << false << true << QString();
+        QTest::newRow("onto the delivered sources, another one chosen in the menu")
+            << blanks << blanks << 0 << false << true
+            << QStringLiteral("UPDATE \"SOURCE\" SET \"Selected\" = CASE rowid WHEN 2 THEN 'Yes' ELSE 'No' END");
 
         const Rows odd{category("it's \"quoted\"", "/pub/<b>&amp;</b>"),
                        category("tab\there", "back\\slash\nnew line\r"),
                        category("Größe", "日本語/ファイル"),
                        file("2000-01-01", "a'b\"c", 2, "<script>alert('x')</script> \\N"),
                        file("2000-01-01", "\\.", QVariant(), "\\.\n\\.")};
-        QTest::newRow("quotes, markup, escapes, non-ASCII") << odd << odd << 0 << false;
+        QTest::newRow("quotes, markup, escapes, non-ASCII") << odd << odd << 0 << false << false << QString();
 
         QTest::newRow("Latin-1 bytes read as Latin-1")
             << Rows{file("2010-10-10", "caf\xe9.zip", 1, "na\xefve \xa9 1998")}
-            << Rows{file("2010-10-10", "caf\xc3\xa9.zip", 1, "na\xc3\xafve \xc2\xa9 1998")} << 0 << false;
+            << Rows{file("2010-10-10", "caf\xc3\xa9.zip", 1, "na\xc3\xafve \xc2\xa9 1998")} << 0 << false << false
+            << QString();
 
         QTest::newRow("more files than one fetch")
-            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false;
+            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false << false << QString();
     }
 
     void roundTrip()
@@ -260,8 +268,17 @@ private slots:
         QFETCH(Rows, expected);
         QFETCH(int, extraFiles);
         QFETCH(bool, targetFilesExist);
+        QFETCH(bool, firstStartOnServer);
+        QFETCH(QString, thenOnServer);
 
         const Aliases from = newFolder(), back = newFolder(), wanted = newFolder();
+        if (firstStartOnServer) {
+            PgCatalogue first(newFolder(), server_->connectionString());
+            QVERIFY2(first.open(Table::Source), qPrintable(first.lastError()));
+            QVERIFY(admin_.exec("SELECT 1 FROM \"SOURCE\"").rows() > 0);
+            if (!thenOnServer.isEmpty())
+                QVERIFY2(admin_.run(thenOnServer.toUtf8().constData()), qPrintable(admin_.lastError()));
+        }
         QVERIFY(fill(from, stored, extraFiles));
         QVERIFY(fill(wanted, expected, extraFiles));
         if (targetFilesExist) {
@@ -298,8 +315,24 @@ private slots:
 
         QTest::newRow("to a server holding a catalogue")
             << true << "copy" << "catalogue" << "is not empty: \"SOURCE\", \"CTGRY\" and \"FILES\" hold rows";
-        QTest::newRow("to a server with only the delivered sources")
-            << true << "open" << "catalogue" << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server whose delivered source was changed")
+            << true << "open; UPDATE \"SOURCE\" SET \"InterNet Address\" = 'ftp.elsewhere.org' WHERE rowid = 2"
+            << "catalogue" << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server whose delivered source was imported")
+            << true << "open; UPDATE \"SOURCE\" SET \"Last Import Date\" = '2026-01-02' WHERE rowid = 1"
+            << "catalogue" << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server with a source beside the delivered ones")
+            << true << "open; INSERT INTO \"SOURCE\" (\"Source Name\") VALUES ('MINE')" << "catalogue"
+            << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server with a delivered source gone")
+            << true << "open; DELETE FROM \"SOURCE\" WHERE rowid = 3" << "catalogue"
+            << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server with the delivered sources reordered")
+            << true << "open; UPDATE \"SOURCE\" SET rowid = rowid + 10 WHERE rowid = 1" << "catalogue"
+            << "is not empty: \"SOURCE\" holds rows";
+        QTest::newRow("to a server with the delivered sources and a category")
+            << true << "open; INSERT INTO \"CTGRY\" (\"Source Name\", \"Category Name\") VALUES ('CICA/Windows', 'C')"
+            << "catalogue" << "is not empty: \"SOURCE\" and \"CTGRY\" hold rows";
         QTest::newRow("to a server whose CTGRY is another table")
             << true << "CREATE TABLE \"CTGRY\" (x integer)" << "catalogue" << "The table \"CTGRY\" is not a catalogue table";
         QTest::newRow("to a server, a date it cannot take")
@@ -377,6 +410,9 @@ private slots:
                                              << " sources, 1 categories and 1 files from";
         QTest::newRow("to it again") << QStringList{"--cica", "CICA", "--to-server", "SERVER", "again"} << 1
                                      << "is not empty";
+        QTest::newRow("to the server a first start left")
+            << QStringList{"--cica", "CICA", "--to-server", "SERVER", "opened"} << 0
+            << "Copied 3 sources, 1 categories and 1 files from";
         QTest::newRow("back into the filled folder") << QStringList{"--from-server", "SERVER", "--cica", "CICA", "again"}
                                                      << 1 << "is not empty";
         QTest::newRow("no direction") << QStringList{"--cica", "CICA"} << 2 << "usage: tarnwick-copy";
@@ -394,6 +430,10 @@ private slots:
         if (arguments.removeAll(QStringLiteral("again"))) {
             CatalogueCopy first(files, server_->connectionString());
             QVERIFY2(first.toServer(), qPrintable(first.lastError()));
+        }
+        if (arguments.removeAll(QStringLiteral("opened"))) {
+            PgCatalogue first(newFolder(), server_->connectionString());
+            QVERIFY2(first.open(Table::Source), qPrintable(first.lastError()));
         }
         arguments.replaceInStrings(QStringLiteral("SERVER"), server_->connectionString() + " password=" + password);
         arguments.replaceInStrings(QStringLiteral("CICA"), files.cica());
