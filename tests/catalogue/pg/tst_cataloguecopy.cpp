@@ -412,7 +412,7 @@ private slots:
                                      << "is not empty";
         QTest::newRow("to the server a first start left")
             << QStringList{"--cica", "CICA", "--to-server", "SERVER", "opened"} << 0
-            << "Copied 3 sources, 1 categories and 1 files from";
+            << QStringLiteral("Copied %1 sources, 1 categories and 1 files from").arg(deliveredSources(nullptr).size());
         QTest::newRow("back into the filled folder") << QStringList{"--from-server", "SERVER", "--cica", "CICA", "again"}
                                                      << 1 << "is not empty";
         QTest::newRow("no direction") << QStringList{"--cica", "CICA"} << 2 << "usage: tarnwick-copy";
