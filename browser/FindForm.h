@@ -47,6 +47,7 @@ private:
     std::optional<FindRow> currentRow() const;
     void indexingChanged(bool indexing);
 
+    Aliases aliases_; // for the answer on an empty catalogue
     std::unique_ptr<FindCommands> commands_;
     std::unique_ptr<FindResultModel> model_;
     Opener opener_;
