@@ -120,6 +120,20 @@ public:
     void setSleepEvery(const QString &text) override
     {
         sleepEvery->setText(text);
+        // The plate holds the number and no more, centred on the arrows.
+        const QFontMetrics metrics(sleepEvery->font());
+        const QSize plate(metrics.horizontalAdvance(text.isEmpty() ? QStringLiteral("0") : text) + 4,
+                          metrics.height());
+        // A number wider than the picture widens its frame rather than being cut.
+        QWidget *frame = yield->parentWidget();
+        if (plate.width() > frame->width()) {
+            frame->setFixedWidth(plate.width());
+            yield->setGeometry(frame->rect());
+            noYield->setGeometry(frame->rect());
+        }
+        const QRect picture = yield->rect();
+        sleepEvery->setGeometry(QRect(QPoint((picture.width() - plate.width()) / 2, (picture.height() - plate.height()) / 2),
+                                      plate));
         // The pictures say in words what kind of run this is and what the number means.
         const QString lines = text.isEmpty() ? QStringLiteral("?") : text;
         const QString normal = QStringLiteral(
@@ -298,10 +312,6 @@ ImportForm::ImportForm(Runtime &runtime, const Configuration &config, QWidget *p
     plate.setColor(QPalette::WindowText, plate.color(QPalette::Text));
     s.sleepEvery->setPalette(plate);
     s.setSleepEvery(QString());
-    const QFontMetrics boldMetrics(bold);
-    const QSize plateSize(boldMetrics.horizontalAdvance(QStringLiteral("00000")) + 4, boldMetrics.height() + 2);
-    s.sleepEvery->setGeometry(QRect(QPoint((whole.width() - plateSize.width()) / 2,
-                                           (whole.height() - plateSize.height()) / 2), plateSize));
 
     buttons->addStretch(1);
     buttons->addWidget(abortButton);
