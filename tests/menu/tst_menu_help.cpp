@@ -144,8 +144,11 @@ void MenuHelpTest::guideHoldsTheReadmesUserSections()
     const QStringList all = headings(QString::fromUtf8(readme.readAll()));
     const qsizetype tests = all.indexOf(QStringLiteral("## Tests"));
     QVERIFY(tests > 2);
-    const QStringList guide = headings(userGuideText());
-    QCOMPARE(guide, all.mid(0, tests));
+    const QString text = userGuideText();
+    QCOMPARE(headings(text), all.mid(0, tests));
+    // No picture the help window would show broken.
+    QVERIFY(!text.contains(QStringLiteral("![")));
+    QVERIFY(text.contains(QStringLiteral("Clean Previous Ver.")));
 }
 
 void MenuHelpTest::sourceLabelsShareOneSize_data()
