@@ -214,8 +214,11 @@ void MenuForm::buildStatusBar()
     // A little wider than the source box's right edge (6.20 in), so its frame shows.
     const QRect screen = inches(0, 0, 6.28, 2.85);
     statusBar_->showMessage(rt_.status.text());
-    connect(&rt_.status, &StatusLine::changed, statusBar_,
-            [this](const QString &text) { statusBar_->showMessage(text); });
+    // An answer gets the whole line; the catalogue's name comes back once it is cleared.
+    connect(&rt_.status, &StatusLine::changed, statusBar_, [this](const QString &text) {
+        statusBar_->showMessage(text);
+        catalogueNote_->setVisible(text.isEmpty());
+    });
     indexingNote_ = new QLabel(QStringLiteral("Indexing the catalogue for Find in Catalogue (F3)..."), statusBar_);
     indexingNote_->setObjectName(QStringLiteral("indexingNote"));
     statusBar_->addPermanentWidget(indexingNote_);
@@ -228,6 +231,7 @@ void MenuForm::buildStatusBar()
     catalogue->setMinimumWidth(screen.width() / 4);
     catalogueNote_ = catalogue;
     statusBar_->addPermanentWidget(catalogueNote_);
+    catalogueNote_->setVisible(rt_.status.text().isEmpty());
 
     helpButton_ = new QToolButton(statusBar_);
     helpButton_->setObjectName(QStringLiteral("helpButton"));

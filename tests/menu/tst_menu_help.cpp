@@ -3,6 +3,7 @@
 #include "MenuScreen.h"
 
 #include "menu/UserGuide.h"
+#include "widgets/Eliding.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +21,8 @@ private slots:
     void catalogueIsNamedWithoutPassword_data();
     void catalogueIsNamedWithoutPassword();
     void aboutWithoutSettingsFile();
+    void answerEndsBeforeHelp_data();
+    void answerEndsBeforeHelp();
     void f1AndHelpOpenTheGuide_data();
     void f1AndHelpOpenTheGuide();
     void guideHoldsTheReadmesUserSections();
@@ -70,8 +73,11 @@ void MenuHelpTest::catalogueIsNamedWithoutPassword()
     auto *note = form.findChild<QLabel *>(QStringLiteral("catalogueNote"));
     QVERIFY(note);
     QCOMPARE(note->text(), catalogue);
-    // It stays beside what the commands say.
-    base.rt.status.show(QStringLiteral("Working...Please wait..."));
+    // A command's answer has the whole line; the name comes back once it is cleared.
+    QVERIFY(!note->isHidden());
+    base.rt.status.show(QStringLiteral("Clean removed 1,200 files and 3 categories of CICA Windows Internet Site."));
+    QVERIFY(note->isHidden());
+    base.rt.status.clear();
     QVERIFY(!note->isHidden());
 
     auto *button = form.findChild<QToolButton *>(QStringLiteral("helpButton"));
@@ -102,6 +108,33 @@ void MenuHelpTest::aboutWithoutSettingsFile()
                        "settings are used")
             .arg(QDir::toNativeSeparators(base.config.aliases.cica())));
     form.commands().about();
+}
+
+void MenuHelpTest::answerEndsBeforeHelp_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << "Clean removed 1 file and 1 category of SimTel Windows Archive." << true;
+    QTest::newRow("too long for the line")
+        << "Clean removed 1,234,567 files and 8,901 categories of " + QString(120, QLatin1Char('X')) + "." << false;
+}
+
+// Shortened in the middle where it must be, never drawn under the Help button.
+void MenuHelpTest::answerEndsBeforeHelp()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, whole);
+    Screen s;
+    QVERIFY(s.show(Fixture::three()));
+    s.rt.status.show(answer);
+    auto *bar = s.find<ElidingStatusBar>(QStringLiteral("statusBar"));
+    auto *help = s.find<QToolButton>(QStringLiteral("helpButton"));
+    QVERIFY(bar && help && help->isVisible());
+    QVERIFY(s.find<QLabel>(QStringLiteral("catalogueNote"))->isHidden());
+    QTRY_VERIFY(help->geometry().left() > bar->width() / 2);
+    const QString shown = bar->shownText();
+    QCOMPARE(shown == answer, whole);
+    QVERIFY(bar->fontMetrics().horizontalAdvance(shown) < help->geometry().left());
 }
 
 void MenuHelpTest::f1AndHelpOpenTheGuide_data()
