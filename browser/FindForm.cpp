@@ -1,5 +1,7 @@
 #include "FindForm.h"
 
+#include "EmptyCatalogue.h"
+
 #include "ButtonIcons.h"
 #include "FindCommands.h"
 #include "FindHighlight.h"
@@ -30,7 +32,7 @@
 namespace tarnwick {
 
 FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *indexer, QWidget *parent)
-    : QDialog(parent), commands_(std::make_unique<FindCommands>(runtime, config, indexer)),
+    : QDialog(parent), aliases_(config.aliases), commands_(std::make_unique<FindCommands>(runtime, config, indexer)),
       model_(std::make_unique<FindResultModel>(commands_->search())),
       settingsFile_(config.aliases.settingsFile())
 {
@@ -320,7 +322,8 @@ void FindForm::runSearch()
     request.descending = sortOrder_ == Qt::DescendingOrder;
     const FindCommands::Outcome outcome = commands_->run(request);
     model_->showResults(outcome.rows);
-    status_->setText(outcome.status);
+    const QString empty = outcome.rows == 0 ? emptyCatalogueAnswer(aliases_) : QString();
+    status_->setText(empty.isEmpty() ? outcome.status : empty);
     lastWasPartial_ = outcome.partial;
     if (outcome.rows > 0)
         table_->setCurrentIndex(model_->index(0, FindResultModel::NameColumn));

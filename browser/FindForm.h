@@ -65,6 +65,7 @@ private:
     void fitColumns();
     void sortChanged(int column, Qt::SortOrder order);
 
+    Aliases aliases_; // for the answer on an empty catalogue
     std::unique_ptr<FindCommands> commands_;
     std::unique_ptr<FindResultModel> model_;
     Opener opener_;

@@ -89,6 +89,12 @@ public:
     // (which the next import fills again), never files without their category.
     virtual bool cleanSource(const QString &sourceName) = 0;
     virtual bool cleanAll() = 0;
+    // The rows the last Clean of this store removed; none when it failed.
+    struct CleanCounts {
+        qint64 files = 0;
+        qint64 categories = 0;
+    };
+    CleanCounts cleaned() const { return cleaned_; }
 
     // Keeps other programs from importing the source, and from cleaning it,
     // until the store is closed: on a server a lock per source that other
@@ -112,6 +118,9 @@ public:
     // answerConnection()). SOURCE, CTGRY and FILES must be open.
     virtual AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName,
                                                  const QString &categoryName, ReportSelection selection) = 0;
+
+protected:
+    CleanCounts cleaned_;
 
 private:
     friend class Transaction;

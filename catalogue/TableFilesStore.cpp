@@ -142,17 +142,29 @@ bool Catalogue::clean(const std::function<bool(FileTable &)> &files,
         if (!open(Table::Category))
             return false;
     }
+    cleaned_ = {};
     // IMMEDIATE takes both write locks before either table changes.
     Transaction transaction(*this);
     if (!transaction)
         return false;
     FileTable fileTable(*this);
     CategoryTable categoryTable(*this);
-    if (isOpen(Table::Files) && !files(fileTable))
+    CleanCounts counts;
+    // Each table's DELETE is the last statement its delete runs.
+    if (isOpen(Table::Files)) {
+        if (!files(fileTable))
+            return false;
+        counts.files = db_.changes();
+    }
+    if (isOpen(Table::Category)) {
+        if (!categories(categoryTable))
+            return false;
+        counts.categories = db_.changes();
+    }
+    if (!transaction.commit())
         return false;
-    if (isOpen(Table::Category) && !categories(categoryTable))
-        return false;
-    return transaction.commit();
+    cleaned_ = counts;
+    return true;
 }
 
 std::unique_ptr<FileList> Catalogue::newFileList()

@@ -35,8 +35,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void userAbort();
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,5 +1,7 @@
 #include "MenuCommands.h"
 
+#include "CatalogueInUse.h"
+
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
 #include "catalogue/IniFile.h"
@@ -7,6 +9,7 @@
 #include "importer/ImportLock.h"
 #include "shared/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -234,7 +237,22 @@ MenuCommands::CleanTables MenuCommands::cleanTables(CatalogueStore &catalogue,
     const bool held = (!t.categoriesOpen && catalogue.tableExists(Table::Category))
         || (!t.filesOpen && catalogue.tableExists(Table::Files));
     t.deleted = !held && (t.categoriesOpen || t.filesOpen) && clean(catalogue);
+    if (t.deleted) {
+        t.files = catalogue.cleaned().files;
+        t.categories = catalogue.cleaned().categories;
+    }
     return t;
+}
+
+void MenuCommands::reportCleaned(const CleanTables &t, const QString &of)
+{
+    if (!t.deleted)
+        return;
+    const auto count = [](qint64 n, const char *one, const char *many) {
+        return QStringLiteral("%L1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    rt_.status.show(QStringLiteral("Clean removed %1 and %2 of %3.")
+                        .arg(count(t.files, "file", "files"), count(t.categories, "category", "categories"), of));
 }
 
 void MenuCommands::cleanAll(ImportLock &lock)
@@ -246,13 +264,14 @@ void MenuCommands::cleanAll(ImportLock &lock)
     if (!lockForClean(lock, QString()))
         return;
     QList<std::pair<QString, QString>> failures;
+    CleanTables t;
     rt_.status.show(working);
     if (indexer_)
         indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        const CleanTables t = cleanTables(*catalogue, [](CatalogueStore &c) { return c.cleanAll(); });
+        t = cleanTables(*catalogue, [](CatalogueStore &c) { return c.cleanAll(); });
         if (!t.categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
         else if (!t.deleted)
@@ -272,6 +291,7 @@ void MenuCommands::cleanAll(ImportLock &lock)
     rt_.dialogs.information(
         QStringLiteral("Reminder!"),
         QStringLiteral("Remember that the database is empty.  You MUST use the import feature to reload data."));
+    reportCleaned(t, QStringLiteral("every source"));
     window_.showWindow();
 }
 
@@ -301,6 +321,7 @@ void MenuCommands::cleanSource(const QString &description, ImportLock &lock)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);
     if (!t.filesOpen || !t.deleted)
         rt_.dialogs.stop(QStringLiteral("Error"), filesDeleteFailed);
+    reportCleaned(t, description);
 }
 
 void MenuCommands::viewTransferLog()
@@ -351,6 +372,19 @@ void MenuCommands::findInCatalogue()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:find"), error);
+}
+
+QString MenuCommands::aboutText() const
+{
+    const QString settings = config_.configFile.isEmpty()
+        ? QStringLiteral("Settings file: none, the built-in settings are used")
+        : QStringLiteral("Settings file: %1").arg(QDir::toNativeSeparators(config_.configFile));
+    return QStringLiteral("Tarnwick %1\n\n%2\n%3").arg(QStringLiteral(TARNWICK_VERSION), catalogueInUse(config_.aliases), settings);
+}
+
+void MenuCommands::about()
+{
+    rt_.dialogs.information(QStringLiteral("About Tarnwick"), aboutText());
 }
 
 void MenuCommands::exit()

@@ -43,6 +43,9 @@ public:
     void exit();
     // F3: Find in Catalogue.
     void findInCatalogue();
+    // Help's About: the version, the catalogue in use and the settings file.
+    void about();
+    QString aboutText() const;
 
     // Told of imports and cleans, so Find in Catalogue's index catches up after them.
     void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
@@ -77,7 +80,11 @@ private:
         bool categoriesOpen = false;
         bool filesOpen = false;
         bool deleted = false; // both tables' rows went, or neither table's
+        qint64 files = 0;
+        qint64 categories = 0;
     };
+    // After the boxes, the status line says what went.
+    void reportCleaned(const CleanTables &t, const QString &of);
     static CleanTables cleanTables(CatalogueStore &catalogue,
                                    const std::function<bool(CatalogueStore &)> &clean);
     void cleanAll(ImportLock &lock);

@@ -1,6 +1,8 @@
 #include "MenuForm.h"
 
+#include "CatalogueInUse.h"
 #include "MenuIcons.h"
+#include "UserGuide.h"
 
 #include "catalogue/FindIndexer.h"
 #include "runtime/PlainText.h"
@@ -13,6 +15,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 
 namespace tarnwick {
 
@@ -32,27 +36,39 @@ QString withoutMnemonics(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// A long description is drawn smaller, down to three quarters of the size,
-// rather than cut off; the tool tip always holds it whole.
-void fitLabel(QRadioButton *button, const QString &label)
+} // namespace
+
+// A long description draws every label smaller, down to three quarters of
+// the size, rather than cut off; all in one size, so the list reads as one.
+// The tool tips always hold them whole.
+void MenuForm::fitLabels(const QStringList &labels)
 {
-    QFont font = button->parentWidget()->font();
+    QRadioButton *first = btn_.front();
+    QFont font = sourceButtons_->font();
     const qreal full = font.pointSizeF();
-    const int indicator = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button)
-        + button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) + 4;
-    const int room = button->width() - indicator;
+    const int indicator = first->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, first)
+        + first->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, first) + 4;
+    const int room = first->width() - indicator;
+    const auto fits = [&](const QFont &f) {
+        const QFontMetrics metrics(f);
+        for (const QString &label : labels) {
+            if (metrics.horizontalAdvance(label) > room)
+                return false;
+        }
+        return true;
+    };
     for (qreal size = full; size >= full * 0.75 && full > 0; size -= 0.5) {
         font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(label) <= room)
+        if (fits(font))
             break;
     }
-    button->setFont(font);
+    for (QRadioButton *button : btn_)
+        button->setFont(font);
 }
-} // namespace
 
 MenuForm::MenuForm(Runtime &runtime, const Configuration &config, FormLauncher &forms,
                    QWidget *parent)
-    : QWidget(parent), rt_(runtime),
+    : QWidget(parent), rt_(runtime), config_(config),
       commands_(std::make_unique<MenuCommands>(runtime, config, forms, static_cast<MenuWindow &>(*this)))
 {
     setObjectName(QStringLiteral("menu"));
@@ -180,25 +196,72 @@ void MenuForm::buildScreen()
     help->add(exit_, MenuCommands::exitHelp());
     help->add(sourceBox_, MenuCommands::sourceBoxHelp());
 
+    buildStatusBar();
+
+    auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    find->setObjectName(QStringLiteral("findInCatalogueKey"));
+    connect(find, &QShortcut::activated, this, [this] { commands_->findInCatalogue(); });
+    auto *guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    guide->setObjectName(QStringLiteral("userGuideKey"));
+    connect(guide, &QShortcut::activated, this, &MenuForm::showUserGuide);
+}
+
+void MenuForm::buildStatusBar()
+{
     statusBar_ = new ElidingStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
     // A little wider than the source box's right edge (6.20 in), so its frame shows.
     const QRect screen = inches(0, 0, 6.28, 2.85);
-    const int statusHeight = statusBar_->sizeHint().height();
-    statusBar_->setGeometry(0, screen.height(), screen.width(), statusHeight);
     statusBar_->showMessage(rt_.status.text());
-    connect(&rt_.status, &StatusLine::changed, statusBar_,
-            [this](const QString &text) { statusBar_->showMessage(text); });
+    // An answer gets the whole line; the catalogue's name comes back once it is cleared.
+    connect(&rt_.status, &StatusLine::changed, statusBar_, [this](const QString &text) {
+        statusBar_->showMessage(text);
+        catalogueNote_->setVisible(text.isEmpty());
+    });
     indexingNote_ = new QLabel(QStringLiteral("Indexing the catalogue for Find in Catalogue (F3)..."), statusBar_);
     indexingNote_->setObjectName(QStringLiteral("indexingNote"));
     statusBar_->addPermanentWidget(indexingNote_);
     indexingNote_->hide();
-    setFixedSize(screen.width(), screen.height() + statusHeight);
+    // Which catalogue this is stays in sight, beside what the commands say.
+    auto *catalogue = new ElidingLabel(Qt::ElideMiddle, statusBar_);
+    catalogue->setObjectName(QStringLiteral("catalogueNote"));
+    catalogue->setText(catalogueInUse(config_.aliases));
+    catalogue->setMaximumWidth(screen.width() / 2);
+    catalogue->setMinimumWidth(screen.width() / 4);
+    catalogueNote_ = catalogue;
+    statusBar_->addPermanentWidget(catalogueNote_);
+    catalogueNote_->setVisible(rt_.status.text().isEmpty());
 
-    auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    find->setObjectName(QStringLiteral("findInCatalogueKey"));
-    connect(find, &QShortcut::activated, this, [this] { commands_->findInCatalogue(); });
+    helpButton_ = new QToolButton(statusBar_);
+    helpButton_->setObjectName(QStringLiteral("helpButton"));
+    helpButton_->setText(QStringLiteral("Help"));
+    helpButton_->setAutoRaise(true);
+    helpButton_->setFocusPolicy(Qt::NoFocus); // Tab stays on the commands and sources
+    helpButton_->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(helpButton_);
+    menu->setObjectName(QStringLiteral("helpMenu"));
+    QAction *guide = menu->addAction(QStringLiteral("User Guide"), this, &MenuForm::showUserGuide);
+    guide->setObjectName(QStringLiteral("userGuideAction"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    guide->setShortcutContext(Qt::WidgetShortcut); // the window's own F1 key opens it
+    QAction *about = menu->addAction(QStringLiteral("About Tarnwick"), this, [this] { commands_->about(); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+    helpButton_->setMenu(menu);
+    statusBar_->addPermanentWidget(helpButton_);
+
+    const int statusHeight = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, screen.height(), screen.width(), statusHeight);
+    setFixedSize(screen.width(), screen.height() + statusHeight);
+}
+
+void MenuForm::showUserGuide()
+{
+    if (!userGuide_)
+        userGuide_ = new UserGuideWindow(this);
+    userGuide_->show();
+    userGuide_->raise();
+    userGuide_->activateWindow();
 }
 
 void MenuForm::setFindIndexer(FindIndexer *indexer)
@@ -218,10 +281,10 @@ void MenuForm::openMenu(const QString &startupProblems)
         QRadioButton *button = btn_[std::size_t(i)];
         const bool used = i < labels.size();
         button->setText(used ? withoutMnemonics(labels.at(i)) : QString());
-        fitLabel(button, used ? labels.at(i) : QString());
         button->setToolTip(used ? plainToolTip(labels.at(i)) : QString());
         button->setVisible(used);
     }
+    fitLabels(labels.mid(0, SourceChoice::buttonCount));
     showChoice();
     // The keyboard starts on the chosen source, as the pointer would.
     const int chosen = commands_->choice().chosenButton();

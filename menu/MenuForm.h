@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QLabel;
 class QStatusBar;
+class QToolButton;
 
 namespace tarnwick {
 
@@ -40,6 +41,8 @@ public:
     // Find in Catalogue's index: the commands tell it of imports and cleans,
     // and the status line says while it is being built or caught up.
     void setFindIndexer(FindIndexer *indexer);
+    // F1 and Help's User Guide: the guide's window, made on first use.
+    void showUserGuide();
 
 signals:
     // The close handler has run; the application may end.
@@ -58,10 +61,13 @@ private:
     QRect inches(double left, double top, double width, double height) const;
     void showChoice();
     void setHelp(const QString &text);
+    void buildStatusBar();
+    void fitLabels(const QStringList &labels);
     bool commandKey(QPushButton *button, QEvent *event);
     void recordShift(QAbstractButton *button, bool shiftDown);
 
     Runtime &rt_;
+    const Configuration config_;
     std::unique_ptr<MenuCommands> commands_;
     QPushButton *viewResources_ = nullptr;
     QPushButton *dataImport_ = nullptr;
@@ -76,6 +82,9 @@ private:
     std::array<QRadioButton *, SourceChoice::buttonCount> btn_{};
     QStatusBar *statusBar_ = nullptr;
     QLabel *indexingNote_ = nullptr;
+    QLabel *catalogueNote_ = nullptr;
+    QToolButton *helpButton_ = nullptr;
+    QWidget *userGuide_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
     BoxOwner boxOwner_{rt_.dialogs, this};

@@ -118,7 +118,13 @@ ElidingStatusBar::ElidingStatusBar(QWidget *parent) : QStatusBar(parent)
 
 QRect ElidingStatusBar::messageRect() const
 {
-    return rect().adjusted(statusMarginLeft, 0, -statusMarginRight, 0);
+    // The message ends where the first widget shown on the bar begins.
+    QRect message = rect().adjusted(statusMarginLeft, 0, -statusMarginRight, 0);
+    for (const QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && child->geometry().left() > message.left())
+            message.setRight(qMin(message.right(), child->geometry().left() - statusMarginRight));
+    }
+    return message;
 }
 
 QString ElidingStatusBar::shownText() const

@@ -128,18 +128,28 @@ bool PgCatalogue::cleanSource(const QString &sourceName)
 {
     // Not null: a null name would wait for the imports of every source.
     const QString name = sourceName.isNull() ? QStringLiteral("") : sourceName;
-    return whileNoImport(name, [&] {
-        return (!isOpen(Table::Files) || PgFileTable(*this).deleteSource(name))
-            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteSource(name));
+    cleaned_ = {};
+    CleanCounts counts;
+    const bool cleaned = whileNoImport(name, [&] {
+        return (!isOpen(Table::Files) || PgFileTable(*this).deleteSource(name, &counts.files))
+            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteSource(name, &counts.categories));
     });
+    if (cleaned)
+        cleaned_ = counts;
+    return cleaned;
 }
 
 bool PgCatalogue::cleanAll()
 {
-    return whileNoImport(QString(), [&] {
-        return (!isOpen(Table::Files) || PgFileTable(*this).deleteAll())
-            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteAll());
+    cleaned_ = {};
+    CleanCounts counts;
+    const bool cleaned = whileNoImport(QString(), [&] {
+        return (!isOpen(Table::Files) || PgFileTable(*this).deleteAll(&counts.files))
+            && (!isOpen(Table::Category) || PgCategoryTable(*this).deleteAll(&counts.categories));
     });
+    if (cleaned)
+        cleaned_ = counts;
+    return cleaned;
 }
 
 CatalogueStore::SourceLock PgCatalogue::lockSourceForImport(const QString &sourceName)

@@ -89,10 +89,18 @@ Lookup<Record> first(std::optional<std::vector<Record>> records)
     return Lookup<Record>::found(std::move(records->front()));
 }
 
-// A statement that changes rows; true when the server took it.
-bool change(PgCatalogue &cat, const char *sql, const pg::Params &params = {})
+// A statement that changes rows; true when the server took it, with how
+// many it changed in `rows`.
+bool change(PgCatalogue &cat, const char *sql, const pg::Params &params = {}, qint64 *rows = nullptr)
 {
-    return cat.settle() && (cat.connection().run(sql, params) ? cat.succeed() : cat.fail());
+    if (!cat.settle())
+        return false;
+    const pg::Result result = cat.connection().exec(sql, params);
+    if (!result.ok())
+        return cat.fail();
+    if (rows)
+        *rows = result.affectedRows();
+    return cat.succeed();
 }
 
 } // namespace
@@ -161,14 +169,14 @@ bool PgCategoryTable::put(const CategoryRecord &record)
     return cat_.batch().addCategory(record) ? cat_.succeed() : cat_.fail(cat_.batch().lastError());
 }
 
-bool PgCategoryTable::deleteSource(const QString &sourceName)
+bool PgCategoryTable::deleteSource(const QString &sourceName, qint64 *rows)
 {
-    return change(cat_, "DELETE FROM \"CTGRY\" WHERE \"Source Name\" = $1", {sourceName});
+    return change(cat_, "DELETE FROM \"CTGRY\" WHERE \"Source Name\" = $1", {sourceName}, rows);
 }
 
-bool PgCategoryTable::deleteAll()
+bool PgCategoryTable::deleteAll(qint64 *rows)
 {
-    return change(cat_, "DELETE FROM \"CTGRY\"");
+    return change(cat_, "DELETE FROM \"CTGRY\"", {}, rows);
 }
 
 FileTable::Mark PgFileTable::markOrAdd(const FileRecord &record)
@@ -232,16 +240,16 @@ std::optional<qint64> PgFileTable::count()
 }
 
 // What the import's batch knows of the files it read is gone with them.
-bool PgFileTable::deleteSource(const QString &sourceName)
+bool PgFileTable::deleteSource(const QString &sourceName, qint64 *rows)
 {
-    const bool deleted = change(cat_, "DELETE FROM \"FILES\" WHERE \"Source Name\" = $1", {sourceName});
+    const bool deleted = change(cat_, "DELETE FROM \"FILES\" WHERE \"Source Name\" = $1", {sourceName}, rows);
     cat_.batch().forget();
     return deleted;
 }
 
-bool PgFileTable::deleteAll()
+bool PgFileTable::deleteAll(qint64 *rows)
 {
-    const bool deleted = change(cat_, "DELETE FROM \"FILES\"");
+    const bool deleted = change(cat_, "DELETE FROM \"FILES\"", {}, rows);
     cat_.batch().forget();
     return deleted;
 }

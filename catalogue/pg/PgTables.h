@@ -36,8 +36,8 @@ public:
     Lookup<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
     // Queued with the import's files; stored by the next flush, commit or read.
     bool put(const CategoryRecord &record);
-    bool deleteSource(const QString &sourceName);
-    bool deleteAll();
+    bool deleteSource(const QString &sourceName, qint64 *rows = nullptr);
+    bool deleteAll(qint64 *rows = nullptr);
 
 private:
     PgCatalogue &cat_;
@@ -59,8 +59,8 @@ public:
     std::optional<std::vector<FileRecord>> ofCategory(const QString &sourceName,
                                                       const QString &pathName);
     std::optional<qint64> count();
-    bool deleteSource(const QString &sourceName);
-    bool deleteAll();
+    bool deleteSource(const QString &sourceName, qint64 *rows = nullptr);
+    bool deleteAll(qint64 *rows = nullptr);
 
 private:
     PgCatalogue &cat_;

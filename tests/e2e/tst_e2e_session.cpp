@@ -216,7 +216,9 @@ void E2eSessionTest::typicalSession()
     site.scripted.dialogs.verifyDone();
     QCOMPARE(site.rowCounts(), QStringList({bothSources.last()}));
     QCOMPARE(site.sourceState(), sourceBytes);
-    QCOMPARE(site.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    QCOMPARE(site.scripted.statusHistory,
+             QStringList({"Working...Please wait...", "",
+                          "Clean removed 33 files and 6 categories of " + cicaDescription + "."}));
     QVERIFY(!site.scripted.waitCursor.active());
     QVERIFY(menu->isVisible());
 

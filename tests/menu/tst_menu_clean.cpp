@@ -142,7 +142,9 @@ void MenuCleanTest::cleanRemovesExactlyOneSource()
         expected << other + ": 2/4";
     QCOMPARE(m.rowCounts(), expected);
     QCOMPARE(readAll(m.sourcePath()), sourceBefore);
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    // After the cleared status line, what went.
+    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", "",
+                                                    "Clean removed 4 files and 2 categories of The chosen one."}));
     QCOMPARE(m.scripted.waitCursor.timesBegun(), 1);
     QVERIFY(!m.scripted.waitCursor.active());
 }
@@ -184,7 +186,8 @@ void MenuCleanTest::shiftCleanEmptiesBothTablesAndKeepsSources()
     QCOMPARE(m.rowCounts(), QStringList());
     QCOMPARE(readAll(m.sourcePath()), sourceBefore);
     QCOMPARE(m.selectedValues(), QStringList({"No", "Yes", "No"}));
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", "",
+                                                    "Clean removed 12 files and 6 categories of every source."}));
     QVERIFY(!m.scripted.waitCursor.active());
     QCOMPARE(m.window.events, QStringList({"show"}));
 }
@@ -195,17 +198,20 @@ void MenuCleanTest::cleanReportsTablesThatFail_data()
     QTest::addColumn<QString>("broken"); // "ctgry" or "files"
     QTest::addColumn<QString>("how");    // "missing" or "garbage"
     QTest::addColumn<QStringList>("boxes"); // title, text, title, text ...
+    QTest::addColumn<QString>("said");      // after the cleared status line; empty: nothing
     // A table that is not there holds no rows: the other one is cleaned alone.
-    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << QStringList{"Error", categoryFailed};
+    QTest::newRow("plain, CTGRY.DB missing") << false << "ctgry" << "missing" << QStringList{"Error", categoryFailed}
+                                             << "Clean removed 4 files and 0 categories of SimTel Windows Archive.";
     QTest::newRow("Shift, CTGRY.DB missing")
-        << true << "ctgry" << "missing" << QStringList{"Error!", "Unable to open file :cica:ctgry.db"};
+        << true << "ctgry" << "missing" << QStringList{"Error!", "Unable to open file :cica:ctgry.db"}
+        << "Clean removed 8 files and 0 categories of every source.";
     // One that is there but does not open may hold rows: the other one keeps
     // its rows too, so no file is left without its category.
     QTest::newRow("plain, FILES.DB not a database")
-        << false << "files" << "garbage" << QStringList{"Error", categoryFailed, "Error", filesFailed};
+        << false << "files" << "garbage" << QStringList{"Error", categoryFailed, "Error", filesFailed} << "";
     QTest::newRow("Shift, FILES.DB not a database")
         << true << "files" << "garbage"
-        << QStringList{"Error", categoryFailed, "Error!", "Unable to open file :cica:files.db"};
+        << QStringList{"Error", categoryFailed, "Error!", "Unable to open file :cica:files.db"} << "";
 }
 
 void MenuCleanTest::cleanReportsTablesThatFail()
@@ -214,6 +220,7 @@ void MenuCleanTest::cleanReportsTablesThatFail()
     QFETCH(QString, broken);
     QFETCH(QString, how);
     QFETCH(QStringList, boxes);
+    QFETCH(QString, said);
     Menu m;
     QVERIFY(m.open(Fixture::three()));
     QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
@@ -258,7 +265,10 @@ void MenuCleanTest::cleanReportsTablesThatFail()
     left.sort();
     const QStringList both{"CICA/Windows", "SimTel/Win3"};
     QCOMPARE(left, how == "garbage" ? both : shift ? QStringList() : QStringList({"CICA/Windows"}));
-    QCOMPARE(m.scripted.statusHistory, QStringList({"Working...Please wait...", ""}));
+    QStringList status{"Working...Please wait...", ""};
+    if (!said.isEmpty())
+        status << said;
+    QCOMPARE(m.scripted.statusHistory, status);
     QVERIFY(!m.scripted.waitCursor.active());
 }
 

@@ -59,6 +59,7 @@ struct Case {
     qint64 sleepEvery = 250;
     QList<qint64> yieldsAt{};
     bool partWay = false;     // stops before the index's last line
+    bool keptSaid = false;    // the status line ends with what the Abort kept
     qint64 headingLines = -1; // set: every other line read is a file row
     std::optional<QStringList> categories{}; // "Category Name|Path Name"
     std::optional<QStringList> files{};      // "Path Name|File Name|Description", all there are
@@ -264,6 +265,7 @@ void ImportFormTest::runs_data()
          .at = 3,
          .boxes = {aborted, updateError},
          .partWay = true,
+         .keptSaid = true,
          .stamp = Stamp::TableGone});
 
     // 0 is the column's default: a source added by hand without the field.
@@ -283,6 +285,7 @@ void ImportFormTest::runs_data()
          .at = 20,
          .boxes = {aborted},
          .partWay = true,
+         .keptSaid = true,
          .headingLines = 2,
          .categoryCount = 1});
     row("closing the window is an Abort",
@@ -291,7 +294,8 @@ void ImportFormTest::runs_data()
          .action = Action::CloseAfterTicks,
          .at = 2,
          .boxes = {aborted},
-         .partWay = true});
+         .partWay = true,
+         .keptSaid = true});
 
     const std::tuple<const char *, IndexKind, const char *> odd[] = {
         {"index is a directory", IndexKind::Directory, "it is a directory"},
@@ -453,7 +457,13 @@ void ImportFormTest::runs()
 
     const ImportDriver &driver = form.driver();
     const ImportState &state = driver.state();
-    QCOMPARE(f.rt.statusHistory, c.status);
+    QStringList status = c.status;
+    if (c.keptSaid)
+        status << QStringLiteral("The import stopped after %L1 lines of the index; the catalogue keeps %L2 files of %3.")
+                      .arg(state.RECORDSREAD)
+                      .arg(f.fileCount())
+                      .arg(sourceName);
+    QCOMPARE(f.rt.statusHistory, status);
     if (c.steps >= 0)
         QCOMPARE(driver.steps(), c.steps);
     // A tick runs steps for a while; the last tick closes.
