@@ -4,6 +4,7 @@
 #include "BrowserSession.h"
 #include "ButtonIcons.h"
 #include "FileColumns.h"
+#include "FileRowMenu.h"
 #include "FindForm.h"
 #include "HelpTexts.h"
 #include "ReportCommand.h"
@@ -185,7 +186,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->files->setModel(&d->session.files());
     d->files->setMinimumSize(inX(6.3), inY(2.2));
     d->files->setSelectionMode(QAbstractItemView::SingleSelection);
-    d->files->setSelectionBehavior(QAbstractItemView::SelectItems);
+    d->files->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->files->setWordWrap(false);
     // Tab and Shift+Tab leave the list; the arrows move inside it.
@@ -335,6 +336,8 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     connect(d->log, &QToolButton::clicked, this,
             [this] { d->commands.addToDownloadList(d->freshRow()); });
     connect(d->log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->freshRow()); });
+    new FileRowMenu(d->files, {[this] { d->commands.addToDownloadList(d->freshRow()); },
+                               [this] { d->commands.ftpFetch(d->freshRow()); }});
     connect(d->reportButton, &QToolButton::clicked, this, [this] { runReport(); });
     connect(d->ok, &QToolButton::clicked, this, &QDialog::accept);
 
@@ -543,7 +546,6 @@ void BrowserForm::runSearch()
     d->searchColumn = column;
     if (const std::optional<int> found = d->commands.locate(*column, *value))
         makeCurrent(*found, modelColumn(*column));
-    d->session.runtime().status.show(BrowserCommands::locateNextHint());
 }
 
 void BrowserForm::runLocateNext()
