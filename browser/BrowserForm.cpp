@@ -1,6 +1,7 @@
 #include "BrowserForm.h"
 
 #include "BrowserCommands.h"
+#include "BrowserLayout.h"
 #include "BrowserSession.h"
 #include "ButtonIcons.h"
 #include "FileColumns.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -84,6 +86,7 @@ struct BrowserForm::State {
     QToolButton *ok = nullptr;
     QListWidget *categoryList = nullptr;
     QTableView *files = nullptr;
+    BrowserLayout *bands = nullptr;
     QFrame *bottomBand = nullptr;
     QLineEdit *pathName = nullptr;
     QLineEdit *dateTimeModified = nullptr;
@@ -157,19 +160,27 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     top->addStretch();
     layout->addLayout(top);
 
-    // Second band: the caption and the category list.
-    auto *second = new QHBoxLayout;
-    auto *caption = new QLabel(categoryCaption, this);
+    // Second band: the caption and the category list; it shares the window's
+    // height with the file list across a handle.
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("bandSplitter"));
+    splitter->setChildrenCollapsible(false);
+    auto *categoryBand = new QWidget(splitter);
+    categoryBand->setObjectName(QStringLiteral("categoryBand"));
+    auto *second = new QHBoxLayout(categoryBand);
+    second->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(categoryCaption, categoryBand);
     caption->setObjectName(QStringLiteral("categoryCaption"));
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     caption->setFixedSize(inX(1.25), inY(0.8));
     second->addWidget(caption);
-    d->categoryList = new QListWidget(this);
+    d->categoryList = new QListWidget(categoryBand);
     d->categoryList->setObjectName(QStringLiteral("Category_List"));
     d->categoryList->setAccessibleName(QStringLiteral("Categories"));
     d->categoryList->setMinimumWidth(inX(4.6));
-    d->categoryList->setFixedHeight(inY(0.85));
+    d->categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long names are shortened
+    categoryBand->setMinimumHeight(std::max(inY(0.85), caption->height()));
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     d->categoryList->setItemDelegate(new ElidingItemDelegate(d->categoryList));
     // Every item is one line of the same font: the list lays out tens of
@@ -177,10 +188,10 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setUniformItemSizes(true);
     caption->setBuddy(d->categoryList);
     second->addWidget(d->categoryList, 1);
-    layout->addLayout(second);
+    second->setAlignment(caption, Qt::AlignTop);
 
     // Third band: the file list.
-    d->files = new QTableView(this);
+    d->files = new QTableView(splitter);
     d->files->setObjectName(QStringLiteral("FILES"));
     d->files->setAccessibleName(QStringLiteral("Files"));
     d->files->setModel(&d->session.files());
@@ -200,7 +211,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     auto *cells = new ElidingItemDelegate(d->files);
     cells->setElideMode(FileListModel::FileNameColumn, Qt::ElideMiddle);
     d->files->setItemDelegate(cells);
-    new FileColumns(d->files, {inX(1.11), inX(0.71), inX(1.22), inX(1.5)});
+    auto *columns = new FileColumns(d->files, {inX(1.11), inX(0.71), 0, inX(1.5)});
     // Read afresh behind a click (another program wrote the table): the
     // current file stays current where it is now, or the last row is.
     connect(&d->session.files(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -217,7 +228,10 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
             makeCurrent(rows - 1, column);
     });
     d->files->viewport()->setMouseTracking(true);
-    layout->addWidget(d->files, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    layout->addWidget(splitter, 1);
+    d->bands = new BrowserLayout(this, splitter, d->categoryList, columns, config.aliases.settingsFile());
 
     // Bottom band: the shown category's path and time, and the help line.
     d->bottomBand = new QFrame(this);
@@ -273,7 +287,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     connect(&runtime.status, &StatusLine::changed, d->statusLine,
             [this](const QString &text) { d->statusLine->showMessage(text); });
 
-    resize(inX(6.3) + 8, inY(4.0));
+    d->bands->restore(QSize(inX(6.3) + 8, inY(4.0)));
 
     d->files->installEventFilter(this);
     // Tab walks the top band left to right, then the categories and the files.
@@ -569,6 +583,7 @@ void BrowserForm::done(int result)
 {
     if (d->find)
         d->find->close();
+    d->bands->save();
     d->session.close();
     // What the browser said is about the browser: the menu's line starts blank.
     d->session.runtime().status.clear();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -331,13 +332,31 @@ void BrowserWindowTest::columnsFitWhatTheyShow()
         const QString date = QLocale::system().toString(QDate(1995, month, 28), QLocale::ShortFormat);
         QVERIFY2(needed(files, date) <= files->columnWidth(FileListModel::DateColumn), qPrintable(date));
     }
-    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+    for (int column : {int(FileListModel::FileNameColumn), int(FileListModel::DateColumn),
+                       int(FileListModel::DescriptionColumn)}) {
         const QString heading = model->headerData(column, Qt::Horizontal).toString();
         QVERIFY2(files->horizontalHeader()->sectionSizeHint(column) <= files->columnWidth(column),
                  qPrintable(heading));
     }
-    // The last column begins at the right edge of the visible frame.
-    QCOMPARE(files->columnViewportPosition(FileListModel::SeenColumn), files->viewport()->width());
+    // Seen In Last Upload's heading stands on two lines, each whole in the
+    // column, and the header is tall enough for both; its number fits.
+    QHeaderView *header = files->horizontalHeader();
+    const int seenWidth = files->columnWidth(FileListModel::SeenColumn);
+    const QFontMetrics metrics(header->font());
+    const QStringList words =
+        model->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString().split(' ');
+    bool twoLines = false;
+    for (qsizetype cut = 1; cut < words.size(); ++cut)
+        twoLines = twoLines
+            || std::max(metrics.horizontalAdvance(words.mid(0, cut).join(' ')),
+                        metrics.horizontalAdvance(words.mid(cut).join(' ')))
+                < seenWidth;
+    QVERIFY(twoLines);
+    QVERIFY(seenWidth < metrics.horizontalAdvance(words.join(' ')));
+    QVERIFY(header->height() >= 2 * metrics.lineSpacing());
+    QVERIFY(needed(files, "0") <= seenWidth);
+    QCOMPARE(files->columnViewportPosition(FileListModel::SeenColumn) + seenWidth, files->viewport()->width());
+    QVERIFY(!files->horizontalScrollBar()->isVisible());
 }
 
 void BrowserWindowTest::longNameShortenedWithItsToolTip()
