@@ -180,7 +180,6 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setAccessibleName(QStringLiteral("Categories"));
     d->categoryList->setMinimumWidth(inX(4.6));
     d->categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long names are shortened
-    categoryBand->setMinimumHeight(std::max(inY(0.85), caption->height()));
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     d->categoryList->setItemDelegate(new ElidingItemDelegate(d->categoryList));
     // Every item is one line of the same font: the list lays out tens of
@@ -195,7 +194,8 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->files->setObjectName(QStringLiteral("FILES"));
     d->files->setAccessibleName(QStringLiteral("Files"));
     d->files->setModel(&d->session.files());
-    d->files->setMinimumSize(inX(6.3), inY(2.2));
+    // About 2.2 in at the start; less when the category list is given more rows.
+    d->files->setMinimumSize(inX(6.3), inY(1.2));
     d->files->setSelectionMode(QAbstractItemView::SingleSelection);
     d->files->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->files->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -231,7 +231,8 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
-    d->bands = new BrowserLayout(this, splitter, d->categoryList, columns, config.aliases.settingsFile());
+    d->bands = new BrowserLayout(this, splitter, d->categoryList, columns, config.aliases.settingsFile(),
+                                 inY(0.85));
 
     // Bottom band: the shown category's path and time, and the help line.
     d->bottomBand = new QFrame(this);

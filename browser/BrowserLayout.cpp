@@ -38,12 +38,10 @@ QList<int> numbers(const QString &text, int count, int least, int most)
 } // namespace
 
 BrowserLayout::BrowserLayout(QWidget *window, QSplitter *splitter, QListWidget *categories,
-                             FileColumns *columns, QString settingsFile)
+                             FileColumns *columns, QString settingsFile, int leastHeight)
     : QObject(window), window_(window), splitter_(splitter), categories_(categories),
-      columns_(columns), settingsFile_(std::move(settingsFile))
+      columns_(columns), settingsFile_(std::move(settingsFile)), leastHeight_(leastHeight)
 {
-    // The band's first height (as the window opens) sets the fewest rows.
-    leastRows_ = std::max(3, (splitter_->widget(0)->minimumHeight() - chrome()) / rowHeight());
     splitter_->installEventFilter(this);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { snap(); });
     connect(categories_->model(), &QAbstractItemModel::rowsInserted, this, [this] { snap(); });
@@ -60,6 +58,13 @@ int BrowserLayout::chrome() const
     return 2 * categories_->frameWidth();
 }
 
+int BrowserLayout::leastRows() const
+{
+    // Rounded up: never less than the band's first height.
+    const int row = rowHeight();
+    return std::max(3, (leastHeight_ - chrome() + row - 1) / row);
+}
+
 int BrowserLayout::categoryRows() const
 {
     return std::max(0, (splitter_->widget(0)->height() - chrome()) / rowHeight());
@@ -71,9 +76,10 @@ void BrowserLayout::setCategoryRows(int rows)
     if (sizes.size() != 2)
         return;
     const int total = sizes[0] + sizes[1];
-    const int most = std::max(leastRows_, (total - splitter_->widget(1)->minimumSizeHint().height() - chrome())
+    const int least = leastRows();
+    const int most = std::max(least, (total - splitter_->widget(1)->minimumSizeHint().height() - chrome())
                                               / rowHeight());
-    const int band = chrome() + std::clamp(rows, leastRows_, most) * rowHeight();
+    const int band = chrome() + std::clamp(rows, least, most) * rowHeight();
     if (band == sizes[0])
         return;
     snapping_ = true;
@@ -83,8 +89,14 @@ void BrowserLayout::setCategoryRows(int rows)
 
 void BrowserLayout::snap()
 {
-    if (!snapping_)
-        setCategoryRows(categoryRows());
+    if (snapping_)
+        return;
+    if (pendingRows_ && categories_->count() > 0) {
+        setCategoryRows(*pendingRows_);
+        pendingRows_.reset();
+        return;
+    }
+    setCategoryRows(categoryRows());
 }
 
 void BrowserLayout::restore(const QSize &defaultSize)
@@ -96,8 +108,8 @@ void BrowserLayout::restore(const QSize &defaultSize)
         columns_->setUserWidths(widths);
     bool ok = false;
     const int rows = readIniKey(settingsFile_, section, rowsKey).toInt(&ok);
-    if (ok)
-        setCategoryRows(rows);
+    if (ok && rows > 0)
+        pendingRows_ = rows;
 }
 
 bool BrowserLayout::save() const

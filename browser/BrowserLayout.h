@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QListWidget;
 class QSplitter;
 class QWidget;
@@ -21,8 +23,9 @@ class FileColumns;
 class BrowserLayout : public QObject {
     Q_OBJECT
 public:
+    // `leastHeight`: the band's height at the start, which sets the fewest rows.
     BrowserLayout(QWidget *window, QSplitter *splitter, QListWidget *categories, FileColumns *columns,
-                  QString settingsFile);
+                  QString settingsFile, int leastHeight);
 
     int categoryRows() const;
     // Gives the category band room for that many whole rows, as far as the window allows.
@@ -42,13 +45,16 @@ protected:
 private:
     int rowHeight() const;
     int chrome() const; // of the band around the list's rows
+    int leastRows() const;
 
     QWidget *window_;
     QSplitter *splitter_;
     QListWidget *categories_;
     FileColumns *columns_;
     QString settingsFile_;
-    int leastRows_ = 3;
+    int leastHeight_;
+    // Kept rows, set once the list holds rows to measure.
+    std::optional<int> pendingRows_;
     bool snapping_ = false;
 };
 
