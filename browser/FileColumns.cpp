@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QScrollBar>
-#include <QStringList>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include <algorithm>
@@ -55,24 +55,35 @@ int FileColumns::widestDate() const
 
 int FileColumns::seenWidth()
 {
+    // Measured as the style lays the heading out in its section.
     QHeaderView *header = view_->horizontalHeader();
-    const QString heading =
-        view_->model()->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString();
-    const QStringList words = heading.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QFontMetrics metrics(header->font());
-    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
-    int heading2 = metrics.horizontalAdvance(heading);
-    for (qsizetype cut = 1; cut < words.size(); ++cut) {
-        const int first = metrics.horizontalAdvance(words.mid(0, cut).join(QLatin1Char(' ')));
-        const int second = metrics.horizontalAdvance(words.mid(cut).join(QLatin1Char(' ')));
-        heading2 = std::min(heading2, std::max(first, second));
-    }
-    const int lines = words.size() > 1 ? 2 : 1;
-    const int height = lines * metrics.lineSpacing() + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = FileListModel::SeenColumn;
+    option.text = view_->model()->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString();
+    option.textAlignment = header->defaultAlignment();
+    // Styles draw headings bold; measured so, a plain heading fits as well.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int twoLines = 2 * metrics.lineSpacing();
+    const auto labelFor = [&](int width) {
+        option.rect = QRect(0, 0, width, 4 * twoLines);
+        return header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    };
+    const auto linesHeight = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, labelFor(width).width(), 1000), Qt::TextWordWrap, option.text)
+            .height();
+    };
+    int width = textWidth(QStringLiteral("-32768")); // the widest number the field holds
+    const int whole = metrics.horizontalAdvance(option.text) + 4 * twoLines;
+    while (width < whole && linesHeight(width) > twoLines)
+        ++width;
+    const QRect label = labelFor(width);
+    const int height = linesHeight(width) + (option.rect.height() - label.height()) + 2;
     if (header->minimumHeight() != height)
         header->setMinimumHeight(height);
-    // The widest number a 16-bit field holds.
-    return std::max({least_.seen, heading2 + margin, textWidth(QStringLiteral("-32768"))});
+    return std::max(least_.seen, width);
 }
 
 void FileColumns::userResized(int column, int width)

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -338,22 +340,23 @@ void BrowserWindowTest::columnsFitWhatTheyShow()
         QVERIFY2(files->horizontalHeader()->sectionSizeHint(column) <= files->columnWidth(column),
                  qPrintable(heading));
     }
-    // Seen In Last Upload's heading stands on two lines, each whole in the
-    // column, and the header is tall enough for both; its number fits.
+    // Seen In Last Upload's heading stands on two lines, whole in the label
+    // room the style gives its section, and the header is tall enough for them.
     QHeaderView *header = files->horizontalHeader();
     const int seenWidth = files->columnWidth(FileListModel::SeenColumn);
-    const QFontMetrics metrics(header->font());
-    const QStringList words =
-        model->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString().split(' ');
-    bool twoLines = false;
-    for (qsizetype cut = 1; cut < words.size(); ++cut)
-        twoLines = twoLines
-            || std::max(metrics.horizontalAdvance(words.mid(0, cut).join(' ')),
-                        metrics.horizontalAdvance(words.mid(cut).join(' ')))
-                < seenWidth;
-    QVERIFY(twoLines);
-    QVERIFY(seenWidth < metrics.horizontalAdvance(words.join(' ')));
-    QVERIFY(header->height() >= 2 * metrics.lineSpacing());
+    QFont bold = header->font(); // as the desktop's styles draw headings
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, seenWidth, header->height());
+    option.text = model->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString();
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, label.width(), 1000), Qt::TextWordWrap, option.text);
+    QVERIFY2(wrapped.height() <= 2 * metrics.lineSpacing(), qPrintable(QString::number(wrapped.height())));
+    QVERIFY(wrapped.height() > metrics.lineSpacing());
+    QVERIFY2(wrapped.height() <= label.height(),
+             qPrintable(QStringLiteral("%1 in %2").arg(wrapped.height()).arg(label.height())));
     QVERIFY(needed(files, "0") <= seenWidth);
     QCOMPARE(files->columnViewportPosition(FileListModel::SeenColumn) + seenWidth, files->viewport()->width());
     QVERIFY(!files->horizontalScrollBar()->isVisible());
