@@ -10,6 +10,7 @@
 #include "widgets/Eliding.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -154,8 +156,13 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     if (!renderer_.isComplete())
         layoutTimer_->start();
 
+    // The page at its size, as far as the screen has room: scaled up, the
+    // window scrolls rather than reach past the screen's edges.
     const QSize page = view_->sizeHint();
-    resize(page.width() + 64, std::min(page.height() + 80, 900));
+    QSize size(page.width() + 64, std::min(page.height() + 80, 900));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     updatePageControls();
 }
 
