@@ -1,6 +1,7 @@
 #include "BrowserCommands.h"
 
 #include "FileActions.h"
+#include "SearchPrompts.h"
 
 namespace tarnwick {
 
@@ -18,9 +19,20 @@ std::optional<int> BrowserCommands::locate(FileColumn column, const QString &val
 {
     search_ = Search{column, value};
     const std::optional<int> row = session_.findNext(column, value, -1);
-    if (!row)
+    // A miss ends the locate-value command without a record: there is
+    // nothing to repeat, so the line says what was not found.
+    if (row) {
+        session_.runtime().status.show(locateNextHint());
+    } else {
         session_.runtime().sound.beep();
+        session_.runtime().status.show(noMatchText(column, value));
+    }
     return row;
+}
+
+QString BrowserCommands::noMatchText(FileColumn column, const QString &value)
+{
+    return QStringLiteral("No record matches \"%1\" in %2").arg(value, columnTitle(column));
 }
 
 QString BrowserCommands::locateNextHint()

@@ -21,7 +21,8 @@ public:
 
     // The locate-value command: the first file of the list whose `column`
     // matches `value` (see BrowserSession::findNext). Remembered for
-    // locateNext(). A beep when nothing matches.
+    // locateNext(). The status line then says how to repeat it; when nothing
+    // matches, a beep and a status text that says so instead.
     std::optional<int> locate(FileColumn column, const QString &value);
     // Ctrl-A: the same search again, from the row after `currentRow`.
     // Nothing when no value has been located yet; a beep and a status text
@@ -30,6 +31,8 @@ public:
 
     // The status text after a search: how to repeat it.
     static QString locateNextHint();
+    // The status text of a search that found nothing.
+    static QString noMatchText(FileColumn column, const QString &value);
 
     // `log`: the download list line of the current file, and a status text
     // that names it.

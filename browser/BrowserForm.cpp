@@ -1,9 +1,11 @@
 #include "BrowserForm.h"
 
 #include "BrowserCommands.h"
+#include "BrowserLayout.h"
 #include "BrowserSession.h"
 #include "ButtonIcons.h"
 #include "FileColumns.h"
+#include "FileRowMenu.h"
 #include "FindForm.h"
 #include "HelpTexts.h"
 #include "ReportCommand.h"
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -83,6 +86,7 @@ struct BrowserForm::State {
     QToolButton *ok = nullptr;
     QListWidget *categoryList = nullptr;
     QTableView *files = nullptr;
+    BrowserLayout *bands = nullptr;
     QFrame *bottomBand = nullptr;
     QLineEdit *pathName = nullptr;
     QLineEdit *dateTimeModified = nullptr;
@@ -156,19 +160,26 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     top->addStretch();
     layout->addLayout(top);
 
-    // Second band: the caption and the category list.
-    auto *second = new QHBoxLayout;
-    auto *caption = new QLabel(categoryCaption, this);
+    // Second band: the caption and the category list; it shares the window's
+    // height with the file list across a handle.
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("bandSplitter"));
+    splitter->setChildrenCollapsible(false);
+    auto *categoryBand = new QWidget(splitter);
+    categoryBand->setObjectName(QStringLiteral("categoryBand"));
+    auto *second = new QHBoxLayout(categoryBand);
+    second->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(categoryCaption, categoryBand);
     caption->setObjectName(QStringLiteral("categoryCaption"));
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     caption->setFixedSize(inX(1.25), inY(0.8));
     second->addWidget(caption);
-    d->categoryList = new QListWidget(this);
+    d->categoryList = new QListWidget(categoryBand);
     d->categoryList->setObjectName(QStringLiteral("Category_List"));
     d->categoryList->setAccessibleName(QStringLiteral("Categories"));
     d->categoryList->setMinimumWidth(inX(4.6));
-    d->categoryList->setFixedHeight(inY(0.85));
+    d->categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long names are shortened
     d->categoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     d->categoryList->setItemDelegate(new ElidingItemDelegate(d->categoryList));
     // Every item is one line of the same font: the list lays out tens of
@@ -176,16 +187,17 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     d->categoryList->setUniformItemSizes(true);
     caption->setBuddy(d->categoryList);
     second->addWidget(d->categoryList, 1);
-    layout->addLayout(second);
+    second->setAlignment(caption, Qt::AlignTop);
 
     // Third band: the file list.
-    d->files = new QTableView(this);
+    d->files = new QTableView(splitter);
     d->files->setObjectName(QStringLiteral("FILES"));
     d->files->setAccessibleName(QStringLiteral("Files"));
     d->files->setModel(&d->session.files());
-    d->files->setMinimumSize(inX(6.3), inY(2.2));
+    // About 2.2 in at the start; less when the category list is given more rows.
+    d->files->setMinimumSize(inX(6.3), inY(1.2));
     d->files->setSelectionMode(QAbstractItemView::SingleSelection);
-    d->files->setSelectionBehavior(QAbstractItemView::SelectItems);
+    d->files->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->files->setWordWrap(false);
     // Tab and Shift+Tab leave the list; the arrows move inside it.
@@ -199,7 +211,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     auto *cells = new ElidingItemDelegate(d->files);
     cells->setElideMode(FileListModel::FileNameColumn, Qt::ElideMiddle);
     d->files->setItemDelegate(cells);
-    new FileColumns(d->files, {inX(1.11), inX(0.71), inX(1.22), inX(1.5)});
+    auto *columns = new FileColumns(d->files, {inX(1.11), inX(0.71), 0, inX(1.5)});
     // Read afresh behind a click (another program wrote the table): the
     // current file stays current where it is now, or the last row is.
     connect(&d->session.files(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -216,7 +228,11 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
             makeCurrent(rows - 1, column);
     });
     d->files->viewport()->setMouseTracking(true);
-    layout->addWidget(d->files, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    layout->addWidget(splitter, 1);
+    d->bands = new BrowserLayout(this, splitter, d->categoryList, columns, config.aliases.settingsFile(),
+                                 inY(0.85));
 
     // Bottom band: the shown category's path and time, and the help line.
     d->bottomBand = new QFrame(this);
@@ -272,7 +288,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     connect(&runtime.status, &StatusLine::changed, d->statusLine,
             [this](const QString &text) { d->statusLine->showMessage(text); });
 
-    resize(inX(6.3) + 8, inY(4.0));
+    d->bands->restore(QSize(inX(6.3) + 8, inY(4.0)));
 
     d->files->installEventFilter(this);
     // Tab walks the top band left to right, then the categories and the files.
@@ -335,6 +351,8 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     connect(d->log, &QToolButton::clicked, this,
             [this] { d->commands.addToDownloadList(d->freshRow()); });
     connect(d->log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->freshRow()); });
+    new FileRowMenu(d->files, {[this] { d->commands.addToDownloadList(d->freshRow()); },
+                               [this] { d->commands.ftpFetch(d->freshRow()); }});
     connect(d->reportButton, &QToolButton::clicked, this, [this] { runReport(); });
     connect(d->ok, &QToolButton::clicked, this, &QDialog::accept);
 
@@ -543,7 +561,6 @@ void BrowserForm::runSearch()
     d->searchColumn = column;
     if (const std::optional<int> found = d->commands.locate(*column, *value))
         makeCurrent(*found, modelColumn(*column));
-    d->session.runtime().status.show(BrowserCommands::locateNextHint());
 }
 
 void BrowserForm::runLocateNext()
@@ -567,6 +584,7 @@ void BrowserForm::done(int result)
 {
     if (d->find)
         d->find->close();
+    d->bands->save();
     d->session.close();
     // What the browser said is about the browser: the menu's line starts blank.
     d->session.runtime().status.clear();

@@ -2,12 +2,15 @@
 
 #include "BrowserBoxes.h"
 #include "ReportOutput.h"
+#include "ReportPdfPlace.h"
 #include "ReportRenderer.h"
 
+#include "catalogue/Aliases.h"
 #include "runtime/PlainText.h"
+#include "widgets/Eliding.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -94,9 +98,10 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     next_->setToolTip(tr("Next page (Page Down)"));
     pageLabel_ = new QLabel(this);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
-    message_ = new QLabel(this);
+    // A long file name is shortened in the middle and never widens the window.
+    message_ = new ElidingLabel(Qt::ElideMiddle, this);
     message_->setObjectName(QStringLiteral("messageLabel"));
-    message_->setTextFormat(Qt::PlainText); // a file name the user chose
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *closeButton = new QPushButton(tr("&Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton *button : {printButton, saveButton, previous_, next_, closeButton})
@@ -151,8 +156,13 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
     if (!renderer_.isComplete())
         layoutTimer_->start();
 
+    // The page at its size, as far as the screen has room: scaled up, the
+    // window scrolls rather than reach past the screen's edges.
     const QSize page = view_->sizeHint();
-    resize(page.width() + 64, std::min(page.height() + 80, 900));
+    QSize size(page.width() + 64, std::min(page.height() + 80, 900));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     updatePageControls();
 }
 
@@ -218,6 +228,7 @@ bool ReportPreview::saveAsPdf(const QString &fileName)
         return false;
     }
     message_->setText(tr("Saved as %1").arg(QDir::toNativeSeparators(fileName)));
+    rememberReportPdfFolder(Aliases(QString(), privDirectory_).settingsFile(), fileName);
     return true;
 }
 
@@ -232,11 +243,17 @@ void ReportPreview::print()
     printTo(printer);
 }
 
+QString ReportPreview::suggestedPdfPath() const
+{
+    const QString folder = reportPdfFolder(Aliases(QString(), privDirectory_).settingsFile(),
+                                           runtime_.dialogs.documentsFolder(), privDirectory_);
+    return QDir(folder).filePath(reportPdfName(renderer_.categoryName(), runtime_.clock.today()));
+}
+
 void ReportPreview::save()
 {
-    const QString suggested = nextReportPdfPath(privDirectory_, runtime_.clock.today());
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Report as PDF"), suggested,
-                                                          tr("PDF files (*.pdf)"));
+    const QString fileName = runtime_.dialogs.saveFileName(tr("Save Report as PDF"), suggestedPdfPath(),
+                                                           tr("PDF files (*.pdf)"));
     if (!fileName.isEmpty())
         saveAsPdf(fileName);
 }

@@ -52,6 +52,8 @@ public:
     // box has then said why).
     bool printTo(QPrinter &printer);
     bool saveAsPdf(const QString &fileName);
+    // Where Save as PDF opens the file chooser.
+    QString suggestedPdfPath() const;
 
 private:
     // Longest stretch of laying out between two events.

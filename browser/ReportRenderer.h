@@ -60,6 +60,7 @@ public:
     // Reads the row count and the title fields from the answer table.
     bool scanHeading();
     QString title() const;
+    QString categoryName() const { return categoryName_; }
     // What stopped the last scan, pagination or drawing, and its text.
     enum class Failure { None, AnswerTable, PageTooSmall, Output };
     Failure failure() const { return failure_; }

@@ -18,6 +18,18 @@ public:
     // A Yes/No question; true only for Yes.
     virtual bool question(const QString &title, const QString &text) = 0;
 
+    // Where to save a file: the desktop's file chooser, opened on `suggested`
+    // (a full path). "" when the user cancels, and from a desktop that has none.
+    virtual QString saveFileName(const QString &title, const QString &suggested, const QString &filter)
+    {
+        (void)title;
+        (void)suggested;
+        (void)filter;
+        return {};
+    }
+    // The folder the desktop keeps the user's documents in; "" when unknown.
+    virtual QString documentsFolder() const { return {}; }
+
     // The window that boxes belong to: the one that joined last of those
     // still open. A box is parented to it and centred on it, so it never
     // stands alone on the screen while its window is elsewhere.

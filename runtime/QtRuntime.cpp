@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tarnwick {
@@ -46,6 +49,18 @@ bool QtDialogs::question(const QString &title, const QString &text)
     return showBox(boxParent(*this), QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+QString QtDialogs::saveFileName(const QString &title, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(boxParent(*this), title, suggested, filter);
+}
+
+QString QtDialogs::documentsFolder() const
+{
+    // A desktop without a Documents folder saves in the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 void QtSound::beep()

@@ -9,6 +9,8 @@ public:
     void stop(const QString &title, const QString &text) override;
     void information(const QString &title, const QString &text) override;
     bool question(const QString &title, const QString &text) override;
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
+    QString documentsFolder() const override;
 };
 
 class QtSound final : public Sound {

@@ -2,7 +2,8 @@
 //   report_sample <folder> [new|all] [files]
 // builds the catalogue in <folder>/cica, the answer table in <folder>/priv,
 // writes <folder>/report.pdf and the preview window's first page as
-// <folder>/preview.png.
+// <folder>/preview.png, taken once the window has saved the report again
+// under a long name, so its "Saved as" text shows as the user sees it.
 #include "SampleCatalogue.h"
 
 #include "browser/ReportPreview.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QTextStream>
 
 using namespace tarnwick;
@@ -57,6 +59,13 @@ int main(int argc, char **argv)
     Runtime runtime = scripted.runtime();
     ReportPreview preview(runtime, renderer, aliases.priv());
     preview.show();
+    if (!QTest::qWaitForWindowExposed(&preview))
+        return 1;
+    const QString deep = folder.filePath(QStringLiteral("priv/reports of the catalogue/Desktop Utilities"));
+    QDir().mkpath(deep);
+    preview.saveAsPdf(QDir(deep).filePath(QStringLiteral("newfiles-Desktop Utilities-%1.pdf")
+                                              .arg(QDate::currentDate().toString(Qt::ISODate))));
+    QTest::qWait(200);
     preview.grab().save(folder.filePath(QStringLiteral("preview.png")));
     out << pdf << ": " << renderer.rowCount() << " rows, " << renderer.pageCount() << " pages\n";
     return 0;

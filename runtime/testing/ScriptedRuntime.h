@@ -36,6 +36,20 @@ public:
     void information(const QString &title, const QString &text) override;
     bool question(const QString &title, const QString &text) override;
 
+    // The file chooser: records the path it was opened on and answers with
+    // the next scripted name ("" when none is left, as a cancel).
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override
+    {
+        (void)title;
+        (void)filter;
+        fileQuestions << suggested;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString documentsFolder() const override { return documents; }
+    QStringList fileAnswers;
+    QStringList fileQuestions;
+    QString documents;
+
     const QList<Box> &shown() const { return shown_; }
     // Descriptions of the expected boxes that were never shown.
     QStringList unmet() const;

@@ -5,6 +5,7 @@
 #include "browser/ButtonIcons.h"
 #include "browser/FileListModel.h"
 
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,9 +271,11 @@ void BrowserFormTest::screenLayout()
     // At least as wide as given; wider where the texts need it.
     QVERIFY(inches(files->columnWidth(0)) > 1.11 - 0.02);
     QVERIFY(inches(files->columnWidth(1)) > 0.71 - 0.02);
-    QVERIFY(inches(files->columnWidth(3)) > 1.22 - 0.02);
-    // The last column begins at the right edge of the visible frame.
-    QCOMPARE(files->columnViewportPosition(3), files->viewport()->width());
+    // Seen In Last Upload takes little room and ends at the right edge of the
+    // visible frame: every column shows without scrolling sideways.
+    QVERIFY(inches(files->columnWidth(3)) < 0.9);
+    QCOMPARE(files->columnViewportPosition(3) + files->columnWidth(3), files->viewport()->width());
+    QVERIFY(!files->horizontalScrollBar()->isVisible());
     QVERIFY(qAbs(inches(child<QComboBox>(*form, "theSourceDescription")->width()) - 3.5) < 0.05);
 
     // The six buttons stand in one row, right of the source field, in order.

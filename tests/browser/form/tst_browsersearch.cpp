@@ -153,8 +153,11 @@ void BrowserSearchTest::searchWithoutResult_data()
     QTest::addColumn<QString>("status"); // empty: as it was
     QTest::newRow("Exit or no choice in the menu") << false << "" << 0 << QStringList() << "";
     QTest::newRow("locate dialog cancelled") << true << "" << 1 << QStringList() << "";
+    // A miss leaves nothing to repeat: the line says so, not how to repeat it.
     QTest::newRow("no match: a beep") << true << "zzz" << 1 << QStringList{"beep"}
-                                      << "Press Ctrl-A to locate next matching record";
+                                      << "No record matches \"zzz\" in File Name";
+    QTest::newRow("no match, other letters") << true << "b.zipx" << 1 << QStringList{"beep"}
+                                             << "No record matches \"b.zipx\" in File Name";
 }
 
 void BrowserSearchTest::searchWithoutResult()

@@ -1,10 +1,16 @@
 // The browser's download list and FTP: the lines it writes, the command
 // line it starts WS_FTP with, and names and files that are not plain.
 #include "BrowserFormFixture.h"
+#include "browser/FileListModel.h"
 #include "tests/catalogue/OddFiles.h"
 #include "tests/support/SqliteTool.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -32,6 +38,8 @@ private slots:
     void oddNamesTravelUnchanged();
     void theFileAddedIsOneTheTableHas_data();
     void theFileAddedIsOneTheTableHas();
+    void rowMenuActsOnTheRowUnderThePointer_data();
+    void rowMenuActsOnTheRowUnderThePointer();
 };
 
 void BrowserTransferTest::downloadListLinesAppendAcrossOpenings()
@@ -338,3 +346,63 @@ void BrowserTransferTest::theFileAddedIsOneTheTableHas()
 
 QTEST_MAIN(BrowserTransferTest)
 #include "tst_browsertransfer.moc"
+
+void BrowserTransferTest::rowMenuActsOnTheRowUnderThePointer_data()
+{
+    QTest::addColumn<QString>("entry"); // "Ctrl+C": the keys, not the menu
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("ftp");
+    QTest::addColumn<QString>("clipboard");
+    const QString host = QStringLiteral("ftp.cica.indiana.edu:/ftp/pub/win3/util/");
+    QTest::newRow("download list, not the current row")
+        << "Add to &download list" << 1 << QByteArray("/ftp/pub/win3/util/b.zip  Better B\r\n") << QStringList()
+        << "";
+    QTest::newRow("FTP, first row") << "&FTP" << 0 << QByteArray() << QStringList{host + "a.zip"} << "";
+    QTest::newRow("copy") << "&Copy" << 3 << QByteArray() << QStringList()
+                          << "d.zip\t" + dateKeyText("1995-04-01") + "\tDisk D";
+    QTest::newRow("Ctrl+C copies the current row") << "Ctrl+C" << 2 << QByteArray() << QStringList()
+                                                   << "c.zip\t" + dateKeyText("1995-03-01") + "\tCopy C";
+}
+
+void BrowserTransferTest::rowMenuActsOnTheRowUnderThePointer()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, row);
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, ftp);
+    QFETCH(QString, clipboard);
+    auto form = fx_->shown();
+    QVERIFY(form);
+    clickCategory(*form, "Utilities");
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    auto *files = child<QTableView>(*form, "FILES");
+    QCOMPARE(files->currentIndex().row(), 4);
+    const QPoint where = files->visualRect(files->model()->index(row, FileListModel::DescriptionColumn)).center();
+    if (entry == QLatin1String("Ctrl+C")) {
+        files->setCurrentIndex(files->model()->index(row, 0));
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, where, files->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(files->viewport(), &click);
+        auto *menu = form->findChild<QMenu *>(QStringLiteral("fileRowMenu"));
+        QVERIFY(menu);
+        QCOMPARE(files->currentIndex().row(), row);
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == entry)
+                chosen = action;
+        QVERIFY2(chosen, qPrintable(entry));
+        chosen->trigger();
+        menu->close();
+    }
+    QCOMPARE(fx_->transferLog(), log);
+    QStringList started;
+    for (const auto &launch : fx_->scripted.launcher.launches())
+        started << launch.arguments;
+    QCOMPARE(started, ftp);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard.isEmpty() ? QStringLiteral("before") : clipboard);
+    // Whole rows show selected.
+    QVERIFY(files->selectionModel()->isRowSelected(row, {}));
+}

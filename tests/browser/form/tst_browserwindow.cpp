@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -331,13 +334,32 @@ void BrowserWindowTest::columnsFitWhatTheyShow()
         const QString date = QLocale::system().toString(QDate(1995, month, 28), QLocale::ShortFormat);
         QVERIFY2(needed(files, date) <= files->columnWidth(FileListModel::DateColumn), qPrintable(date));
     }
-    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+    for (int column : {int(FileListModel::FileNameColumn), int(FileListModel::DateColumn),
+                       int(FileListModel::DescriptionColumn)}) {
         const QString heading = model->headerData(column, Qt::Horizontal).toString();
         QVERIFY2(files->horizontalHeader()->sectionSizeHint(column) <= files->columnWidth(column),
                  qPrintable(heading));
     }
-    // The last column begins at the right edge of the visible frame.
-    QCOMPARE(files->columnViewportPosition(FileListModel::SeenColumn), files->viewport()->width());
+    // Seen In Last Upload's heading stands on two lines, whole in the label
+    // room the style gives its section, and the header is tall enough for them.
+    QHeaderView *header = files->horizontalHeader();
+    const int seenWidth = files->columnWidth(FileListModel::SeenColumn);
+    QFont bold = header->font(); // as the desktop's styles draw headings
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, seenWidth, header->height());
+    option.text = model->headerData(FileListModel::SeenColumn, Qt::Horizontal).toString();
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, label.width(), 1000), Qt::TextWordWrap, option.text);
+    QVERIFY2(wrapped.height() <= 2 * metrics.lineSpacing(), qPrintable(QString::number(wrapped.height())));
+    QVERIFY(wrapped.height() > metrics.lineSpacing());
+    QVERIFY2(wrapped.height() <= label.height(),
+             qPrintable(QStringLiteral("%1 in %2").arg(wrapped.height()).arg(label.height())));
+    QVERIFY(needed(files, "0") <= seenWidth);
+    QCOMPARE(files->columnViewportPosition(FileListModel::SeenColumn) + seenWidth, files->viewport()->width());
+    QVERIFY(!files->horizontalScrollBar()->isVisible());
 }
 
 void BrowserWindowTest::longNameShortenedWithItsToolTip()
