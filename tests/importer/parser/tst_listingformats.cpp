@@ -233,6 +233,7 @@ void TestListingFormats::markdownAsPlainText_data()
     QTest::newRow("underscores inside words stay") << "snake_case_name" << "snake_case_name";
     QTest::newRow("a lone bracket and angle stay") << "a [b and a < c" << "a [b and a < c";
     QTest::newRow("list item") << "- An [RSS feed](/x.rss) of arrivals" << "- An RSS feed of arrivals";
+    QTest::newRow("marks in a link's text, the link last") << "see the [*new* `one`](/n)" << "see the new one";
 }
 
 void TestListingFormats::markdownAsPlainText()
