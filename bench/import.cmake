@@ -19,12 +19,14 @@ target_link_libraries(tarnwick_index_generator PUBLIC Qt6::Core)
 # import benchmarks share.
 add_library(tarnwick_import_runs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/import/ImportRuns.h
-  ${CMAKE_CURRENT_LIST_DIR}/import/ImportRuns.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/import/ImportRuns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import/ImportSets.h
+  ${CMAKE_CURRENT_LIST_DIR}/import/ImportSets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.cpp ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.h)
 target_include_directories(tarnwick_import_runs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/import)
-target_link_libraries(tarnwick_import_runs PUBLIC tarnwick_importer_core)
+target_link_libraries(tarnwick_import_runs PUBLIC tarnwick_importer_core tarnwick_bench_runs ZLIB::ZLIB)
 
 # The import benchmark; run by hand, not by ctest.
-add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.cpp ${CMAKE_CURRENT_LIST_DIR}/import/ReaderBench.h)
+add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import/import_bench.cpp)
 target_link_libraries(import_bench PRIVATE tarnwick_importer_core tarnwick_index_generator
-  tarnwick_bench_runs tarnwick_import_runs ZLIB::ZLIB)
+  tarnwick_bench_runs tarnwick_import_runs)

@@ -35,11 +35,19 @@ bool CpanRoutine::write(const Distribution &dist)
 {
     const qsizetype slash = dist.file.lastIndexOf(u'/');
     const QString dir = dist.file.left(slash);
-    if (!useCategory(dir, hostPath(QStringLiteral("authors/id/") + dir)))
-        return false;
+    // One path string for all of an author's files: the sorted runs and the
+    // writer compare the paths file by file, and one string compares at once.
+    auto path = paths_.constFind(dir);
+    if (path == paths_.constEnd()) {
+        const QString hostDir = hostPath(QStringLiteral("authors/id/") + dir);
+        if (!useCategory(dir, hostDir))
+            return false;
+        path = paths_.insert(dir, hostDir);
+    } else {
+        categoryShown_ = dir;
+    }
     // Sorted by package, the lines mix the authors: see addFileSorted().
-    return addFileSorted(hostPath(QStringLiteral("authors/id/") + dir), QDate(),
-                         QStringView(dist.file).mid(slash + 1), dist.packages);
+    return addFileSorted(*path, QDate(), QStringView(dist.file).mid(slash + 1), dist.packages);
 }
 
 bool CpanRoutine::handleLine(QStringView line)
@@ -63,20 +71,31 @@ bool CpanRoutine::handleLine(QStringView line)
     ++shaped_;
     fileNameRead_ = path.mid(slash + 1).toString();
     const QString key = path.toString();
-    QString entry = package.in(line).toString();
-    if (version.in(line) != u"undef")
-        entry += u' ' + version.in(line).toString();
+    const QStringView name = package.in(line);
+    const QStringView number = version.in(line);
+    const bool versioned = number != u"undef";
+    const auto appendEntry = [&](QString &packages) {
+        packages += name;
+        if (versioned) {
+            packages += u' ';
+            packages += number;
+        }
+    };
     if (const auto at = byFile_.constFind(key); at != byFile_.constEnd()) {
         QString &packages = (*at)->packages;
-        if (packages.size() + entry.size() < maxPackages)
-            packages += QStringLiteral(", ") + entry;
+        if (packages.size() + name.size() + (versioned ? 1 + number.size() : 0) < maxPackages) {
+            packages += u", ";
+            appendEntry(packages);
+        }
         waiting_.splice(waiting_.end(), waiting_, *at);
         return true;
     }
     // Written already and pushed out of memory: the row stands as written.
     if (written_.contains(qHash(key)))
         return true;
-    waiting_.push_back({key, entry});
+    QString entry;
+    appendEntry(entry);
+    waiting_.push_back({key, std::move(entry)});
     byFile_.insert(key, std::prev(waiting_.end()));
     if (waiting_.size() <= size_t(maxWaiting))
         return true;

@@ -40,6 +40,7 @@ private:
     // Hashes of the distributions written before the end: a hash in common
     // at worst leaves a package out of a description.
     QSet<size_t> written_;
+    QHash<QString, QString> paths_; // an author's directory, and its host path
 };
 
 } // namespace tarnwick

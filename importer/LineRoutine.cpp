@@ -52,8 +52,10 @@ bool ListingRoutine::addFile(const QString &path, const QDate &date, QStringView
 namespace {
 bool keyOrder(const ListingRoutine::Pending &a, const ListingRoutine::Pending &b)
 {
-    if (a.path != b.path)
-        return a.path < b.path;
+    // The files of a category share one path string mostly: compare() sees
+    // that at once.
+    if (const int byPath = a.path.compare(b.path))
+        return byPath < 0;
     if (a.date != b.date)
         return a.date < b.date;
     return a.name < b.name;

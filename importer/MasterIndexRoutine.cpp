@@ -29,10 +29,13 @@ bool isMetadata(QStringView line)
 
 } // namespace
 
-QString plainFromMarkdown(QStringView text)
+void appendPlainFromMarkdown(QString &out, QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    // Plain runs between the marks are appended whole.
+    qsizetype run = 0;
+    const auto flush = [&](qsizetype to) {
+        out += text.mid(run, to - run);
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'[') {
@@ -40,24 +43,34 @@ QString plainFromMarkdown(QStringView text)
             const qsizetype close = text.indexOf(u"](", i);
             const qsizetype end = close < 0 ? -1 : text.indexOf(u')', close);
             if (close > i && end > close && !text.mid(i + 1, close - i - 1).contains(u'[')) {
-                out += plainFromMarkdown(text.mid(i + 1, close - i - 1));
+                flush(i);
+                appendPlainFromMarkdown(out, text.mid(i + 1, close - i - 1));
                 i = end;
-                continue;
+                run = end + 1;
             }
         } else if (c == u'<') {
             // <http://...> and </if-archive/...> read as the address.
             const qsizetype end = text.indexOf(u'>', i);
             if (end > i + 1 && !text.mid(i + 1, end - i - 1).contains(u' ')) {
+                flush(i);
                 out += text.mid(i + 1, end - i - 1);
                 i = end;
-                continue;
+                run = end + 1;
             }
         } else if (c == u'*' || c == u'`' || (c == u'_' && (i == 0 || !text[i - 1].isLetterOrNumber()
                                                            || i + 1 == text.size() || !text[i + 1].isLetterOrNumber()))) {
-            continue;
+            flush(i);
+            run = i + 1;
         }
-        out += c;
     }
+    flush(text.size());
+}
+
+QString plainFromMarkdown(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendPlainFromMarkdown(out, text);
     return out;
 }
 
@@ -69,10 +82,18 @@ bool MasterIndexRoutine::write(const Entry &entry)
         dir += u'/' + name.left(slash).toString();
         name = name.mid(slash + 1);
     }
-    const QString path = hostPath(dir);
-    if (!useCategory(dir, path))
-        return false;
-    return addFile(path, QDate(), name, entry.description);
+    // The entries of a directory come together: its path is made once, and
+    // its files share the one string.
+    if (dir != pathDir_) {
+        const QString path = hostPath(dir);
+        if (!useCategory(dir, path))
+            return false;
+        pathDir_ = dir;
+        path_ = path;
+    } else {
+        categoryShown_ = pathDir_;
+    }
+    return addFile(path_, QDate(), name, entry.description);
 }
 
 bool MasterIndexRoutine::endEntry()
@@ -80,13 +101,16 @@ bool MasterIndexRoutine::endEntry()
     if (!inEntry_)
         return true;
     inEntry_ = false;
-    const QString full = entry_.dir + u'/' + entry_.name;
-    // Named already from a directory above it.
-    if (deeperNames_.contains(full))
-        return true;
-    if (entry_.name.contains(u'/'))
-        deeperNames_.insert(full);
-    if (!entry_.name.section(u'/', -1).contains(u'.')) {
+    const qsizetype slash = entry_.name.lastIndexOf(u'/');
+    if (slash >= 0 || !deeperNames_.isEmpty()) {
+        const QString full = entry_.dir + u'/' + entry_.name;
+        // Named already from a directory above it.
+        if (deeperNames_.contains(full))
+            return true;
+        if (slash >= 0)
+            deeperNames_.insert(full);
+    }
+    if (!QStringView(entry_.name).mid(slash + 1).contains(u'.')) {
         undotted_.append(std::move(entry_));
         return true;
     }
@@ -149,7 +173,7 @@ bool MasterIndexRoutine::handleLine(QStringView line)
     if (description.size() + text.size() < maxDescription) {
         if (!description.isEmpty())
             description += u' ';
-        description += plainFromMarkdown(text);
+        appendPlainFromMarkdown(description, text);
     }
     return true;
 }

@@ -38,10 +38,13 @@ private:
     QList<Entry> undotted_;
     QSet<QString> dirs_;         // every "# dir:" so far
     QSet<QString> deeperNames_;  // files named from a directory above theirs
+    QString pathDir_;            // the directory of the last file written
+    QString path_;               // and its host path
 };
 
 // Markdown made readable as plain text: links as their text, autolinks as
 // their address, emphasis and code marks and quote marks left out.
 QString plainFromMarkdown(QStringView text);
+void appendPlainFromMarkdown(QString &out, QStringView text);
 
 } // namespace tarnwick

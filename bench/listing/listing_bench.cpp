@@ -3,15 +3,13 @@
 // own. Run by hand (see bench/README.md), never by ctest.
 #include "BenchRuns.h"
 #include "ImportRuns.h"
+#include "ImportSets.h"
 #include "ListingGenerator.h"
-
-#include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileTable.h"
+#include "ReaderBench.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,17 +32,18 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: listing_bench [--formats F[,F...]] [--files N] [--dirs D] [--runs R]\n"
-                 "                     [--workdir DIR] [--sqlite3 PATH]\n"
-                 "       listing_bench --real-size [--runs R] [--workdir DIR] [--sqlite3 PATH]\n"
+                 "                     [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
+                 "       listing_bench --real-size [--runs R] [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       listing_bench --generate FORMAT N D LISTING CSV\n"
-                 "       listing_bench --measure FORMAT LISTING CSV N WORKDIR SQLITE3\n");
+                 "       listing_bench --measure FORMAT LISTING CSV N WORKDIR SQLITE3 [LISTING.gz [gzip-first]]\n");
     return 2;
 }
 
 // One run: the .import, then three imports into a new catalogue, each from
-// the opening of the tables to their closing.
+// the opening of the tables to their closing, and three of the gzip copy
+// into another when there is one.
 int measure(const QString &format, const QString &listing, const QString &csv, qint64 files,
-            const QString &workdir, const QString &sqlite3)
+            const QString &workdir, const QString &sqlite3, const QString &gzipPath, bool gzipFirst)
 {
     QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
@@ -55,37 +54,9 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
         return fail(error);
     std::printf("%-28s %8.2f s\n", "sqlite3 .import", *reference);
     printFigure(QStringLiteral("import_s"), *reference);
-    const QString cica = temp.filePath("cica");
-    QDir().mkpath(cica);
-    const char *names[] = {"first", "second", "third"};
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer total;
-        total.start();
-        Run run;
-        {
-            Catalogue cat(Aliases(cica, cica));
-            if (!openCatalogue(cat, &error))
-                return fail(error);
-            const auto imported = importFile(cat, listing, sourceName, format, QString(), &error);
-            if (!imported)
-                return fail(error);
-            run = *imported;
-            cat.close(Table::Category);
-            cat.close(Table::Files);
-        }
-        run.seconds = total.nsecsElapsed() / 1e9;
-        std::printf("%-28s %8.2f s  %5.2f x .import  commits %3d  longest step %6.1f ms\n",
-                    qPrintable(QStringLiteral("%1 import").arg(QLatin1String(names[i]))), run.seconds,
-                    run.seconds / *reference, run.commits, run.longestStepMs);
-        printFigure(QLatin1String(names[i]) + QStringLiteral("_ratio"), run.seconds / *reference);
-        printFigure(QLatin1String(names[i]) + QStringLiteral("_s"), run.seconds);
-    }
-    Catalogue cat(Aliases(cica, cica));
-    if (!cat.open(Table::Files))
-        return fail(cat.lastError());
-    const auto stored = FileTable(cat).count();
-    if (stored != files)
-        return fail(QStringLiteral("FILES.DB holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(files));
+    if (!importSets({sourceName, format, QString()}, listing, gzipPath, gzipFirst, temp.path(), files, *reference,
+                    &error))
+        return fail(error);
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
@@ -109,6 +80,7 @@ void printSummary(const Shape &shape, qint64 lines, const Figures &f)
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_s"), QLatin1String(name) + QStringLiteral(" import"),
                          QStringLiteral("s"), 2);
     }
+    printGzipSummary(f);
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
 
@@ -127,20 +99,26 @@ int main(int argc, char **argv)
         std::printf("generated %lld lines\n", lines);
         return 0;
     }
-    if (args.value(0) == u"--measure" && args.size() == 7)
-        return measure(args[1], args[2], args[3], args[4].toLongLong(), args[5], args[6]);
+    if (args.value(0) == u"--measure" && args.size() >= 7 && args.size() <= 9)
+        return measure(args[1], args[2], args[3], args[4].toLongLong(), args[5], args[6], args.value(7),
+                       args.value(8) == u"gzip-first");
 
     QStringList formats = listingFormats;
     qint64 files = 1000000;
     int dirs = 5000;
     int runs = 3;
     bool realSize = false;
+    bool gzip = false;
     QString workdir = QDir::tempPath();
     QString sqlite3 = QStringLiteral("sqlite3");
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         if (args[i] == u"--real-size") {
             realSize = true;
+            continue;
+        }
+        if (args[i] == u"--gzip") {
+            gzip = true;
             continue;
         }
         if (args[i] == u"--formats")
@@ -188,9 +166,17 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("generating the listing failed: %1")
                             .arg(QString::fromLocal8Bit(generator.readAllStandardError())));
         const qint64 lines = generator.readAllStandardOutput().trimmed().split(' ').value(1).toLongLong();
-        const auto figures = runSeparately({QStringLiteral("--measure"), shape.format, listing, csv,
-                                            QString::number(shape.files), temp.path(), sqlite3},
-                                           runs, &error);
+        QStringList measureArguments{QStringLiteral("--measure"), shape.format, listing, csv,
+                                     QString::number(shape.files), temp.path(), sqlite3};
+        if (gzip) {
+            const QString gzipPath = listing + QStringLiteral(".gz");
+            if (!gzipCopy(listing, gzipPath, &error))
+                return fail(error);
+            std::printf("listing: %.1f MB, listing.gz: %.1f MB\n", QFileInfo(listing).size() / 1048576.0,
+                        QFileInfo(gzipPath).size() / 1048576.0);
+            measureArguments << gzipPath;
+        }
+        const auto figures = runMeasures(measureArguments, runs, gzip, &error);
         if (!figures)
             return fail(error);
         printSummary(shape, lines, *figures);

@@ -43,6 +43,7 @@ private slots:
     void markdownAsPlainText_data();
     void markdownAsPlainText();
     void cpanPackagesFarApart();
+    void cpanDescriptionStopsAtItsLimit();
     void runsOfFilesInKeyOrder();
     void livingMasterIndex();
     void deliveredSamples_data();
@@ -232,6 +233,7 @@ void TestListingFormats::markdownAsPlainText_data()
     QTest::newRow("underscores inside words stay") << "snake_case_name" << "snake_case_name";
     QTest::newRow("a lone bracket and angle stay") << "a [b and a < c" << "a [b and a < c";
     QTest::newRow("list item") << "- An [RSS feed](/x.rss) of arrivals" << "- An RSS feed of arrivals";
+    QTest::newRow("marks in a link's text, the link last") << "see the [*new* `one`](/n)" << "see the new one";
 }
 
 void TestListingFormats::markdownAsPlainText()
@@ -256,6 +258,39 @@ void TestListingFormats::cpanPackagesFarApart()
     QCOMPARE(moose->size(), size_t(1));
     QCOMPARE(moose->front().description, QString("Aaa::First 1, Moose 2"));
     QCOMPARE(f.cat->fileCount(), std::optional<qint64>(501));
+}
+
+void TestListingFormats::cpanDescriptionStopsAtItsLimit()
+{
+    // A distribution of thousands of packages: its description takes a
+    // package while the text so far and the package stay under 64 KiB, and
+    // leaves out those past it. The last package that fits lands on the edge.
+    constexpr qsizetype limit = 64 * 1024;
+    const QString file = QStringLiteral(" H/HU/HUGE/Huge-1.tar.gz");
+    QStringList lines;
+    QString expected;
+    for (int i = 0; expected.size() < limit - 200; ++i) {
+        const QString name = QStringLiteral("Huge::Package%1").arg(i, 5, 10, QChar(u'0'));
+        const bool undef = i % 3 == 0;
+        lines << name + (undef ? QStringLiteral(" undef") : QStringLiteral(" 1.25")) + file;
+        expected += (expected.isEmpty() ? QString() : QStringLiteral(", ")) + name
+            + (undef ? QString() : QStringLiteral(" 1.25"));
+    }
+    // "Edge::AAA...A 9": one character short of the limit with the text so far.
+    const QString edge = QStringLiteral("Edge::") + QString(limit - 1 - expected.size() - 8, u'A');
+    lines << edge + " 9" + file << "Over 1" + file << "Small 2 S/SM/SMALL/Small-2.tar.gz";
+    expected += QStringLiteral(", ") + edge + QStringLiteral(" 9");
+    ListingFixture f;
+    QVERIFY(f.import(lines, "cpan", "host"));
+    const auto huge = f.cat->filesOf(f.source, "/authors/id/H/HU/HUGE");
+    QVERIFY(huge);
+    QCOMPARE(huge->size(), size_t(1));
+    QCOMPARE(huge->front().description.size(), expected.size());
+    QCOMPARE(huge->front().description, expected);
+    const auto small = f.cat->filesOf(f.source, "/authors/id/S/SM/SMALL");
+    QVERIFY(small);
+    QCOMPARE(small->size(), size_t(1));
+    QCOMPARE(small->front().description, QString("Small 2"));
 }
 
 void TestListingFormats::runsOfFilesInKeyOrder()
