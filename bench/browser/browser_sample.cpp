@@ -1,7 +1,10 @@
 // Shows the browser on the delivered sample catalogue and saves a picture of
 // its window, for looking at it:
 //
-//   Xvfb :11 & DISPLAY=:11 browser_sample docs/browser.png
+//   Xvfb :11 & DISPLAY=:11 browser_sample docs/browser.png [server]
+//
+// With a libpq connection string the catalogue is copied to that server (an
+// empty database) and the browser reads it from there.
 //
 // The delivered CICA index is imported, then the archive's later listing
 // delivered beside it, as a user's second import would: the files that
@@ -10,6 +13,7 @@
 #include "browser/BrowserForm.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueCopy.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
@@ -32,7 +36,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: browser_sample <picture.png>\n");
+        std::fprintf(stderr, "usage: browser_sample <picture.png> [server]\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -59,6 +63,15 @@ int main(int argc, char **argv)
         }
     }
 
+    if (argc > 2) {
+        const QString server = QString::fromLocal8Bit(argv[2]);
+        CatalogueCopy copy(config.aliases, server);
+        if (!copy.toServer()) {
+            std::fprintf(stderr, "%s\n", qPrintable(copy.lastError()));
+            return 1;
+        }
+        config.aliases.setCatalogueServer(server);
+    }
     const QString description = QStringLiteral("CICA Windows Internet Site");
     writeViewINI(config.aliases.settingsFile(), QStringLiteral("View"), source, description);
     QtRuntime qt;
