@@ -2,47 +2,20 @@
 // one of today's formats (FUZZ_FORMAT) into a catalogue in a temporary
 // folder. The first byte picks the root and the listing's time; each input's
 // rows are rolled back so the tables stay small.
-#include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
+#include "FuzzHarness.h"
+
 #include "catalogue/CategoryTable.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/Transaction.h"
-#include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 using namespace tarnwick;
-
-namespace {
-
-[[noreturn]] void fail(const char *what, const QString &why)
-{
-    std::fprintf(stderr, "%s: %s\n", what, qPrintable(why));
-    std::abort();
-}
-
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<Catalogue> cat;
-
-    Harness()
-    {
-        const Aliases aliases(dir.path(), dir.path());
-        cat = std::make_unique<Catalogue>(aliases);
-        for (Table t : {Table::Category, Table::Files})
-            if (!cat->create(t) || !cat->open(t))
-                fail("catalogue", cat->lastError());
-    }
-};
-
-} // namespace
+using fuzz::fail;
+using fuzz::Harness;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -64,18 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Transaction transaction(cat);
     if (!transaction)
         fail("begin", cat.lastError());
-    QString line;
     qint64 lines = 0;
-    do {
-        if (!reader.readLine(line))
-            fail("readLine", reader.errorText());
+    const bool whole = fuzz::feedLines(reader, [&](const QString &line) {
         ++lines;
         if (!parser.handleLine(line))
             fail("handleLine", cat.lastError() + parser.refusal());
-    } while (!reader.atEnd());
+    });
     if (!parser.endInput())
         fail("endInput", cat.lastError());
-    if (reader.position() != bytes.size())
+    if (whole && reader.position() != bytes.size())
         fail("position", QString::number(reader.position()));
     if (parser.shapedLines() + parser.oddLines() > lines || parser.oddLines() < 0)
         fail("counts", QStringLiteral("%1 shaped, %2 odd of %3 lines")
