@@ -17,6 +17,12 @@
 
 namespace tarnwick::testing {
 
+// A real archive's sample beside these tests.
+inline QString living(const QString &name)
+{
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/living/") + name;
+}
+
 // An empty catalogue on the backend the tests run on, and imports of
 // today's listings into it as the form makes them.
 struct ListingFixture {

@@ -10,13 +10,9 @@
 using namespace tarnwick;
 using tarnwick::testing::Backend;
 using tarnwick::testing::ListingFixture;
+using tarnwick::testing::living;
 
 namespace {
-
-QString living(const QString &name)
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/living/") + name;
-}
 
 // Two editions of a listing in each format, with the shapes that differ
 // from one another: names with blanks and Unicode, descriptions, odd lines.

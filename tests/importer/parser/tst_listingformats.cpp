@@ -9,6 +9,7 @@
 
 using namespace tarnwick;
 using tarnwick::testing::ListingFixture;
+using tarnwick::testing::living;
 
 namespace tarnwick::testing {
 // The run of files a listing in no key order is written in.
@@ -17,15 +18,6 @@ struct SortedRunOf : ListingRoutine {
 };
 constexpr size_t sortedRun = SortedRunOf::size;
 } // namespace tarnwick::testing
-
-namespace {
-
-QString living(const QString &name)
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/living/") + name;
-}
-
-} // namespace
 
 // Aminet, Master-Index, CPAN and FILES.BBS listings, each case a routine, a
 // source address, lines and the rows they make.

@@ -9,16 +9,12 @@
 
 using namespace tarnwick;
 using tarnwick::testing::ListingFixture;
+using tarnwick::testing::living;
 
 namespace {
 
 const QString routine = QStringLiteral("ls-lR");
 const QDateTime march2026(QDate(2026, 3, 10), QTime(6, 0));
-
-QString living(const QString &name)
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/living/") + name;
-}
 
 } // namespace
 
