@@ -6,4 +6,4 @@ target_link_libraries(browser_bench PRIVATE tarnwick_browser tarnwick_runtime_te
 
 # The browser on the delivered sample catalogue, saved as a picture (docs/browser.png).
 add_executable(browser_sample ${CMAKE_CURRENT_LIST_DIR}/browser/browser_sample.cpp)
-target_link_libraries(browser_sample PRIVATE tarnwick_browser tarnwick_importer_core Qt6::Test)
+target_link_libraries(browser_sample PRIVATE tarnwick_browser tarnwick_importer_core tarnwick_catalogue_copy Qt6::Test)

@@ -9,7 +9,7 @@ target_link_libraries(pg_import_bench PRIVATE tarnwick_importer_core tarnwick_in
 
 # tarnwick-copy's copy both ways against each store's own copy.
 add_executable(pg_copy_bench ${CMAKE_CURRENT_LIST_DIR}/pg/pg_copy_bench.cpp)
-target_link_libraries(pg_copy_bench PRIVATE tarnwick_catalogue tarnwick_pg_testing)
+target_link_libraries(pg_copy_bench PRIVATE tarnwick_catalogue_copy tarnwick_pg_testing)
 
 # Find in Catalogue on a server catalogue: the index table's passes and the searches.
 add_executable(pg_find_bench

@@ -2,7 +2,7 @@
 
 #include "FileColumns.h"
 
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 
 #include <QEvent>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include "FileListModel.h"
 
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "catalogue/FileList.h"
 #include "catalogue/Records.h"
 #include "catalogue/TransferLog.h"

@@ -2,7 +2,7 @@
 
 #include "BrowserBoxes.h"
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "catalogue/TransferLog.h"
 #include "runtime/Runtime.h"
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FileList.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/FileTable.h"
 
 #include <QColor>
 #include <QLocale>

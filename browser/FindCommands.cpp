@@ -3,7 +3,7 @@
 #include "FileActions.h"
 
 #include "catalogue/FindIndexer.h"
-#include "catalogue/FileListQuery.h"
+#include "catalogue/files/FileListQuery.h"
 #include "catalogue/CatalogueStore.h"
 
 #include <QLocale>

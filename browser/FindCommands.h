@@ -2,8 +2,8 @@
 
 #include "BrowserBoxes.h"
 
-#include "catalogue/Configuration.h"
-#include "catalogue/FindSearch.h"
+#include "shared/Configuration.h"
+#include "catalogue/open/FindSearch.h"
 #include "catalogue/TransferLog.h"
 #include "runtime/Runtime.h"
 

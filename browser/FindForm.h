@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/Configuration.h"
-#include "catalogue/FindSearch.h"
+#include "shared/Configuration.h"
+#include "catalogue/open/FindSearch.h"
 #include "runtime/Runtime.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "FileListModel.h"
 #include "FindHighlight.h"
 
-#include "catalogue/FileTable.h"
+#include "catalogue/files/FileTable.h"
 
 #include <QColor>
 #include <QPoint>

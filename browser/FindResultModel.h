@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/FindSearch.h"
+#include "catalogue/open/FindSearch.h"
 
 #include <QAbstractTableModel>
 

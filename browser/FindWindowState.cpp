@@ -1,6 +1,6 @@
 #include "FindWindowState.h"
 
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 
 namespace tarnwick {
 

@@ -2,9 +2,9 @@
 
 #include "BrowserBoxes.h"
 
-#include "catalogue/AnswerTable.h"
+#include "catalogue/files/AnswerTable.h"
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ReportPdfPlace.h"
 
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AnswerTable.h"
+#include "catalogue/files/AnswerTable.h"
 
 #include <QDate>
 #include <QFont>

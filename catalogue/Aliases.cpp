@@ -1,4 +1,4 @@
-#include "Aliases.h"
+#include "catalogue/Aliases.h"
 
 #include <QDir>
 #include <QFileInfo>

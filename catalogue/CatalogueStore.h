@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Aliases.h"
-#include "AnswerBuild.h"
-#include "Lookup.h"
-#include "Records.h"
-#include "Schema.h"
+#include "catalogue/Aliases.h"
+#include "catalogue/AnswerBuild.h"
+#include "catalogue/Lookup.h"
+#include "catalogue/Records.h"
+#include "catalogue/Schema.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CatalogueWriter.h"
+#include "catalogue/CatalogueWriter.h"
 
-#include "Catalogue.h"
-#include "FileLookupQueue.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileLookupQueue.h"
 
 namespace tarnwick {
 

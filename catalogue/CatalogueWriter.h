@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CategoryTable.h"
-#include "FileTable.h"
-#include "Records.h"
-#include "Transaction.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/Records.h"
+#include "catalogue/Transaction.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lookup.h"
+#include "catalogue/Lookup.h"
 
 #include <QString>
 #include <QStringList>

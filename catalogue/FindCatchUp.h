@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Aliases.h"
+#include "catalogue/Aliases.h"
 
 #include <QString>
 

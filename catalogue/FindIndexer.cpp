@@ -1,6 +1,6 @@
-#include "FindIndexer.h"
+#include "catalogue/FindIndexer.h"
 
-#include "FindCatchUp.h"
+#include "catalogue/FindCatchUp.h"
 
 #include <chrono>
 #include <limits>

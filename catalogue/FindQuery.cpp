@@ -1,6 +1,6 @@
-#include "FindQuery.h"
+#include "catalogue/FindQuery.h"
 
-#include "FindIndex.h"
+#include "catalogue/files/FindIndex.h"
 
 #include <algorithm>
 

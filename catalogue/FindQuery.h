@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FindTokens.h"
+#include "catalogue/FindTokens.h"
 
 #include <QString>
 #include <QStringList>

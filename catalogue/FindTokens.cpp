@@ -1,4 +1,4 @@
-#include "FindTokens.h"
+#include "catalogue/FindTokens.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "FolderAccess.h"
+#include "catalogue/FolderAccess.h"
 
 #include <QDir>
 #include <QFileInfo>

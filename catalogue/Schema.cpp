@@ -1,4 +1,4 @@
-#include "Schema.h"
+#include "catalogue/Schema.h"
 
 namespace tarnwick {
 

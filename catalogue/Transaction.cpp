@@ -1,6 +1,6 @@
-#include "Transaction.h"
+#include "catalogue/Transaction.h"
 
-#include "CatalogueStore.h"
+#include "catalogue/CatalogueStore.h"
 
 namespace tarnwick {
 

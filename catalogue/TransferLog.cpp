@@ -1,6 +1,6 @@
-#include "TransferLog.h"
+#include "catalogue/TransferLog.h"
 
-#include "RegularFile.h"
+#include "catalogue/RegularFile.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "catalogue/Records.h"
 #include "runtime/Runtime.h"
 

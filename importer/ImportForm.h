@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
 #include <QWidget>

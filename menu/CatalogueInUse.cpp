@@ -1,6 +1,6 @@
 #include "CatalogueInUse.h"
 
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 
 #include <QDir>
 

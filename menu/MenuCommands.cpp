@@ -4,7 +4,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 #include "catalogue/RegularFile.h"
 #include "importer/ImportLock.h"
 #include "shared/Settings.h"

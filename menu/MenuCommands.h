@@ -4,7 +4,7 @@
 #include "SourceChoice.h"
 
 #include "catalogue/Schema.h"
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "FormLauncher.h"
 #include "MenuCommands.h"
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
 #include <QWidget>

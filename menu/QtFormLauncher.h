@@ -2,7 +2,7 @@
 
 #include "FormLauncher.h"
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
 namespace tarnwick {

@@ -1,9 +1,9 @@
 // tarnwick-copy: copies the catalogue between the table files in :cica: and
 // a PostgreSQL server. CatalogueCopy does the work; this reads the arguments
 // and says what happened.
-#include "catalogue/CatalogueCopy.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/pg/Pg.h"
+#include "menu/CatalogueCopy.h"
+#include "shared/Configuration.h"
+#include "catalogue/server/Pg.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "MenuForm.h"
 #include "QtFormLauncher.h"
 
-#include "catalogue/Configuration.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/FindIndexer.h"
 #include "runtime/QtRuntime.h"
 

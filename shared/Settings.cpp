@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 #include "catalogue/CatalogueStore.h"
 
 #include <QFileInfo>

@@ -12,9 +12,9 @@
 
 #include "browser/BrowserForm.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueCopy.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "menu/CatalogueCopy.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"

@@ -2,7 +2,7 @@
 
 #include "FindCorpus.h"
 
-#include "catalogue/FindSearch.h"
+#include "catalogue/open/FindSearch.h"
 
 #include <QElapsedTimer>
 

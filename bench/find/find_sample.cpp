@@ -9,9 +9,9 @@
 
 #include "browser/FindForm.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/FindIndexer.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"

@@ -1,8 +1,8 @@
 #include "ImportRuns.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/Configuration.h"
+#include "catalogue/files/Catalogue.h"
+#include "shared/Configuration.h"
 #include "catalogue/Schema.h"
 #include "importer/IndexImport.h"
 

@@ -4,8 +4,8 @@
 #include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>

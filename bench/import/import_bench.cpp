@@ -9,7 +9,7 @@
 #include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
+#include "catalogue/files/Catalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>

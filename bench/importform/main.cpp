@@ -14,9 +14,9 @@
 #include "importer/ImportForm.h"
 #include "importer/IndexImport.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/SourceTable.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 

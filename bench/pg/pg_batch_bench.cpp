@@ -1,7 +1,7 @@
 // Ways of sending an import's rows to PostgreSQL, timed against each other
 // on a throwaway local cluster, and that cluster's start and stop. Run by
 // hand (see bench/pg/README.md), never by ctest.
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // tarnwick-copy's work, CatalogueCopy, timed both ways on a throwaway local
 // cluster against each store's own copy of the same rows. Run by hand (see
 // bench/README.md), never by ctest.
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueCopy.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "menu/CatalogueCopy.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/Schema.h"
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>

@@ -7,10 +7,10 @@
 #include "bench/find/FindCorpus.h"
 #include "bench/find/FindTimings.h"
 
-#include "catalogue/Configuration.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgFindIndex.h"
-#include "catalogue/pg/PgWriter.h"
+#include "shared/Configuration.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgFindIndex.h"
+#include "catalogue/server/PgWriter.h"
 #include "importer/IndexImport.h"
 #include "tests/support/pg/PgTestServer.h"
 

@@ -5,11 +5,11 @@
 // never by ctest.
 #include "IndexGenerator.h"
 
-#include "catalogue/Configuration.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgFindIndex.h"
-#include "catalogue/pg/PgTables.h"
-#include "catalogue/pg/PgWriter.h"
+#include "shared/Configuration.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgFindIndex.h"
+#include "catalogue/server/PgTables.h"
+#include "catalogue/server/PgWriter.h"
 #include "importer/IndexImport.h"
 #include "tests/support/pg/PgTestServer.h"
 

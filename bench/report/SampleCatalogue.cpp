@@ -1,9 +1,9 @@
 #include "SampleCatalogue.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>

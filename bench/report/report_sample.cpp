@@ -8,8 +8,8 @@
 
 #include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
-#include "catalogue/AnswerTable.h"
-#include "catalogue/Catalogue.h"
+#include "catalogue/files/AnswerTable.h"
+#include "catalogue/files/Catalogue.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QApplication>

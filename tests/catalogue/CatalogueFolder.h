@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/Schema.h"
 
 #include <QDebug>

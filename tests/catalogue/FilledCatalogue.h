@@ -3,9 +3,9 @@
 #include "CatalogueFolder.h"
 #include "tests/support/Records.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/FolderAccess.h"
 #include "catalogue/Transaction.h"
 

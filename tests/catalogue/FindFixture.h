@@ -1,11 +1,11 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/FindIndexSync.h"
-#include "catalogue/FindSearch.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/FindIndexSync.h"
+#include "catalogue/open/FindSearch.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The catalogue's table operations as the forms use them, on the table files
 // and on a server alike.
-#include "catalogue/AnswerTable.h"
+#include "catalogue/files/AnswerTable.h"
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 #include "tests/support/Records.h"
 #include "tests/support/backends/Backends.h"

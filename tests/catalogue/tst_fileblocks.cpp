@@ -1,7 +1,7 @@
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileBlocks.h"
-#include "catalogue/FileListQuery.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileBlocks.h"
+#include "catalogue/files/FileListQuery.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 #include "tests/support/SqliteTool.h"
 

@@ -1,7 +1,7 @@
 #include "FindFixture.h"
 
 #include "catalogue/FindQuery.h"
-#include "catalogue/pg/PgFindIndex.h"
+#include "catalogue/server/PgFindIndex.h"
 #include "tests/support/backends/Backends.h"
 
 #include <QFile>

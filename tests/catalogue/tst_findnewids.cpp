@@ -1,6 +1,6 @@
 #include "FindFixture.h"
 
-#include "catalogue/FindNewIds.h"
+#include "catalogue/files/FindNewIds.h"
 
 using namespace tarnwick;
 using namespace findtest;

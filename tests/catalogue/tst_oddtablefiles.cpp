@@ -4,9 +4,9 @@
 #include "FindFixture.h"
 #include "OddFiles.h"
 
-#include "catalogue/AnswerTable.h"
-#include "catalogue/FindLocalCatchUp.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/AnswerTable.h"
+#include "catalogue/files/FindLocalCatchUp.h"
+#include "catalogue/files/SourceTable.h"
 
 #include <QFile>
 #include <QFileInfo>

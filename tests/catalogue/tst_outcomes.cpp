@@ -1,12 +1,12 @@
 #include "CatalogueFolder.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileListQuery.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/FileListQuery.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/SourceTable.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>

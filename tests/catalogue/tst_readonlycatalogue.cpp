@@ -3,11 +3,11 @@
 #include "FilledCatalogue.h"
 #include "tests/support/TableChecks.h"
 
-#include "catalogue/AnswerTable.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/AnswerTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/FolderAccess.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 // TARNWICK_CRASH_AFTER_RENAME=N just after its Nth file was moved into place.
 // A run that ends prints "commits N", "renames N" and every box it showed;
 // every run prints "start" before it begins its work.
-#include "catalogue/Catalogue.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "menu/MenuCommands.h"
 #include "runtime/testing/ScriptedRuntime.h"
 

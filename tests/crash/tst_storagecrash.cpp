@@ -5,10 +5,10 @@
 // once Clean's delete of it was done. TARNWICK_CRASH_SEED replays a run.
 #include "IndexGenerator.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/SourceTable.h"
 #include "importer/IndexImport.h"
 #include "tests/support/TableChecks.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "browser/FileListModel.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/files/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "tests/support/TableChecks.h"
 #include "tests/support/backends/Backends.h"

@@ -13,8 +13,8 @@
 //     "locked", imports INDEX once under NAME and says "imported", or
 //     "removed behind: ..." when another program took rows of it away; keeps
 //     the lock until a line (or the end) arrives on standard input.
-#include "catalogue/Catalogue.h"
-#include "catalogue/Configuration.h"
+#include "catalogue/files/Catalogue.h"
+#include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
 #include "importer/ImportLock.h"
 #include "importer/IndexImport.h"

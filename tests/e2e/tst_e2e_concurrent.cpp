@@ -5,9 +5,9 @@
 #include "MenuDriving.h"
 #include "Worker.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileListQuery.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileListQuery.h"
+#include "catalogue/files/FileTable.h"
 
 #include <QSysInfo>
 

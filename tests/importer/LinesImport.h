@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "importer/IndexImport.h"
 
 #include <QBuffer>

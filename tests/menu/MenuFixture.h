@@ -2,11 +2,11 @@
 
 #include "menu/FormLauncher.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/IniFile.h"
 #include "tests/support/Records.h"

@@ -3,7 +3,7 @@
 #include "MenuCommandsFixture.h"
 #include "tests/catalogue/OddFiles.h"
 
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 
 using namespace menutest;
 

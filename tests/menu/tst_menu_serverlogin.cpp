@@ -2,7 +2,7 @@
 // says why in plain words, and where the password is looked for.
 #include "MenuFixture.h"
 
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 #include "menu/MenuForm.h"
 #include "tests/support/pg/PgTestServer.h"
 

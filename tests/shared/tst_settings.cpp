@@ -1,8 +1,8 @@
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 #include "shared/Settings.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/SourceTable.h"
 #include "tests/catalogue/CatalogueFolder.h"
 #include "tests/catalogue/OddFiles.h"
 #include "tests/support/Records.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Records.h"
 
 #include <QDate>

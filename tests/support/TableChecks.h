@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/Sqlite.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/Sqlite.h"
 #include "tests/support/TestFiles.h"
 
 #include <QMap>

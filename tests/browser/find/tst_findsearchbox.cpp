@@ -4,7 +4,7 @@
 #include "browser/FindForm.h"
 #include "browser/FindHighlight.h"
 #include "browser/FindResultModel.h"
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QApplication>

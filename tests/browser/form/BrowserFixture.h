@@ -1,11 +1,11 @@
 #pragma once
 
 #include "browser/BrowserForm.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/SourceTable.h"
 #include "catalogue/Transaction.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"

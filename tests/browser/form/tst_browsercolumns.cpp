@@ -2,7 +2,7 @@
 #include "browser/FileListModel.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/Configuration.h"
+#include "shared/Configuration.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
 #include "tests/support/Records.h"

@@ -2,7 +2,7 @@
 // opening finds again.
 #include "BrowserFormFixture.h"
 #include "browser/FileListModel.h"
-#include "catalogue/IniFile.h"
+#include "shared/IniFile.h"
 
 #include <QHeaderView>
 #include <QSplitter>

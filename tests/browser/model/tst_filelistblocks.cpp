@@ -1,9 +1,9 @@
 #include "browser/FileListModel.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileBlocks.h"
-#include "catalogue/FileListQuery.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileBlocks.h"
+#include "catalogue/files/FileListQuery.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 #include "tests/support/Records.h"
 

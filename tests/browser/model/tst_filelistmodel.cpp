@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/FileTable.h"
 #include "tests/support/Records.h"
 #include "tests/support/backends/Backends.h"
 

@@ -5,9 +5,9 @@
 // numbers and the new files Previous New steps to.
 #include "browser/FileListModel.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/FileBlocks.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/FileBlocks.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 #include "tests/support/Records.h"
 #include "tests/support/SqliteTool.h"

@@ -1,8 +1,8 @@
 #include "ReportFixture.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/SourceTable.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/SourceTable.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>

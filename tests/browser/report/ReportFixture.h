@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/AnswerTable.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/Configuration.h"
+#include "catalogue/files/AnswerTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "shared/Configuration.h"
 
 #include <QDate>
 #include <QPageLayout>

@@ -1,8 +1,8 @@
 #include "ReportFixture.h"
 
-#include "catalogue/AnswerTable.h"
-#include "catalogue/FileTable.h"
-#include "catalogue/Sqlite.h"
+#include "catalogue/files/AnswerTable.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/files/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueCopy.h"
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "menu/CatalogueCopy.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/Schema.h"
-#include "catalogue/pg/Pg.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgSchema.h"
+#include "catalogue/server/Pg.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgSchema.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QTest>

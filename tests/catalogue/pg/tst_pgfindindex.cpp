@@ -2,9 +2,9 @@
 // line with FILES window by window, a pass stopped half way, the lock, and
 // searches while the table is behind, missing or not the index at all.
 #include "catalogue/FindIndexer.h"
-#include "catalogue/FindSearch.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgFindIndex.h"
+#include "catalogue/open/FindSearch.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgFindIndex.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDate>

@@ -1,11 +1,11 @@
 // The server's import writes, gathered a step at a time, leave exactly the
 // rows that the table files get line by line.
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgTables.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgTables.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "catalogue/pg/Pg.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgMessage.h"
+#include "catalogue/server/Pg.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgMessage.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The catalogue's tables on a PostgreSQL server: made on an empty database,
 // refused unchanged where tables of those names differ, and the server named
 // in messages without its password.
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/pg/PgCatalogue.h"
-#include "catalogue/pg/PgSchema.h"
-#include "catalogue/pg/PgTables.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgSchema.h"
+#include "catalogue/server/PgTables.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "IndexGenerator.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/CategoryTable.h"
-#include "catalogue/FileTable.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/CategoryTable.h"
+#include "catalogue/files/FileTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // What the fuzzers share: a catalogue in a temporary folder, a way to stop on
 // a fault, and the read loop that hands every line of an input on.
 #include "catalogue/Aliases.h"
-#include "catalogue/Catalogue.h"
+#include "catalogue/files/Catalogue.h"
 #include "importer/IndexFileReader.h"
 
 #include <QString>

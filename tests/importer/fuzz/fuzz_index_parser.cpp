@@ -3,8 +3,8 @@
 // archive host; each input's rows are rolled back so the tables stay small.
 #include "FuzzHarness.h"
 
-#include "catalogue/CategoryTable.h"
-#include "catalogue/Configuration.h"
+#include "catalogue/files/CategoryTable.h"
+#include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
 #include "importer/IndexParser.h"
 

@@ -3,8 +3,8 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
-#include "catalogue/Configuration.h"
-#include "catalogue/FileTable.h"
+#include "shared/Configuration.h"
+#include "catalogue/files/FileTable.h"
 #include "importer/IndexImport.h"
 #include "tests/support/backends/Backends.h"
 

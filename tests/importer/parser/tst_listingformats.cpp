@@ -1,6 +1,6 @@
 #include "ListingFixture.h"
 
-#include "catalogue/DeliveredCatalogue.h"
+#include "catalogue/files/DeliveredCatalogue.h"
 #include "importer/MasterIndexRoutine.h"
 
 #include "importer/LineRoutine.h"

@@ -1,9 +1,9 @@
 #include "Backends.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/DeliveredCatalogue.h"
-#include "catalogue/pg/Pg.h"
-#include "catalogue/pg/PgCatalogue.h"
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/server/Pg.h"
+#include "catalogue/server/PgCatalogue.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "PgTestServer.h"
 
-#include "catalogue/pg/Pg.h"
+#include "catalogue/server/Pg.h"
 
 #include <QCollator>
 #include <QDeadlineTimer>

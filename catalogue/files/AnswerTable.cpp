@@ -1,0 +1,295 @@
+#include "catalogue/files/AnswerTable.h"
+
+#include "catalogue/files/DatabaseFiles.h"
+#include "catalogue/files/FileTable.h"
+#include "catalogue/RegularFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tarnwick {
+
+namespace {
+constexpr const char *answerFields =
+    "\"Source Description\", \"Category Name\", \"Path Name\", \"Date\", \"File Name\","
+    " \"Seen In Last Upload\", \"Description\"";
+
+// The types of the fields the answer copies from SOURCE, CTGRY and FILES.
+constexpr const char *answerDefinition =
+    "CREATE TABLE answer.TARNSET ("
+    "\"Source Description\" TEXT(60),"
+    "\"Category Name\" TEXT(80),"
+    "\"Path Name\" TEXT(128),"
+    "\"Date\" DATE,"
+    "\"File Name\" TEXT(25),"
+    "\"Seen In Last Upload\" SMALLINT,"
+    "\"Description\" TEXT(128))";
+
+constexpr const char *selectJoined =
+    "SELECT DISTINCT s.\"Source Description\", c.\"Category Name\", c.\"Path Name\", f.\"Date\","
+    " f.\"File Name\", f.\"Seen In Last Upload\", f.\"Description\""
+    " FROM source.SOURCE AS s"
+    " JOIN ctgry.CTGRY AS c ON c.\"Source Name\" = s.\"Source Name\""
+    " JOIN files.FILES AS f ON f.\"Source Name\" = c.\"Source Name\""
+    " AND f.\"Path Name\" = c.\"Path Name\""
+    " WHERE s.\"Source Name\" = ?1 AND c.\"Category Name\" = ?2";
+
+constexpr const char *newFilesOrder =
+    " AND f.\"Seen In Last Upload\" = 0"
+    " ORDER BY f.\"File Name\", f.\"Description\", s.\"Source Description\", c.\"Category Name\","
+    " c.\"Path Name\", f.\"Date\", f.\"Seen In Last Upload\"";
+constexpr const char *allFilesOrder =
+    " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
+    " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
+
+const char *const leftovers[] = {"-journal", "-wal", "-shm"};
+} // namespace
+
+AnswerTable::AnswerTable(Catalogue &catalogue) : cat_(catalogue) {}
+
+AnswerTable::~AnswerTable()
+{
+    detach();
+}
+
+QString AnswerTable::path() const
+{
+    return cat_.aliases().resolve(QStringLiteral(":PRIV:tarnset"));
+}
+
+bool AnswerTable::attach(const char *mode)
+{
+    detach();
+    const QString file = path();
+    if (file.isEmpty()) {
+        lastError_ = QStringLiteral("no :priv: directory is configured");
+        return false;
+    }
+    if (const QString odd = databaseFileProblem(file); !odd.isEmpty()) {
+        lastError_ = odd;
+        return false;
+    }
+    const QByteArray uri =
+        QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toUtf8() + "?mode=" + mode;
+    if (!cat_.database().attach(uri, "answer")) {
+        lastError_ = QStringLiteral("%1: %2").arg(file, cat_.database().errorText());
+        return false;
+    }
+    attached_ = true;
+    return true;
+}
+
+void AnswerTable::detach()
+{
+    if (!attached_)
+        return;
+    cat_.database().exec("DETACH DATABASE answer");
+    attached_ = false;
+}
+
+void AnswerTable::close()
+{
+    detach();
+}
+
+bool AnswerTable::remove()
+{
+    lastError_.clear();
+    detach();
+    const QString file = path();
+    if (file.isEmpty()) {
+        lastError_ = QStringLiteral("no :priv: directory is configured");
+        return false;
+    }
+    // A journal left by a crash would otherwise be played back into the next table.
+    QStringList names{file};
+    for (const char *suffix : leftovers)
+        names << file + QLatin1String(suffix);
+    // Whatever stands in the place of one of them is someone else's, and
+    // the others stay with it.
+    for (const QString &name : names) {
+        if (const QString odd = notRegularFile(name); !odd.isEmpty()) {
+            lastError_ = odd;
+            return false;
+        }
+    }
+    for (const QString &name : names) {
+        const QFileInfo info(name);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        QFile f(name);
+        if (!f.remove()) {
+            lastError_ = QStringLiteral("%1: %2").arg(name, f.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QString &categoryName,
+                                            ReportSelection selection)
+{
+    if (!remove())
+        return BuildResult::CannotWrite;
+    if (!attach("rwc"))
+        return BuildResult::CannotWrite;
+    // A table made anew for every report and removed before the next: what a
+    // power loss would leave of it is never read, so the build does not wait
+    // for the disk.
+    cat_.database().exec("PRAGMA answer.synchronous = OFF");
+
+    Database &db = cat_.database();
+    auto fail = [&](BuildResult result) {
+        const QString why = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        db.exec("ROLLBACK TO answer_build");
+        db.exec("RELEASE answer_build");
+        remove();
+        lastError_ = why;
+        return result;
+    };
+    // A savepoint works whether or not the catalogue is inside a transaction.
+    if (!db.exec("SAVEPOINT answer_build"))
+        return fail(BuildResult::CannotWrite);
+    if (!db.exec(answerDefinition))
+        return fail(BuildResult::CannotWrite);
+
+    const QByteArray sql = QByteArray("INSERT INTO answer.TARNSET (") + answerFields + ") "
+        + selectJoined
+        + (selection == ReportSelection::NewFiles ? newFilesOrder : allFilesOrder);
+    Statement insert = db.prepare(sql.constData());
+    if (!insert.valid())
+        return fail(BuildResult::QueryFailed);
+    insert.bind(1, sourceName).bind(2, categoryName);
+    if (!insert.run()) {
+        const int code = db.errorCode() & 0xff;
+        const bool writeProblem = code == SQLITE_FULL || code == SQLITE_IOERR
+            || code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM;
+        insert = Statement();
+        return fail(writeProblem ? BuildResult::CannotWrite : BuildResult::QueryFailed);
+    }
+    insert = Statement();
+    if (!db.exec("RELEASE answer_build"))
+        return fail(BuildResult::CannotWrite);
+    lastError_.clear();
+    return BuildResult::Built;
+}
+
+AnswerTable::BuildResult AnswerTable::fill(const RowSource &rows)
+{
+    if (!remove())
+        return BuildResult::CannotWrite;
+    if (!attach("rwc"))
+        return BuildResult::CannotWrite;
+
+    Database &db = cat_.database();
+    auto fail = [&](BuildResult result, const QString &why) {
+        db.exec("ROLLBACK TO answer_build");
+        db.exec("RELEASE answer_build");
+        remove();
+        lastError_ = why;
+        return result;
+    };
+    if (!db.exec("SAVEPOINT answer_build") || !db.exec(answerDefinition))
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    Statement insert = db.prepare((QByteArray("INSERT INTO answer.TARNSET (") + answerFields
+                                   + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                                      .constData());
+    QString written;
+    const auto add = [&](const AnswerRow &r) {
+        insert.bind(1, r.sourceDescription)
+            .bind(2, r.categoryName)
+            .bind(3, r.pathName)
+            .bind(4, dateKey(r.date))
+            .bind(5, r.fileName);
+        if (r.seenInLastUpload)
+            insert.bind(6, qint64(*r.seenInLastUpload));
+        else
+            insert.bindNull(6);
+        insert.bind(7, r.description);
+        if (insert.run())
+            return true;
+        written = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        return false;
+    };
+    if (!insert.valid())
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    QString why;
+    const bool read = rows(add, &why);
+    insert = Statement();
+    if (!written.isEmpty())
+        return fail(BuildResult::CannotWrite, written);
+    if (!read)
+        return fail(BuildResult::QueryFailed, why);
+    if (!db.exec("RELEASE answer_build"))
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+    lastError_.clear();
+    return BuildResult::Built;
+}
+
+bool AnswerTable::open()
+{
+    lastError_.clear();
+    if (attached_) {
+        if (count())
+            return true;
+        detach();
+        return false;
+    }
+    const QString file = path();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        lastError_ = QStringLiteral("%1: there is no answer table").arg(file);
+        return false;
+    }
+    if (!attach("ro"))
+        return false;
+    if (!count()) {
+        detach();
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> AnswerTable::count()
+{
+    lastError_.clear();
+    Statement query = cat_.database().prepare("SELECT count(*) FROM answer.TARNSET");
+    if (query.valid() && query.step() == SQLITE_ROW)
+        return query.integer(0);
+    lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+    return std::nullopt;
+}
+
+bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)> &visit)
+{
+    lastError_.clear();
+    const QByteArray sql = QByteArray("SELECT rowid, ") + answerFields
+        + " FROM answer.TARNSET WHERE rowid >= ?1 ORDER BY rowid";
+    Statement query = cat_.database().prepare(sql.constData());
+    if (!query.valid()) {
+        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+        return false;
+    }
+    query.bind(1, first);
+    AnswerRow row;
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW) {
+        row.row = query.integer(0);
+        row.sourceDescription = query.text(1);
+        row.categoryName = query.text(2);
+        row.pathName = query.text(3);
+        row.date = dateFromKey(query.text(4));
+        row.fileName = query.text(5);
+        row.seenInLastUpload = query.isNull(6) ? std::nullopt : std::optional<int>(int(query.integer(6)));
+        row.description = query.text(7);
+        if (!visit(row))
+            return true;
+    }
+    if (rc != SQLITE_DONE) {
+        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarnwick

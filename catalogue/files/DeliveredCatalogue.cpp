@@ -1,0 +1,214 @@
+#include "catalogue/files/DeliveredCatalogue.h"
+
+#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/SideFiles.h"
+#include "catalogue/files/SourceTable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+static void initDeliveredData()
+{
+    Q_INIT_RESOURCE(data);
+}
+
+namespace tarnwick {
+
+std::vector<SourceRecord> deliveredSources(QString *error)
+{
+    initDeliveredData();
+    QFile file(QStringLiteral(":/delivered/sources.tsv"));
+    std::vector<SourceRecord> records;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The delivered source list is missing from the program.");
+        return records;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) { // line 0 names the columns
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        if (f.size() < 7)
+            continue;
+        SourceRecord r;
+        r.sourceName = f[0];
+        r.sourceDescription = f[1];
+        r.selected = f[2];
+        r.internetAddress = f[3];
+        r.importName = f[4];
+        r.importRoutine = f[5];
+        r.importInterleave = f[6].trimmed().toInt();
+        records.push_back(r);
+    }
+    return records;
+}
+
+namespace {
+bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
+{
+    const QString resource = QStringLiteral(":/delivered/") + fileName;
+    if (fileName.isEmpty() || !QFileInfo::exists(resource))
+        return true;
+    const QString target = aliases.filePath(QStringLiteral(":cica:"), fileName);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return true;
+    // Written under a name of its own and moved in whole, never over a file
+    // that appeared meanwhile: a program stopped half-way leaves no cut index.
+    const QString partial = unfinishedName(target);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(partial);
+    QFile from(resource);
+    QFile to(partial);
+    const bool written = from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
+        && to.write(from.readAll()) == from.size() && to.flush();
+    to.close();
+    if (written)
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                           | QFile::ReadOther);
+    const bool placed = written && (QFile::rename(partial, target) || QFileInfo::exists(target));
+    QFile::remove(partial); // still there when another program placed the file first
+    if (!placed) {
+        *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
+        return false;
+    }
+    return true;
+}
+
+// The sample index files of a source: the one under its Import Name, and
+// later listings of the same archive beside it ("cicaindx-jan96.txt" for
+// "cicaindx.txt"), for a second import that finds new files. A listing in a
+// folder of its own ("taygeta/ls-lR") comes with the whole folder: the
+// archive's per-directory description files lie beside it.
+QStringList sampleFiles(const QString &importName)
+{
+    QStringList files{importName};
+    if (const qsizetype slash = importName.indexOf(u'/'); slash > 0) {
+        const QString folder = QStringLiteral(":/delivered/") + importName.left(slash);
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = importName.left(slash) + u'/' + QDir(folder).relativeFilePath(it.next());
+            if (name != importName)
+                files << name;
+        }
+        return files;
+    }
+    const QString stem = QFileInfo(importName).completeBaseName();
+    if (!stem.isEmpty())
+        files += QDir(QStringLiteral(":/delivered")).entryList({stem + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    return files;
+}
+
+bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+{
+    for (const QString &fileName : sampleFiles(importName))
+        if (!placeSample(aliases, fileName, error))
+            return false;
+    return true;
+}
+
+// The staging folder of earlier versions, left by a start that was stopped:
+// removed when it holds nothing but what they put there.
+void removeOldStaging(const QString &cica)
+{
+    QDir staging(QDir(cica).filePath(QStringLiteral(".tarnwick-new")));
+    if (!staging.exists())
+        return;
+    const QRegularExpression ours(QStringLiteral("^SOURCE\\.DB(?:-wal|-shm|-journal)?$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList entries =
+        staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        if (!entry.isFile() || entry.isSymLink() || !ours.match(entry.fileName()).hasMatch())
+            return;
+    for (const QFileInfo &entry : entries)
+        QFile::remove(entry.filePath());
+    QDir(cica).rmdir(staging.dirName());
+}
+} // namespace
+
+bool deliverCatalogue(const Aliases &aliases, QString *error)
+{
+    initDeliveredData();
+    QString problem;
+    auto done = [&](bool ok) {
+        if (error)
+            *error = problem;
+        return ok;
+    };
+    if (aliases.cica().isEmpty() || !QDir().mkpath(aliases.cica())) {
+        problem = QStringLiteral("%1: the catalogue directory cannot be created.").arg(aliases.cica());
+        return done(false);
+    }
+    QString sourcesProblem;
+    const std::vector<SourceRecord> sources = deliveredSources(&sourcesProblem);
+
+    if (!aliases.catalogueServer().isEmpty()) {
+        // The tables are on the server, made by the first connection to it;
+        // the sample index files come to :cica: as for the table files.
+        QStringList samples;
+        for (const SourceRecord &r : sources)
+            if (!r.importName.isEmpty())
+                samples << sampleFiles(r.importName);
+        removeUnfinishedFiles(aliases.cica(), samples);
+        if (sources.empty()) {
+            problem = sourcesProblem;
+            return done(false);
+        }
+        for (const SourceRecord &r : sources)
+            if (!placeSampleIndex(aliases, r.importName, &problem))
+                return done(false);
+        return done(true);
+    }
+
+    // What a start that was stopped left behind.
+    QStringList built;
+    for (Table t : {Table::Source, Table::Category, Table::Files})
+        built << tableFileName(t);
+    for (const SourceRecord &r : sources)
+        if (!r.importName.isEmpty())
+            built << sampleFiles(r.importName);
+    removeUnfinishedFiles(aliases.cica(), built);
+    removeOldStaging(aliases.cica());
+
+    Catalogue catalogue(aliases);
+    auto createTables = [&] {
+        for (Table t : {Table::Category, Table::Files}) {
+            if (!catalogue.create(t)) {
+                problem = catalogue.lastError();
+                return false;
+            }
+        }
+        return true;
+    };
+    const QString sourcePath = catalogue.path(Table::Source);
+    if (!QFileInfo::exists(sourcePath)) {
+        if (sources.empty()) {
+            problem = sourcesProblem;
+            return done(false);
+        }
+        // SOURCE.DB comes last: until it is there, the next start delivers
+        // again whatever is missing.
+        if (!createTables())
+            return done(false);
+        for (const SourceRecord &r : sources) {
+            if (!placeSampleIndex(aliases, r.importName, &problem))
+                return done(false);
+        }
+        const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
+            SourceTable table(build);
+            for (const SourceRecord &r : sources)
+                if (!table.append(r))
+                    return false;
+            return true;
+        });
+        if (!filled) {
+            problem = QStringLiteral("%1: the delivered source table cannot be created. %2")
+                          .arg(sourcePath, catalogue.lastError());
+            return done(false);
+        }
+    }
+    return done(createTables());
+}
+
+} // namespace tarnwick

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalogue/files/FindIndex.h"
+#include "catalogue/files/FindNewIds.h"
+
+#include <QHash>
+
+#include <unordered_map>
+
+namespace tarnwick {
+
+// Writes the rows of one part of the index: a file's id (its day and the
+// next number of that day), its words, its name's trigrams and its key; or
+// a changed new mark. FTS5 writes a segment whenever ids stop rising, so
+// files come in ascending order of day. The list of new files is brought
+// in line by flush(), which must come before each commit.
+class FindPartWriter {
+public:
+    FindPartWriter(Database &db, const FindIndex::Part &part);
+    // False (the connection says why) when a statement cannot be prepared.
+    bool isValid() const { return valid_; }
+
+    // `date` is the key text; it is kept only when the day cannot give it back.
+    bool add(qint64 day, const QByteArray &path, const QByteArray &date, const QByteArray &name,
+             const QByteArray &description, bool fresh);
+    bool mark(qint64 id, bool fresh);
+    bool flush() { return newIds_.flush(); }
+
+private:
+    Database &db_;
+    FindIndex::Part part_;
+    Statement words_, names_, keys_, used_, newPath_, keepMark_;
+    FindNewIdsWriter newIds_;
+    QHash<QByteArray, qint64> pathIds_;
+    std::unordered_map<qint64, qint64> nextId_; // of each day met
+    bool valid_ = false;
+};
+
+} // namespace tarnwick
