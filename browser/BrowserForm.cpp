@@ -49,7 +49,6 @@ int modelColumn(FileColumn column)
     }
     return FileListModel::FileNameColumn;
 }
-
 } // namespace
 
 struct BrowserForm::State {
