@@ -7,6 +7,7 @@
 #include "FindHighlight.h"
 #include "FindResultModel.h"
 #include "FindWindowState.h"
+#include "PictureButton.h"
 
 #include "catalogue/FindIndexer.h"
 
@@ -118,13 +119,7 @@ FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *i
     auto *bottom = new QHBoxLayout;
     const auto button = [&](const char *name, const QPixmap &picture, const QString &caption,
                             const QKeySequence &keys) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(QIcon(picture));
-        b->setIconSize(QSize(icons::size, icons::size));
-        b->setAccessibleName(caption);
-        b->setShortcut(keys);
-        b->setToolTip(QStringLiteral("%1 (%2)").arg(caption, keys.toString(QKeySequence::NativeText)));
+        QToolButton *b = pictureButton(this, name, picture, caption, keys);
         bottom->addWidget(b);
         return b;
     };

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -74,6 +75,8 @@ private slots:
     void oddIndexFileIsNamedAndFindStaysUsable_data();
     void oddIndexFileIsNamedAndFindStaysUsable();
     void downloadListAndFtpOnAResult();
+    void resultButtonsCanBeFound_data();
+    void resultButtonsCanBeFound();
     void theBrowserOpensItAndShowsTheFile();
     void theSearchPopUpsLastEntryOpensIt();
     void theMenusF3OpensIt();
@@ -281,6 +284,33 @@ void FindFormTest::downloadListAndFtpOnAResult()
     QCOMPARE(scripted_->launcher.launches()[0].program, QStringLiteral("ws_ftp"));
     QCOMPARE(scripted_->launcher.launches()[0].arguments,
              QStringList{"ftp.cica.indiana.edu:/ftp/pub/win3/util/vbrun300.zip"});
+}
+
+void FindFormTest::resultButtonsCanBeFound_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("log") << "log" << "Add to download list" << QKeySequence(Qt::CTRL | Qt::Key_D)
+                         << "Add to download list (Ctrl+D)";
+    QTest::newRow("log1") << "log1" << "FTP" << QKeySequence(Qt::CTRL | Qt::Key_T) << "FTP (Ctrl+T)";
+}
+
+void FindFormTest::resultButtonsCanBeFound()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, toolTip);
+    Runtime rt = scripted_->runtime();
+    FindForm form(rt, config(), nullptr);
+    auto *button = form.findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->accessibleName(), accessibleName);
+    QCOMPARE(button->toolTip(), toolTip);
+    QCOMPARE(button->shortcut(), keys);
+    QVERIFY(!button->icon().isNull());
 }
 
 void FindFormTest::theBrowserOpensItAndShowsTheFile()

@@ -299,12 +299,19 @@ void BrowserFormTest::buttonsCanBeFound_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QKeySequence>("keys");
-    QTest::newRow("Search") << "Search" << "Search" << QKeySequence(Qt::CTRL | Qt::Key_F);
-    QTest::newRow("previousNew") << "previousNew" << "Previous new" << QKeySequence(Qt::CTRL | Qt::Key_P);
-    QTest::newRow("log") << "log" << "Add to download list" << QKeySequence(Qt::CTRL | Qt::Key_D);
-    QTest::newRow("log1") << "log1" << "FTP" << QKeySequence(Qt::CTRL | Qt::Key_T);
-    QTest::newRow("reportButton") << "reportButton" << "Report" << QKeySequence();
-    QTest::newRow("OK") << "OK" << "Close" << QKeySequence(Qt::CTRL | Qt::Key_W);
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("Search") << "Search" << "Search" << QKeySequence(Qt::CTRL | Qt::Key_F) << "Search (Ctrl+F)";
+    QTest::newRow("previousNew") << "previousNew" << "Previous new" << QKeySequence(Qt::CTRL | Qt::Key_P)
+                                 << "Previous new (Ctrl+P)";
+    QTest::newRow("log") << "log" << "Add to download list" << QKeySequence(Qt::CTRL | Qt::Key_D)
+                         << "Add to download list (Ctrl+D)";
+    QTest::newRow("log1") << "log1" << "FTP" << QKeySequence(Qt::CTRL | Qt::Key_T) << "FTP (Ctrl+T)";
+    // The report's keys are the form's own, so its tip names them all.
+    QTest::newRow("reportButton")
+        << "reportButton" << "Report" << QKeySequence()
+        << "Report of the category's new files (Ctrl+R; Ctrl+Shift+R: all files).\n"
+           "Ctrl+Click prints; Shift+Click shows all files; Ctrl+Shift+Click prints all files.";
+    QTest::newRow("OK") << "OK" << "Close" << QKeySequence(Qt::CTRL | Qt::Key_W) << "Close (Ctrl+W)";
 }
 
 void BrowserFormTest::buttonsCanBeFound()
@@ -312,12 +319,13 @@ void BrowserFormTest::buttonsCanBeFound()
     QFETCH(QString, name);
     QFETCH(QString, accessibleName);
     QFETCH(QKeySequence, keys);
+    QFETCH(QString, toolTip);
     fx_->addStandardCatalogue();
     auto form = fx_->openForm();
     auto *button = form->findChild<QToolButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->accessibleName(), accessibleName);
-    QVERIFY(!button->toolTip().isEmpty());
+    QCOMPARE(button->toolTip(), toolTip);
     QVERIFY(!button->icon().isNull());
     QCOMPARE(button->iconSize(), QSize(icons::size, icons::size));
     QCOMPARE(button->shortcut(), keys);
