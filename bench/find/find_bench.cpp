@@ -7,6 +7,7 @@
 #include "FindTimings.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/FindIndexSync.h"
 #include "catalogue/FindSearch.h"
@@ -42,8 +43,9 @@ bool importListing(const Aliases &aliases, int source, const QString &listing, Q
         *error = reader.errorText();
         return false;
     }
-    IndexParser parser(cat, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser);
+    TableFilesWriter writer(cat);
+    IndexParser parser(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(writer, parser);
     QString line;
     while (!reader.atEnd()) {
         for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/Aliases.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Configuration.h"
 #include "catalogue/Schema.h"
 #include "importer/IndexImport.h"
@@ -40,7 +41,8 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QS
                               const QString &routine, const QString &address, QString *error,
                               qint64 commitIntervalMs)
 {
-    IndexImport import(cat, sourceName, routine, defaultArchiveHost(), commitIntervalMs);
+    TableFilesWriter writer(cat);
+    IndexImport import(writer, sourceName, routine, defaultArchiveHost(), commitIntervalMs);
     import.setSourceAddress(address);
     if (!import.open(indexPath)) {
         *error = import.openError();

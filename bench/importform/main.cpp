@@ -15,6 +15,7 @@
 #include "importer/IndexImport.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FileTable.h"
 #include "catalogue/SourceTable.h"
 #include "runtime/QtRuntime.h"
@@ -91,7 +92,8 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
         Catalogue cat(aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
-        IndexImport import(cat, sourceName, QStringLiteral("1"), host);
+        TableFilesWriter writer(cat);
+        IndexImport import(writer, sourceName, QStringLiteral("1"), host);
         if (!import.open(index))
             std::printf("direct import failed: %s\n", qPrintable(import.openError()));
         else if (const IndexImport::StepResult last = import.run(interleave); !last.ok())

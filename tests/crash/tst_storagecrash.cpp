@@ -9,8 +9,8 @@
 #include "catalogue/Configuration.h"
 #include "catalogue/DeliveredCatalogue.h"
 #include "catalogue/SourceTable.h"
-#include "importer/IndexImport.h"
 #include "tests/support/TableChecks.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,7 +109,7 @@ bool import(const Aliases &aliases, const QString &source, const QString &index,
         *problem = cat.lastError();
         return false;
     }
-    IndexImport run(cat, source, QStringLiteral("1"), defaultArchiveHost());
+    TableFilesImport run(cat, source, QStringLiteral("1"), defaultArchiveHost());
     if (!run.open(index)) {
         *problem = run.openError();
         return false;
