@@ -121,15 +121,14 @@ void MenuCommands::dataImport()
         return;
     }
     window_.hideWindow();
-    QString error;
     if (indexer_)
         indexer_->importStarting();
-    const bool opened = forms_.openImport(&error);
+    const bool opened = forms_.openImport();
     if (indexer_)
         indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:importer"), error);
+        reportUnopenedForm(QStringLiteral(":cica:importer"), forms_.lastError());
 }
 
 void MenuCommands::viewResources()
@@ -145,11 +144,10 @@ void MenuCommands::viewResources()
         return;
     }
     window_.hideWindow();
-    QString error;
-    const bool opened = forms_.openBrowser(description, &error);
+    const bool opened = forms_.openBrowser(description);
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+        reportUnopenedForm(QStringLiteral(":cica:browser"), forms_.lastError());
 }
 
 void MenuCommands::reportWriteError(const QString &description)
@@ -367,11 +365,10 @@ void MenuCommands::reportViewerNotStarted(const QString &log)
 void MenuCommands::findInCatalogue()
 {
     window_.hideWindow();
-    QString error;
-    const bool opened = forms_.openFind(&error);
+    const bool opened = forms_.openFind();
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:find"), error);
+        reportUnopenedForm(QStringLiteral(":cica:find"), forms_.lastError());
 }
 
 QString MenuCommands::aboutText() const
