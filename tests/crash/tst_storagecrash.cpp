@@ -177,8 +177,8 @@ void StorageCrashTest::killedCleanLeavesWhatTheNextImportCompletes()
     QString error;
     QVERIFY2(deliverCatalogue(aliases, &error), qPrintable(error));
     const QString index = dir.filePath("index.txt");
-    QVERIFY2(bench::writeIndex(index, dir.filePath("rows.csv"), cica, fileLines, categories, &error),
-             qPrintable(error));
+    const auto written = bench::writeIndex(index, dir.filePath("rows.csv"), cica, fileLines, categories);
+    QVERIFY2(written, qPrintable(written.error));
     for (const QString &source : {cica, simtel})
         QVERIFY2(import(aliases, source, index, &error), qPrintable(error));
     const QMap<QString, Counts> imported = countRows(aliases, &error);
