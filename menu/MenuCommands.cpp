@@ -44,7 +44,7 @@ MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLa
 void MenuCommands::open(const QString &startupProblems)
 {
     if (!choice_.open()) {
-        QString text = QStringLiteral("Unable to open file :cica:source\n\n") + choice_.error();
+        QString text = QStringLiteral("Unable to open file :cica:source\n\n") + choice_.lastError();
         if (!startupProblems.isEmpty())
             text += QStringLiteral("\n\n") + startupProblems;
         rt_.dialogs.stop(QStringLiteral("Error!"), text);
@@ -64,11 +64,10 @@ void MenuCommands::close()
         if (info.isSymLink() || (ini && !ini->foreignLine()))
             QFile::remove(settings);
     }
-    QString problem;
-    if (choice_.storeChoice(&problem) == SourceChoice::Store::NotWritable)
+    if (choice_.storeChoice() == SourceChoice::Store::NotWritable)
         rt_.dialogs.stop(readOnlyTitle,
                          QStringLiteral("The chosen source cannot be kept for the next start.\n\n")
-                             + problem);
+                             + choice_.lastError());
 }
 
 bool MenuCommands::catalogueWritable(const QString &refused)
