@@ -5,6 +5,7 @@ add_executable(find_bench
   ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.h
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.cpp)
+target_include_directories(find_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common)
 target_link_libraries(find_bench PRIVATE tarnwick_importer_core)
 
 # The window on the delivered sample catalogue, saved as a picture (docs/find.png).

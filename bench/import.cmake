@@ -2,6 +2,7 @@
 # figures' minimum, median and maximum.
 add_library(tarnwick_bench_runs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/common/BenchRuns.h
+  ${CMAKE_CURRENT_LIST_DIR}/common/Outcome.h
   ${CMAKE_CURRENT_LIST_DIR}/common/BenchRuns.cpp)
 target_include_directories(tarnwick_bench_runs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/common)
 target_link_libraries(tarnwick_bench_runs PUBLIC Qt6::Core)
@@ -12,7 +13,8 @@ target_link_libraries(tarnwick_bench_runs PUBLIC Qt6::Core)
 add_library(tarnwick_index_generator STATIC
   ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.h
   ${CMAKE_CURRENT_LIST_DIR}/import/IndexGenerator.cpp)
-target_include_directories(tarnwick_index_generator PUBLIC ${CMAKE_CURRENT_LIST_DIR}/import)
+target_include_directories(tarnwick_index_generator PUBLIC ${CMAKE_CURRENT_LIST_DIR}/import
+  ${CMAKE_CURRENT_LIST_DIR}/common)
 target_link_libraries(tarnwick_index_generator PUBLIC Qt6::Core)
 
 # An import timed against the sqlite3 tool's .import of its rows: what the

@@ -18,4 +18,5 @@ add_executable(pg_find_bench
   ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.h
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.cpp)
+target_include_directories(pg_find_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common)
 target_link_libraries(pg_find_bench PRIVATE tarnwick_importer_core tarnwick_pg_testing)

@@ -2,6 +2,7 @@
 add_library(tarnwick_sample_catalogue STATIC
   ${CMAKE_CURRENT_LIST_DIR}/report/SampleCatalogue.h
   ${CMAKE_CURRENT_LIST_DIR}/report/SampleCatalogue.cpp)
+target_include_directories(tarnwick_sample_catalogue PUBLIC ${CMAKE_CURRENT_LIST_DIR}/common)
 target_link_libraries(tarnwick_sample_catalogue PUBLIC tarnwick_catalogue)
 
 # The report's speed: answer table, first page, PDF of 10,000 and 100,000 rows.

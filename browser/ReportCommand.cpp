@@ -103,11 +103,10 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 void ReportCommand::printReport(ReportRenderer &renderer, WaitCursorScope &waiting, QString *savedText)
 {
     if (output_.hasPrinter()) {
-        QString error;
-        const bool printed = output_.print(renderer, &error);
+        const bool printed = output_.print(renderer);
         waiting.release();
         if (!printed)
-            boxes_.reportNotPrinted(error);
+            boxes_.reportNotPrinted(output_.lastError());
         return;
     }
     // Without a printer the paper copy becomes a PDF beside the answer table.

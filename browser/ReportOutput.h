@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <utility>
+
 namespace tarnwick {
 
 class ReportRenderer;
@@ -18,17 +20,32 @@ class ReportOutput {
 public:
     virtual ~ReportOutput() = default;
     virtual bool hasPrinter() const = 0;
-    // Prints every page on the default printer without showing anything.
-    virtual bool print(ReportRenderer &renderer, QString *error) = 0;
+    // Prints every page on the default printer without showing anything;
+    // false, with lastError() saying why, when that fails.
+    virtual bool print(ReportRenderer &renderer) = 0;
     // Shows the pages in a modal window and returns when it is closed.
     virtual void preview(ReportRenderer &renderer) = 0;
+
+    // Why the last print failed.
+    QString lastError() const { return lastError_; }
+
+protected:
+    // False, with `why` as lastError().
+    bool failed(QString why)
+    {
+        lastError_ = std::move(why);
+        return false;
+    }
+
+private:
+    QString lastError_;
 };
 
 class QtReportOutput final : public ReportOutput {
 public:
     QtReportOutput(Runtime &runtime, QString privDirectory);
     bool hasPrinter() const override;
-    bool print(ReportRenderer &renderer, QString *error) override;
+    bool print(ReportRenderer &renderer) override;
     void preview(ReportRenderer &renderer) override;
 
 private:

@@ -8,7 +8,6 @@
 namespace tarnwick {
 
 struct ImportSession::State {
-    std::unique_ptr<CatalogueWriter> ownWriter; // over table files, when given a catalogue
     CatalogueWriter &catalogue;
     IndexParser &parser;
     qint64 commitIntervalMs;
@@ -30,15 +29,8 @@ struct ImportSession::State {
 };
 
 ImportSession::ImportSession(CatalogueWriter &writer, IndexParser &parser, qint64 commitIntervalMs)
-    : d(new State{nullptr, writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0})
+    : d(new State{writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0})
 {
-}
-
-ImportSession::ImportSession(Catalogue &catalogue, IndexParser &parser, qint64 commitIntervalMs)
-{
-    auto writer = std::make_unique<TableFilesWriter>(catalogue);
-    d.reset(new State{nullptr, *writer, parser, commitIntervalMs, {}, {}, false, false, false, false, 0});
-    d->ownWriter = std::move(writer);
 }
 
 ImportSession::~ImportSession()

@@ -7,7 +7,6 @@
 
 namespace tarnwick {
 
-class Catalogue;
 class CatalogueWriter;
 class IndexParser;
 
@@ -30,9 +29,6 @@ public:
     static constexpr std::chrono::milliseconds lookupBudget{8};
 
     ImportSession(CatalogueWriter &writer, IndexParser &parser,
-                  qint64 commitIntervalMs = defaultCommitIntervalMs);
-    // Over the table files of `catalogue`.
-    ImportSession(Catalogue &catalogue, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
     ~ImportSession(); // rolls nothing back: commits what was handled
 

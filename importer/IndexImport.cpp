@@ -16,14 +16,6 @@ IndexImport::IndexImport(CatalogueWriter &writer, const QString &sourceName, con
 {
 }
 
-IndexImport::IndexImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
-                         const QString &archiveHost, qint64 commitIntervalMs)
-    : parser_(catalogue, sourceName, routine, archiveHost),
-      session_(catalogue, parser_, commitIntervalMs),
-      knownRoutine_(IndexParser::isKnownRoutine(routine))
-{
-}
-
 IndexImport::~IndexImport() = default;
 
 void IndexImport::listingAt(const QString &path)

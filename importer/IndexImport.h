@@ -10,7 +10,6 @@ class QIODevice;
 
 namespace tarnwick {
 
-class Catalogue;
 class CatalogueWriter;
 
 // One import of an index file: its lines read by IndexFileReader, handed to
@@ -47,10 +46,6 @@ public:
     };
 
     IndexImport(CatalogueWriter &writer, const QString &sourceName, const QString &routine,
-                const QString &archiveHost,
-                qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
-    // Over the table files of `catalogue`.
-    IndexImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
                 const QString &archiveHost,
                 qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
     ~IndexImport(); // commits what was handled

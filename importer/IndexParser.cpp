@@ -3,21 +3,12 @@
 #include "HeadingRoutines.h"
 #include "LineRoutines.h"
 
-#include "catalogue/CatalogueWriter.h"
-
 namespace tarnwick {
 
 IndexParser::IndexParser(CatalogueWriter &writer, QString sourceName, QString routine,
                          QString archiveHost)
 {
     start(writer, std::move(sourceName), routine, std::move(archiveHost));
-}
-
-IndexParser::IndexParser(Catalogue &catalogue, QString sourceName, QString routine,
-                         QString archiveHost)
-    : ownWriter_(std::make_unique<TableFilesWriter>(catalogue))
-{
-    start(*ownWriter_, std::move(sourceName), routine, std::move(archiveHost));
 }
 
 void IndexParser::start(CatalogueWriter &writer, QString sourceName, const QString &routine,

@@ -9,7 +9,6 @@
 
 namespace tarnwick {
 
-class Catalogue;
 class CatalogueWriter;
 class HeadingRoutines;
 
@@ -22,8 +21,6 @@ public:
     // `routine` is the source's "Import Routine #"; `archiveHost` the host
     // name that the heading routines look for as a separator.
     IndexParser(CatalogueWriter &writer, QString sourceName, QString routine, QString archiveHost);
-    // Over the table files of `catalogue`.
-    IndexParser(Catalogue &catalogue, QString sourceName, QString routine, QString archiveHost);
     ~IndexParser();
 
     // True for "1" to "6" and the names of today's formats in any case.
@@ -68,7 +65,6 @@ public:
 private:
     void start(CatalogueWriter &writer, QString sourceName, const QString &routine, QString archiveHost);
 
-    std::unique_ptr<CatalogueWriter> ownWriter_; // over table files, when given a catalogue
     ListingContext context_;
     std::unique_ptr<LineRoutine> routine_;
     HeadingRoutines *headings_ = nullptr;

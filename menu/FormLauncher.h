@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace tarnwick {
 
 // Opens the forms that the menu hands control to, and waits until each is done.
@@ -9,19 +11,28 @@ class FormLauncher {
 public:
     virtual ~FormLauncher() = default;
     // Opens the import form; returns once it has handed control back. False,
-    // with `error` saying why, when the form could not be opened at all.
-    virtual bool openImport(QString *error) = 0;
+    // with lastError() saying why, when the form could not be opened at all.
+    virtual bool openImport() = 0;
     // Opens the browser as a dialog titled `title`, waits until it hands
-    // control back and closes it. False, with `error`, when it could not be opened.
-    virtual bool openBrowser(const QString &title, QString *error) = 0;
+    // control back and closes it. False, with lastError(), when it could not be opened.
+    virtual bool openBrowser(const QString &title) = 0;
     // Opens Find in Catalogue and waits until it is closed. False, with
-    // `error`, when it could not be opened (or this launcher has none).
-    virtual bool openFind(QString *error)
+    // lastError(), when it could not be opened (or this launcher has none).
+    virtual bool openFind() { return failed(QStringLiteral("Find in Catalogue is not available.")); }
+
+    // Why the last form that could not be opened could not.
+    QString lastError() const { return lastError_; }
+
+protected:
+    // False, with `why` as lastError().
+    bool failed(QString why)
     {
-        if (error)
-            *error = QStringLiteral("Find in Catalogue is not available.");
+        lastError_ = std::move(why);
         return false;
     }
+
+private:
+    QString lastError_;
 };
 
 // The menu's own window, as the commands see it.

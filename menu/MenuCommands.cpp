@@ -44,7 +44,7 @@ MenuCommands::MenuCommands(Runtime &runtime, const Configuration &config, FormLa
 void MenuCommands::open(const QString &startupProblems)
 {
     if (!choice_.open()) {
-        QString text = QStringLiteral("Unable to open file :cica:source\n\n") + choice_.error();
+        QString text = QStringLiteral("Unable to open file :cica:source\n\n") + choice_.lastError();
         if (!startupProblems.isEmpty())
             text += QStringLiteral("\n\n") + startupProblems;
         rt_.dialogs.stop(QStringLiteral("Error!"), text);
@@ -64,11 +64,10 @@ void MenuCommands::close()
         if (info.isSymLink() || (ini && !ini->foreignLine()))
             QFile::remove(settings);
     }
-    QString problem;
-    if (choice_.storeChoice(&problem) == SourceChoice::Store::NotWritable)
+    if (choice_.storeChoice() == SourceChoice::Store::NotWritable)
         rt_.dialogs.stop(readOnlyTitle,
                          QStringLiteral("The chosen source cannot be kept for the next start.\n\n")
-                             + problem);
+                             + choice_.lastError());
 }
 
 bool MenuCommands::catalogueWritable(const QString &refused)
@@ -121,15 +120,14 @@ void MenuCommands::dataImport()
         return;
     }
     window_.hideWindow();
-    QString error;
     if (indexer_)
         indexer_->importStarting();
-    const bool opened = forms_.openImport(&error);
+    const bool opened = forms_.openImport();
     if (indexer_)
         indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:importer"), error);
+        reportUnopenedForm(QStringLiteral(":cica:importer"), forms_.lastError());
 }
 
 void MenuCommands::viewResources()
@@ -145,11 +143,10 @@ void MenuCommands::viewResources()
         return;
     }
     window_.hideWindow();
-    QString error;
-    const bool opened = forms_.openBrowser(description, &error);
+    const bool opened = forms_.openBrowser(description);
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:browser"), error);
+        reportUnopenedForm(QStringLiteral(":cica:browser"), forms_.lastError());
 }
 
 void MenuCommands::reportWriteError(const QString &description)
@@ -367,11 +364,10 @@ void MenuCommands::reportViewerNotStarted(const QString &log)
 void MenuCommands::findInCatalogue()
 {
     window_.hideWindow();
-    QString error;
-    const bool opened = forms_.openFind(&error);
+    const bool opened = forms_.openFind();
     window_.showWindow();
     if (!opened)
-        reportUnopenedForm(QStringLiteral(":cica:find"), error);
+        reportUnopenedForm(QStringLiteral(":cica:find"), forms_.lastError());
 }
 
 QString MenuCommands::aboutText() const

@@ -16,7 +16,7 @@
 
 namespace tarnwick {
 
-bool QtFormLauncher::openImport(QString *error)
+bool QtFormLauncher::openImport()
 {
     try {
         auto form = std::make_unique<ImportForm>(rt_, config_);
@@ -28,13 +28,11 @@ bool QtFormLauncher::openImport(QString *error)
             loop.exec();
         return true;
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
-        return false;
+        return failed(QString::fromLocal8Bit(e.what()));
     }
 }
 
-bool QtFormLauncher::openBrowser(const QString &title, QString *error)
+bool QtFormLauncher::openBrowser(const QString &title)
 {
     try {
         BrowserForm form(rt_, config_);
@@ -49,13 +47,11 @@ bool QtFormLauncher::openBrowser(const QString &title, QString *error)
         form.close();
         return true;
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
-        return false;
+        return failed(QString::fromLocal8Bit(e.what()));
     }
 }
 
-bool QtFormLauncher::openFind(QString *error)
+bool QtFormLauncher::openFind()
 {
     try {
         FindForm form(rt_, config_, indexer_);
@@ -66,9 +62,7 @@ bool QtFormLauncher::openFind(QString *error)
         form.exec();
         return true;
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
-        return false;
+        return failed(QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -15,9 +15,9 @@ class QtFormLauncher final : public FormLauncher {
 public:
     QtFormLauncher(Runtime &runtime, const Configuration &config) : rt_(runtime), config_(config) {}
 
-    bool openImport(QString *error) override;
-    bool openBrowser(const QString &title, QString *error) override;
-    bool openFind(QString *error) override;
+    bool openImport() override;
+    bool openBrowser(const QString &title) override;
+    bool openFind() override;
     // Keeps Find in Catalogue's index current and tells its windows how far it is.
     void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
 

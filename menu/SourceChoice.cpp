@@ -80,7 +80,7 @@ std::optional<SourceChoice::ImportInfo> SourceChoice::importInfo(const QString &
                           + QStringLiteral("Time spent importing = ") + record->importElapsedTime};
 }
 
-SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
+SourceChoice::Store SourceChoice::storeChoice()
 {
     if (getInfoSourceText().isEmpty())
         return Store::Unchanged;
@@ -102,8 +102,7 @@ SourceChoice::Store SourceChoice::storeChoice(QString *problem) const
     if (selected && selected->sourceName == name)
         return Store::Unchanged;
     if (!catalogue.isWritable(Table::Source)) {
-        if (problem)
-            *problem = catalogue.writeProblem(Table::Source);
+        error_ = catalogue.writeProblem(Table::Source);
         return Store::NotWritable;
     }
 

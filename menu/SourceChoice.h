@@ -20,10 +20,10 @@ public:
     explicit SourceChoice(const Aliases &aliases) : aliases_(aliases) {}
 
     // Reads SOURCE.DB in table order and preselects the last record holding
-    // "Yes". False, with error() naming the file and the problem, when the
-    // table cannot be read; no source is listed then.
+    // "Yes". False, with lastError() naming the file and the problem, when
+    // the table cannot be read; no source is listed then.
     bool open();
-    QString error() const { return error_; }
+    QString lastError() const { return error_; }
 
     // Labels of btn1 up to btn6; the list is as long as the buttons shown.
     const QStringList &labels() const { return labels_; }
@@ -48,10 +48,10 @@ public:
 
     // Moves "Selected" to the chosen source; without a choice, or when the
     // table does not open, SOURCE.DB stays as it was. NotWritable, with
-    // `problem` naming the folder and why, when a change was due but this
+    // lastError() naming the folder and why, when a change was due but this
     // user may not write to SOURCE.DB.
     enum class Store { Unchanged, Stored, NotWritable, Failed };
-    Store storeChoice(QString *problem = nullptr) const;
+    Store storeChoice();
 
 private:
     Aliases aliases_;

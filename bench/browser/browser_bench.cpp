@@ -471,19 +471,18 @@ int main(int argc, char **argv)
         return fail("cannot build the catalogue");
     }
 
-    QString error;
     QStringList runArgs{QStringLiteral("--run"), directory};
     QStringList referenceArgs{QStringLiteral("--reference"), directory};
     if (onServer) {
         runArgs << connection;
         referenceArgs << connection;
     }
-    const auto figures = runSeparately(runArgs, runs, &error);
+    const auto figures = runSeparately(runArgs, runs);
     if (!figures)
-        return fail(qPrintable(error));
-    const auto compared = runSeparately(referenceArgs, runs, &error);
+        return fail(qPrintable(figures.error));
+    const auto compared = runSeparately(referenceArgs, runs);
     if (!compared)
-        return fail(qPrintable(error));
+        return fail(qPrintable(compared.error));
     QDir(pristine).removeRecursively();
 
     std::printf("\nmin / median / max over %d runs (each run's median of its repetitions, or its worst)\n", runs);

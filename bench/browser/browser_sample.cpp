@@ -15,6 +15,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "menu/CatalogueCopy.h"
 #include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/CatalogueWriter.h"
 #include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
         cat.open(Table::Category);
         cat.open(Table::Files);
         for (const char *listing : {"cicaindx.txt", "cicaindx-jan96.txt"}) {
-            IndexImport import(cat, source, QStringLiteral("1"), defaultArchiveHost());
+            TableFilesWriter writer(cat);
+            IndexImport import(writer, source, QStringLiteral("1"), defaultArchiveHost());
             if (!import.open(cat.aliases().filePath(QStringLiteral(":cica:"), QString::fromLatin1(listing))))
                 return 1;
             import.run(1000);

@@ -28,7 +28,7 @@ void printFigure(const QString &key, double value)
     std::fflush(stdout);
 }
 
-std::optional<Figures> runSeparately(const QStringList &arguments, int runs, QString *error)
+Outcome<Figures> runSeparately(const QStringList &arguments, int runs)
 {
     Figures figures;
     for (int run = 1; run <= runs; ++run) {
@@ -37,10 +37,8 @@ std::optional<Figures> runSeparately(const QStringList &arguments, int runs, QSt
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!child.waitForStarted()) {
-            *error = QStringLiteral("run %1 did not start").arg(run);
-            return std::nullopt;
-        }
+        if (!child.waitForStarted())
+            return failure(QStringLiteral("run %1 did not start").arg(run));
         int printed = 0;
         auto readLines = [&] {
             while (child.canReadLine()) {
@@ -60,14 +58,10 @@ std::optional<Figures> runSeparately(const QStringList &arguments, int runs, QSt
             readLines();
         }
         readLines();
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            *error = QStringLiteral("run %1 failed (exit code %2)").arg(run).arg(child.exitCode());
-            return std::nullopt;
-        }
-        if (printed == 0) {
-            *error = QStringLiteral("run %1 printed no figure").arg(run);
-            return std::nullopt;
-        }
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return failure(QStringLiteral("run %1 failed (exit code %2)").arg(run).arg(child.exitCode()));
+        if (printed == 0)
+            return failure(QStringLiteral("run %1 printed no figure").arg(run));
     }
     return figures;
 }

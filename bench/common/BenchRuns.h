@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ using Figures = std::map<QString, std::vector<double>>;
 // Starts this program again with `arguments`, `runs` times one after the
 // other. Each run's other output is passed through. Fails, naming the run,
 // when a run cannot start, does not end normally or prints no figure.
-std::optional<Figures> runSeparately(const QStringList &arguments, int runs, QString *error);
+Outcome<Figures> runSeparately(const QStringList &arguments, int runs);
 
 struct Summary {
     double min = 0;

@@ -87,13 +87,11 @@ QString FindCorpus::word(int rank)
     return QString::fromLatin1(vocabulary()[std::size_t(rank - 1)]);
 }
 
-bool FindCorpus::write(const QString &path, int source, qint64 filesPerSource, int round, QString *error)
+Done FindCorpus::write(const QString &path, int source, qint64 filesPerSource, int round)
 {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1").arg(path);
-        return false;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("cannot write %1").arg(path));
     const auto &vocab = vocabulary();
     const auto &sums = cumulative();
     std::uniform_real_distribution<double> unit(0, 1);
@@ -140,11 +138,9 @@ bool FindCorpus::write(const QString &path, int source, qint64 filesPerSource, i
         text += '\n';
     }
     out.write(text);
-    if (out.error() != QFile::NoError) {
-        *error = QStringLiteral("writing %1 failed").arg(path);
-        return false;
-    }
-    return true;
+    if (out.error() != QFile::NoError)
+        return failure(QStringLiteral("writing %1 failed").arg(path));
+    return done();
 }
 
 QString FindCorpus::sourceName(int source)
@@ -152,37 +148,32 @@ QString FindCorpus::sourceName(int source)
     return QStringLiteral("Archive %1").arg(source + 1, 2, 10, QLatin1Char('0'));
 }
 
-bool FindCorpus::runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps,
-                           QString *error)
+Done FindCorpus::runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps)
 {
     const auto seconds = [](const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; };
     const QString listing = QDir(folder).filePath(QStringLiteral("listing.txt"));
     for (int round = 1; round <= 2; ++round) {
         double importSeconds = 0;
         for (int s = 0; s < sources; ++s) {
-            if (!write(listing, s, filesPerSource, round, error))
-                return false;
+            if (const Done written = write(listing, s, filesPerSource, round); !written)
+                return written;
             QElapsedTimer timer;
             timer.start();
-            if (!steps.import(s, listing, error)) {
-                *error = QStringLiteral("import: %1").arg(*error);
-                return false;
-            }
+            if (const Done imported = steps.import(s, listing); !imported)
+                return failure(QStringLiteral("import: %1").arg(imported.error));
             importSeconds += seconds(timer);
             QFile::remove(listing);
         }
         QElapsedTimer timer;
         timer.start();
-        if (!steps.catchUp(error)) {
-            *error = QStringLiteral("catch-up: %1").arg(*error);
-            return false;
-        }
+        if (const Done caughtUp = steps.catchUp(); !caughtUp)
+            return failure(QStringLiteral("catch-up: %1").arg(caughtUp.error));
         const double catchUpSeconds = seconds(timer);
         std::printf("round %d: imports %.2f s, catch-up %.2f s, ratio %.2f\n", round, importSeconds, catchUpSeconds,
                     catchUpSeconds / importSeconds);
         std::fflush(stdout);
     }
-    return true;
+    return done();
 }
 
 } // namespace tarnwick::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,21 +20,20 @@ struct FindCorpus {
     static constexpr int words = 20000;
     static QString word(int rank); // rank from 1
     static QString rareWord() { return word(15000); }
-    static bool write(const QString &path, int source, qint64 filesPerSource, int round, QString *error);
+    static Done write(const QString &path, int source, qint64 filesPerSource, int round);
     // The name of source `source` (from 0) in the benchmarks' catalogues.
     static QString sourceName(int source);
 
     // What a benchmark does with a round: import one source's listing, and
     // let the index catch up with every source after the imports.
     struct Steps {
-        std::function<bool(int source, const QString &listing, QString *error)> import;
-        std::function<bool(QString *error)> catchUp;
+        std::function<Done(int source, const QString &listing)> import;
+        std::function<Done()> catchUp;
     };
     // Both rounds, each listing written into `folder` and removed after its
     // import, the imports and the catch-up timed apart and printed a line
-    // a round. False, with `error`, when a step failed.
-    static bool runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps,
-                          QString *error);
+    // a round.
+    static Done runRounds(const QString &folder, int sources, qint64 filesPerSource, const Steps &steps);
 };
 
 } // namespace tarnwick::bench

@@ -11,6 +11,7 @@
 #include "catalogue/files/FindIndexSync.h"
 #include "catalogue/open/FindSearch.h"
 #include "catalogue/files/SourceTable.h"
+#include "catalogue/CatalogueWriter.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"
 #include "importer/IndexParser.h"
@@ -25,59 +26,51 @@
 #include <vector>
 
 using namespace tarnwick;
+using tarnwick::bench::Done;
+using tarnwick::bench::done;
+using tarnwick::bench::failure;
 using tarnwick::bench::FindCorpus;
 
 namespace {
 constexpr int linesPerStep = 1000;
 
-bool importListing(const Aliases &aliases, int source, const QString &listing, QString *error)
+Done importListing(const Aliases &aliases, int source, const QString &listing)
 {
     Catalogue cat(aliases);
-    if (!cat.open(Table::Category) || !cat.open(Table::Files)) {
-        *error = cat.lastError();
-        return false;
-    }
+    if (!cat.open(Table::Category) || !cat.open(Table::Files))
+        return failure(cat.lastError());
     IndexFileReader reader;
-    if (!reader.open(listing)) {
-        *error = reader.errorText();
-        return false;
-    }
-    IndexParser parser(cat, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser);
+    if (!reader.open(listing))
+        return failure(reader.errorText());
+    TableFilesWriter writer(cat);
+    IndexParser parser(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
+    ImportSession session(writer, parser);
     QString line;
     while (!reader.atEnd()) {
         for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {
-            if (!reader.readLine(line) || !session.handleLine(line)) {
-                *error = reader.errorText() + session.errorText();
-                return false;
-            }
+            if (!reader.readLine(line) || !session.handleLine(line))
+                return failure(reader.errorText() + session.errorText());
         }
-        if (!session.endStep()) {
-            *error = session.errorText();
-            return false;
-        }
+        if (!session.endStep())
+            return failure(session.errorText());
     }
-    if (!session.finish()) {
-        *error = session.errorText();
-        return false;
-    }
-    return true;
+    if (!session.finish())
+        return failure(session.errorText());
+    return done();
 }
 
 // One pass for every source, as the indexer makes after imports.
-bool catchUp(const Aliases &aliases, int sources, QString *error)
+Done catchUp(const Aliases &aliases, int sources)
 {
     Database db;
     bool remade = false;
-    if (!FindIndexSync::open(db, aliases, &remade, error))
-        return false;
+    if (QString error; !FindIndexSync::open(db, aliases, &remade, &error))
+        return failure(error);
     FindIndexSync sync(db);
     for (int s = 0; s < sources; ++s)
-        if (!sync.catchUp(FindCorpus::sourceName(s))) {
-            *error = sync.lastError();
-            return false;
-        }
-    return true;
+        if (!sync.catchUp(FindCorpus::sourceName(s)))
+            return failure(sync.lastError());
+    return done();
 }
 
 qint64 usedBytes(const QString &file)
@@ -127,12 +120,11 @@ int main(int argc, char *argv[])
     const qint64 perSource = files / sources;
     std::printf("%lld files in %d sources (%lld each), in %s\n", perSource * sources, sources, perSource,
                 qPrintable(dir.path()));
-    QString error;
     const FindCorpus::Steps steps{
-        [&](int source, const QString &listing, QString *e) { return importListing(aliases, source, listing, e); },
-        [&](QString *e) { return catchUp(aliases, sources, e); }};
-    if (!FindCorpus::runRounds(dir.path(), sources, perSource, steps, &error))
-        return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
+        [&](int source, const QString &listing) { return importListing(aliases, source, listing); },
+        [&] { return catchUp(aliases, sources); }};
+    if (const Done ran = FindCorpus::runRounds(dir.path(), sources, perSource, steps); !ran)
+        return std::fprintf(stderr, "%s\n", qPrintable(ran.error)), 1;
     const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,

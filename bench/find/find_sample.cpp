@@ -12,6 +12,7 @@
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/files/FileTable.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/FindIndexer.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"
@@ -54,9 +55,10 @@ int main(int argc, char **argv)
         if (!reader.open(cat.aliases().filePath(QStringLiteral(":cica:"), QString::fromLatin1(listing.file))))
             return 1;
         const QString source = QString::fromLatin1(listing.source);
-        IndexParser parser(cat, source, QString::fromLatin1(listing.routine), defaultArchiveHost());
+        TableFilesWriter writer(cat);
+        IndexParser parser(writer, source, QString::fromLatin1(listing.routine), defaultArchiveHost());
         {
-            ImportSession session(cat, parser);
+            ImportSession session(writer, parser);
             QString line;
             while (!reader.atEnd() && reader.readLine(line))
                 session.handleLine(line);

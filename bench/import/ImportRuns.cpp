@@ -3,6 +3,7 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
+#include "catalogue/CatalogueWriter.h"
 #include "catalogue/Schema.h"
 #include "importer/IndexImport.h"
 
@@ -25,27 +26,23 @@ double threadCpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool openCatalogue(Catalogue &cat, QString *error)
+Done openCatalogue(Catalogue &cat)
 {
     for (Table t : {Table::Category, Table::Files}) {
-        if (!cat.create(t) || !cat.open(t)) {
-            *error = cat.lastError();
-            return false;
-        }
+        if (!cat.create(t) || !cat.open(t))
+            return failure(cat.lastError());
     }
-    return true;
+    return done();
 }
 
-std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
-                              const QString &routine, const QString &address, QString *error,
-                              qint64 commitIntervalMs)
+Outcome<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
+                        const QString &routine, const QString &address, qint64 commitIntervalMs)
 {
-    IndexImport import(cat, sourceName, routine, defaultArchiveHost(), commitIntervalMs);
+    TableFilesWriter writer(cat);
+    IndexImport import(writer, sourceName, routine, defaultArchiveHost(), commitIntervalMs);
     import.setSourceAddress(address);
-    if (!import.open(indexPath)) {
-        *error = import.openError();
-        return std::nullopt;
-    }
+    if (!import.open(indexPath))
+        return failure(import.openError());
     Run run;
     QElapsedTimer total;
     total.start();
@@ -54,19 +51,15 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QS
         QElapsedTimer step;
         step.start();
         const IndexImport::StepResult result = import.step(linesPerStep);
-        if (!result.ok()) {
-            *error = result.errorText();
-            return std::nullopt;
-        }
+        if (!result.ok())
+            return failure(result.errorText());
         done = result.stop == IndexImport::Stop::End;
         run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
     }
     QElapsedTimer last;
     last.start();
-    if (!import.finish()) {
-        *error = import.errorText();
-        return std::nullopt;
-    }
+    if (!import.finish())
+        return failure(import.errorText());
     run.finishMs = last.nsecsElapsed() / 1e6;
     run.lines = import.linesRead();
     run.commits = import.commits();
@@ -75,8 +68,8 @@ std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QS
     return run;
 }
 
-std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath,
-                                   const QString &csvPath, qint64 lines, QString *error)
+Outcome<double> sqliteImport(const QString &sqlite3, const QString &dbPath, const QString &csvPath,
+                             qint64 lines)
 {
     QFile::remove(dbPath);
     QProcess tool;
@@ -85,10 +78,8 @@ std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath
     QElapsedTimer timer;
     timer.start();
     tool.start();
-    if (!tool.waitForStarted()) {
-        *error = QStringLiteral("cannot start %1").arg(sqlite3);
-        return std::nullopt;
-    }
+    if (!tool.waitForStarted())
+        return failure(QStringLiteral("cannot start %1").arg(sqlite3));
     tool.write("PRAGMA journal_mode;\nPRAGMA synchronous;\n");
     tool.write(QByteArray(tableDefinition(Table::Files)) + ";\n");
     tool.write(".import --csv '" + csvPath.toUtf8() + "' FILES\n");
@@ -101,14 +92,12 @@ std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath
     QFile::remove(dbPath);
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0 || !err.isEmpty()
         || out.size() != 3) {
-        *error = QStringLiteral("sqlite3 .import failed: %1").arg(QString::fromUtf8(err));
-        return std::nullopt;
+        return failure(QStringLiteral("sqlite3 .import failed: %1").arg(QString::fromUtf8(err)));
     }
     if (out[2].trimmed().toLongLong() != lines) {
-        *error = QStringLiteral("sqlite3 .import stored %1 rows, expected %2")
+        return failure(QStringLiteral("sqlite3 .import stored %1 rows, expected %2")
                      .arg(QString::fromUtf8(out[2]))
-                     .arg(lines);
-        return std::nullopt;
+                     .arg(lines));
     }
     const int synchronous = out[1].trimmed().toInt();
     const char *names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};

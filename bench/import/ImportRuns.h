@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include "importer/ImportSession.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace tarnwick {
 class Catalogue;
@@ -29,21 +29,21 @@ struct Run {
 double threadCpuSeconds();
 
 // Makes and opens CTGRY.DB and FILES.DB.
-bool openCatalogue(Catalogue &cat, QString *error);
+Done openCatalogue(Catalogue &cat);
 
 // One import of the whole file by the routine, in work steps of
 // linesPerStep lines, as the import window drives it.
-std::optional<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
-                              const QString &routine, const QString &address, QString *error,
-                              qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
+Outcome<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
+                        const QString &routine, const QString &address,
+                        qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
 
 // The sqlite3 tool's .import of the pre-parsed rows into a table with
 // FILES.DB's key, as the tool does it by default: rollback journal,
 // synchronous FULL, one transaction around the whole .import. The tool is
 // asked for its journal mode and synchronous setting first; they are
 // printed, so the baseline's settings stand beside its time.
-std::optional<double> sqliteImport(const QString &sqlite3, const QString &dbPath,
-                                   const QString &csvPath, qint64 lines, QString *error);
+Outcome<double> sqliteImport(const QString &sqlite3, const QString &dbPath, const QString &csvPath,
+                             qint64 lines);
 
 // The size of FILES.DB's -wal file: how far it grew since it last started again.
 double walMegabytes(const QString &cica);

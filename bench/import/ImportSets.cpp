@@ -25,17 +25,15 @@ const char *const importTitles[] = {"first import (all new)", "second import (0 
 
 } // namespace
 
-std::optional<std::array<double, 3>> threeImports(const ImportSource &source, const QString &indexPath,
-                                                  const QString &cica, qint64 lines, double reference,
-                                                  const QString &prefix, QString *error)
+Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QString &indexPath,
+                                            const QString &cica, qint64 lines, double reference,
+                                            const QString &prefix)
 {
     QDir().mkpath(cica);
     {
         Catalogue cat(Aliases(cica, cica));
-        if (!cat.create(Table::Category) || !cat.create(Table::Files)) {
-            *error = cat.lastError();
-            return std::nullopt;
-        }
+        if (!cat.create(Table::Category) || !cat.create(Table::Files))
+            return failure(cat.lastError());
     }
     std::array<double, 3> seconds{};
     for (size_t i = 0; i < 3; ++i) {
@@ -45,11 +43,11 @@ std::optional<std::array<double, 3>> threeImports(const ImportSource &source, co
         double closeMs = 0;
         {
             Catalogue cat(Aliases(cica, cica));
-            if (!openCatalogue(cat, error))
-                return std::nullopt;
-            const auto imported = importFile(cat, indexPath, source.sourceName, source.routine, source.address, error);
+            if (const Done opened = openCatalogue(cat); !opened)
+                return failure(opened.error);
+            const auto imported = importFile(cat, indexPath, source.sourceName, source.routine, source.address);
             if (!imported)
-                return std::nullopt;
+                return failure(imported.error);
             run = *imported;
             QElapsedTimer close;
             close.start();
@@ -70,78 +68,75 @@ std::optional<std::array<double, 3>> threeImports(const ImportSource &source, co
         printFigure(name + QStringLiteral("_close_ms"), closeMs);
     }
     Catalogue cat(Aliases(cica, cica));
-    if (!cat.open(Table::Files)) {
-        *error = cat.lastError();
-        return std::nullopt;
-    }
+    if (!cat.open(Table::Files))
+        return failure(cat.lastError());
     const auto stored = FileTable(cat).count();
-    if (stored != lines) {
-        *error = QStringLiteral("FILES.DB holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines);
-        return std::nullopt;
-    }
+    if (stored != lines)
+        return failure(QStringLiteral("FILES.DB holds %1 rows, expected %2").arg(stored.value_or(-1)).arg(lines));
     return seconds;
 }
 
-bool importSets(const ImportSource &source, const QString &indexPath, const QString &gzipPath, bool gzipFirst,
-                const QString &workdir, qint64 lines, double reference, QString *error)
+Done importSets(const ImportSource &source, const QString &indexPath, const QString &gzipPath, bool gzipFirst,
+                const QString &workdir, qint64 lines, double reference)
 {
     // Each set of imports starts with the writes of the one before on disk.
     auto plainSet = [&] {
         ::sync();
-        return threeImports(source, indexPath, workdir + QStringLiteral("/cica"), lines, reference, QString(),
-                            error);
+        return threeImports(source, indexPath, workdir + QStringLiteral("/cica"), lines, reference, QString());
     };
     // The same listing gzip-compressed, into a catalogue of its own.
     auto gzipSet = [&] {
         ::sync();
         std::printf("through %s:\n", qPrintable(QFileInfo(gzipPath).fileName()));
         return threeImports(source, gzipPath, workdir + QStringLiteral("/cica-gz"), lines, reference,
-                            QStringLiteral("gz_"), error);
+                            QStringLiteral("gz_"));
     };
-    std::optional<std::array<double, 3>> gz;
+    Outcome<std::array<double, 3>> gz = failure(QStringLiteral("the gzip copy was not imported"));
     if (gzipFirst && !(gz = gzipSet()))
-        return false;
+        return failure(gz.error);
     const auto plain = plainSet();
     if (!plain)
-        return false;
+        return failure(plain.error);
     if (gzipPath.isEmpty())
-        return true;
+        return done();
     if (!gzipFirst && !(gz = gzipSet()))
-        return false;
+        return failure(gz.error);
     // What the inflating costs, apart from the catalogue's work.
-    qint64 plainLines = 0;
-    qint64 gzipLines = 0;
-    const auto plainRead = readSeconds(indexPath, &plainLines, error);
-    const auto gzipRead = plainRead ? readSeconds(gzipPath, &gzipLines, error) : std::nullopt;
+    const auto plainRead = readSeconds(indexPath);
+    if (!plainRead)
+        return failure(plainRead.error);
+    const auto gzipRead = readSeconds(gzipPath);
     if (!gzipRead)
-        return false;
-    if (gzipLines != plainLines) {
-        *error = QStringLiteral("the gzip copy reads as %1 lines, the plain file as %2").arg(gzipLines).arg(plainLines);
-        return false;
-    }
+        return failure(gzipRead.error);
+    if (gzipRead->lines != plainRead->lines)
+        return failure(QStringLiteral("the gzip copy reads as %1 lines, the plain file as %2")
+                           .arg(gzipRead->lines)
+                           .arg(plainRead->lines));
+    const double plainSeconds = plainRead->seconds;
+    const double gzipSeconds = gzipRead->seconds;
     std::printf("reading alone: %.3f s plain, %.3f s through .gz: %.3f s more, %.3f x the plain first import\n",
-                *plainRead, *gzipRead, *gzipRead - *plainRead, (*gzipRead - *plainRead) / (*plain)[0]);
-    printFigure(QStringLiteral("read_s"), *plainRead);
-    printFigure(QStringLiteral("gz_read_s"), *gzipRead);
-    printFigure(QStringLiteral("gz_read_extra_vs_first"), (*gzipRead - *plainRead) / (*plain)[0]);
+                plainSeconds, gzipSeconds, gzipSeconds - plainSeconds, (gzipSeconds - plainSeconds) / (*plain)[0]);
+    printFigure(QStringLiteral("read_s"), plainSeconds);
+    printFigure(QStringLiteral("gz_read_s"), gzipSeconds);
+    printFigure(QStringLiteral("gz_read_extra_vs_first"), (gzipSeconds - plainSeconds) / (*plain)[0]);
     for (size_t i = 0; i < 3; ++i) {
         std::printf("%-28s %8.2f x the plain file\n", importTitles[i], (*gz)[i] / (*plain)[i]);
         printFigure(QStringLiteral("gz_%1_vs_plain").arg(QLatin1String(importNames[i])), (*gz)[i] / (*plain)[i]);
     }
-    return true;
+    return done();
 }
 
-std::optional<Figures> runMeasures(const QStringList &arguments, int runs, bool gzip, QString *error)
+Outcome<Figures> runMeasures(const QStringList &arguments, int runs, bool gzip)
 {
     if (!gzip)
-        return runSeparately(arguments, runs, error);
+        return runSeparately(arguments, runs);
     Figures figures;
     for (int run = 0; run < runs; ++run) {
         std::printf("== run %d of %d, %s first\n", run + 1, runs, run % 2 ? "gzip" : "plain");
         const auto one = runSeparately(
-            arguments + QStringList{run % 2 ? QStringLiteral("gzip-first") : QStringLiteral("plain-first")}, 1, error);
+            arguments + QStringList{run % 2 ? QStringLiteral("gzip-first") : QStringLiteral("plain-first")}, 1);
         if (!one)
-            return std::nullopt;
+            return one;
         for (const auto &[key, values] : *one)
             figures[key].insert(figures[key].end(), values.cbegin(), values.cend());
     }

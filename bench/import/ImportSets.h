@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
 
 namespace tarnwick::bench {
 
@@ -21,21 +20,21 @@ struct ImportSource {
 // opening of the tables to their closing, which includes the last commit and
 // the final copy of the -wal file into the table; then FILES.DB must hold
 // `lines` rows. Their times in seconds; the figures' names begin with `prefix`.
-std::optional<std::array<double, 3>> threeImports(const ImportSource &source, const QString &indexPath,
-                                                  const QString &cica, qint64 lines, double reference,
-                                                  const QString &prefix, QString *error);
+Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QString &indexPath,
+                                            const QString &cica, qint64 lines, double reference,
+                                            const QString &prefix);
 
 // One run's imports after the .import took `reference` seconds: three of the
 // index into a new catalogue in `workdir`, and, when `gzipPath` is given,
 // three of that gzip copy into another (first when `gzipFirst`), then each
 // read alone and the copy's imports as ratios to the plain file's.
-bool importSets(const ImportSource &source, const QString &indexPath, const QString &gzipPath, bool gzipFirst,
-                const QString &workdir, qint64 lines, double reference, QString *error);
+Done importSets(const ImportSource &source, const QString &indexPath, const QString &gzipPath, bool gzipFirst,
+                const QString &workdir, qint64 lines, double reference);
 
 // `runs` runs of this program with `arguments`, each in a process of its
 // own; with `gzip`, the plain and gzip imports take turns at going first, run
 // by run (the last argument then says which: "plain-first" or "gzip-first").
-std::optional<Figures> runMeasures(const QStringList &arguments, int runs, bool gzip, QString *error);
+Outcome<Figures> runMeasures(const QStringList &arguments, int runs, bool gzip);
 
 // The summary lines of the gzip figures, when the runs have them.
 void printGzipSummary(const Figures &f);

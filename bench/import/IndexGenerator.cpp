@@ -45,15 +45,13 @@ QByteArray csvField(const QByteArray &text)
 
 } // namespace
 
-bool writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName,
-                qint64 fileLines, int categories, QString *error)
+Done writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName, qint64 fileLines,
+                int categories)
 {
     QFile index(indexPath);
     QFile csv(csvPath);
-    if (!index.open(QIODevice::WriteOnly) || !csv.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1 or %2").arg(indexPath, csvPath);
-        return false;
-    }
+    if (!index.open(QIODevice::WriteOnly) || !csv.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("cannot write %1 or %2").arg(indexPath, csvPath));
     std::mt19937 rng(19951218);
     const QByteArray source = sourceName.toUtf8();
     const QDate first(1990, 1, 1);
@@ -111,11 +109,9 @@ bool writeIndex(const QString &indexPath, const QString &csvPath, const QString 
     }
     index.write(out);
     csv.write(rows);
-    if (index.error() != QFile::NoError || csv.error() != QFile::NoError || written != fileLines) {
-        *error = QStringLiteral("writing %1 failed").arg(indexPath);
-        return false;
-    }
-    return true;
+    if (index.error() != QFile::NoError || csv.error() != QFile::NoError || written != fileLines)
+        return failure(QStringLiteral("writing %1 failed").arg(indexPath));
+    return done();
 }
 
 } // namespace tarnwick::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 
 namespace tarnwick::bench {
@@ -8,7 +10,7 @@ namespace tarnwick::bench {
 // groups, and beside it the rows an import makes of it, as CSV in FILES.DB's
 // field order, for the sqlite3 tool's .import. Names, dates and descriptions
 // vary; the same arguments always give the same files.
-bool writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName,
-                qint64 fileLines, int categories, QString *error);
+Done writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName, qint64 fileLines,
+                int categories);
 
 } // namespace tarnwick::bench

@@ -1,16 +1,21 @@
 #pragma once
 
-#include <QString>
+#include "Outcome.h"
 
-#include <optional>
+#include <QString>
 
 namespace tarnwick::bench {
 
+struct ReadTime {
+    double seconds = 0;
+    qint64 lines = 0;
+};
+
 // The seconds to read every line of an index through IndexFileReader alone,
-// and how many lines it read; nullopt with `error` when it cannot.
-std::optional<double> readSeconds(const QString &indexPath, qint64 *lines, QString *error);
+// and how many lines it read.
+Outcome<ReadTime> readSeconds(const QString &indexPath);
 
 // A gzip copy of a file, as gzip(1) makes one by default (level 6).
-bool gzipCopy(const QString &from, const QString &to, QString *error);
+Done gzipCopy(const QString &from, const QString &to);
 
 } // namespace tarnwick::bench

@@ -50,17 +50,17 @@ int usage()
 int measure(const QString &indexPath, const QString &csvPath, qint64 lines, const QString &workdir,
             const QString &sqlite3, const QString &gzipPath, bool gzipFirst)
 {
-    QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, lines, &error);
+    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, lines);
     if (!reference)
-        return fail(error);
+        return fail(reference.error);
     std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
     printFigure(QStringLiteral("import_s"), *reference);
-    if (!importSets(source, indexPath, gzipPath, gzipFirst, temp.path(), lines, *reference, &error))
-        return fail(error);
+    if (const auto imported = importSets(source, indexPath, gzipPath, gzipFirst, temp.path(), lines, *reference);
+        !imported)
+        return fail(imported.error);
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
@@ -93,12 +93,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString error;
 
     if (args.value(0) == u"--generate" && args.size() == 5) {
-        if (!bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt(),
-                               &error))
-            return fail(error);
+        if (const auto written =
+                bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt());
+            !written)
+            return fail(written.error);
         return 0;
     }
     if (args.value(0) == u"--import-into" && (args.size() == 3 || args.size() == 5)) {
@@ -109,11 +109,11 @@ int main(int argc, char **argv)
             interval = args[4].toLongLong();
         QDir().mkpath(args[1]);
         Catalogue cat(Aliases(args[1], args[1]));
-        if (!openCatalogue(cat, &error))
-            return fail(error);
-        const auto run = importFile(cat, args[2], sourceName, source.routine, source.address, &error, interval);
+        if (const auto opened = openCatalogue(cat); !opened)
+            return fail(opened.error);
+        const auto run = importFile(cat, args[2], sourceName, source.routine, source.address, interval);
         if (!run)
-            return fail(error);
+            return fail(run.error);
         std::printf("imported %lld lines in %.2f s (cpu %.2f s), %d commits, longest step %.1f ms,"
                     " finish %.1f ms\n",
                     run->lines, run->seconds, run->cpuSeconds, run->commits, run->longestStepMs,
@@ -184,16 +184,16 @@ int main(int argc, char **argv)
                                      temp.path(), sqlite3};
         if (gzip) {
             const QString gzipPath = indexPath + QStringLiteral(".gz");
-            if (!gzipCopy(indexPath, gzipPath, &error))
-                return fail(error);
+            if (const auto copied = gzipCopy(indexPath, gzipPath); !copied)
+                return fail(copied.error);
             std::printf("%s: %.1f MB, %s: %.1f MB\n", qPrintable(QFileInfo(indexPath).fileName()),
                         QFileInfo(indexPath).size() / 1048576.0, qPrintable(QFileInfo(gzipPath).fileName()),
                         QFileInfo(gzipPath).size() / 1048576.0);
             measureArguments << gzipPath;
         }
-        const auto figures = runMeasures(measureArguments, runs, gzip, &error);
+        const auto figures = runMeasures(measureArguments, runs, gzip);
         if (!figures)
-            return fail(error);
+            return fail(figures.error);
         printShapeSummary(*figures, lines, shape);
         results.emplace_back(shape, *figures);
     }

@@ -17,6 +17,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/SourceTable.h"
+#include "catalogue/CatalogueWriter.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 
@@ -91,7 +92,8 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
         Catalogue cat(aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
-        IndexImport import(cat, sourceName, QStringLiteral("1"), host);
+        TableFilesWriter writer(cat);
+        IndexImport import(writer, sourceName, QStringLiteral("1"), host);
         if (!import.open(index))
             std::printf("direct import failed: %s\n", qPrintable(import.openError()));
         else if (const IndexImport::StepResult last = import.run(interleave); !last.ok())
@@ -260,19 +262,18 @@ int main(int argc, char **argv)
     const QString index = dir.filePath(QStringLiteral("cicaindx.txt"));
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    if (!writeIndex(index, dir.filePath(QStringLiteral("rows.csv")), sourceName, fileLines, categories,
-                    &error)) {
-        std::printf("cannot write the index: %s\n", qPrintable(error));
+    if (const auto written = writeIndex(index, dir.filePath(QStringLiteral("rows.csv")), sourceName, fileLines,
+                                         categories);
+        !written) {
+        std::printf("cannot write the index: %s\n", qPrintable(written.error));
         return 1;
     }
     QFile::remove(dir.filePath(QStringLiteral("rows.csv")));
     std::printf("index: %lld file lines in %d categories, %lld bytes, written in %.2f s\n", fileLines,
                 categories, QFileInfo(index).size(), clock.nsecsElapsed() / 1e9);
-    const auto figures = runSeparately({QStringLiteral("--measure"), index, QString::number(interleave)},
-                                       runs, &error);
+    const auto figures = runSeparately({QStringLiteral("--measure"), index, QString::number(interleave)}, runs);
     if (!figures) {
-        std::printf("%s\n", qPrintable(error));
+        std::printf("%s\n", qPrintable(figures.error));
         return 1;
     }
     std::printf("\n%lld lines, %d categories, Import Interleave %d: min / median / max\n", fileLines,

@@ -195,17 +195,15 @@ void filesBbs(Writer &w, std::mt19937 &rng, qint64 files)
 
 } // namespace
 
-qint64 writeListing(const QString &format, const QString &listingPath, const QString &csvPath,
-                    const QString &sourceName, qint64 files, int dirs, QString *error)
+Outcome<qint64> writeListing(const QString &format, const QString &listingPath, const QString &csvPath,
+                             const QString &sourceName, qint64 files, int dirs)
 {
     Writer w;
     w.listing.setFileName(listingPath);
     w.csv.setFileName(csvPath);
     w.source = sourceName.toUtf8();
-    if (!w.listing.open(QIODevice::WriteOnly) || !w.csv.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1 or %2").arg(listingPath, csvPath);
-        return -1;
-    }
+    if (!w.listing.open(QIODevice::WriteOnly) || !w.csv.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("cannot write %1 or %2").arg(listingPath, csvPath));
     std::mt19937 rng(20260809);
     if (format == u"ls-lR")
         lsLr(w, rng, files, dirs);
@@ -217,23 +215,17 @@ qint64 writeListing(const QString &format, const QString &listingPath, const QSt
         cpan(w, rng, files, dirs);
     else if (format == u"files.bbs")
         filesBbs(w, rng, files);
-    else {
-        *error = QStringLiteral("no such format: %1").arg(format);
-        return -1;
-    }
+    else
+        return failure(QStringLiteral("no such format: %1").arg(format));
     w.listing.write(w.out);
     w.csv.write(w.rows);
     w.listing.close();
     w.csv.close();
-    if (w.listing.error() != QFile::NoError || w.csv.error() != QFile::NoError || w.files != files) {
-        *error = QStringLiteral("writing %1 failed").arg(listingPath);
-        return -1;
-    }
+    if (w.listing.error() != QFile::NoError || w.csv.error() != QFile::NoError || w.files != files)
+        return failure(QStringLiteral("writing %1 failed").arg(listingPath));
     QFile stamp(listingPath);
-    if (!stamp.open(QIODevice::ReadWrite) || !stamp.setFileTime(listingTime, QFileDevice::FileModificationTime)) {
-        *error = QStringLiteral("cannot set the time of %1").arg(listingPath);
-        return -1;
-    }
+    if (!stamp.open(QIODevice::ReadWrite) || !stamp.setFileTime(listingTime, QFileDevice::FileModificationTime))
+        return failure(QStringLiteral("cannot set the time of %1").arg(listingPath));
     return w.lines;
 }
 

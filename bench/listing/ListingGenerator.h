@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -18,9 +20,8 @@ inline const QDateTime listingTime(QDate(2026, 8, 9), QTime(12, 0));
 // Writes a listing of `files` files in `format`'s shape, spread over `dirs`
 // directories (one for files.bbs), and beside it the rows an import makes
 // of it, as CSV in FILES.DB's field order, for the sqlite3 tool's .import.
-// Returns the listing's lines, or -1 with `error`. The same arguments always
-// give the same files.
-qint64 writeListing(const QString &format, const QString &listingPath, const QString &csvPath,
-                    const QString &sourceName, qint64 files, int dirs, QString *error);
+// Returns the listing's lines. The same arguments always give the same files.
+Outcome<qint64> writeListing(const QString &format, const QString &listingPath, const QString &csvPath,
+                             const QString &sourceName, qint64 files, int dirs);
 
 } // namespace tarnwick::bench

@@ -45,18 +45,18 @@ int usage()
 int measure(const QString &format, const QString &listing, const QString &csv, qint64 files,
             const QString &workdir, const QString &sqlite3, const QString &gzipPath, bool gzipFirst)
 {
-    QString error;
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csv, files, &error);
+    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csv, files);
     if (!reference)
-        return fail(error);
+        return fail(reference.error);
     std::printf("%-28s %8.2f s\n", "sqlite3 .import", *reference);
     printFigure(QStringLiteral("import_s"), *reference);
-    if (!importSets({sourceName, format, QString()}, listing, gzipPath, gzipFirst, temp.path(), files, *reference,
-                    &error))
-        return fail(error);
+    if (const auto imported = importSets({sourceName, format, QString()}, listing, gzipPath, gzipFirst, temp.path(),
+                                         files, *reference);
+        !imported)
+        return fail(imported.error);
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
@@ -90,13 +90,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    QString error;
     if (args.value(0) == u"--generate" && args.size() == 6) {
-        const qint64 lines = writeListing(args[1], args[4], args[5], sourceName, args[2].toLongLong(),
-                                          args[3].toInt(), &error);
-        if (lines < 0)
-            return fail(error);
-        std::printf("generated %lld lines\n", lines);
+        const auto lines = writeListing(args[1], args[4], args[5], sourceName, args[2].toLongLong(), args[3].toInt());
+        if (!lines)
+            return fail(lines.error);
+        std::printf("generated %lld lines\n", *lines);
         return 0;
     }
     if (args.value(0) == u"--measure" && args.size() >= 7 && args.size() <= 9)
@@ -170,15 +168,15 @@ int main(int argc, char **argv)
                                      QString::number(shape.files), temp.path(), sqlite3};
         if (gzip) {
             const QString gzipPath = listing + QStringLiteral(".gz");
-            if (!gzipCopy(listing, gzipPath, &error))
-                return fail(error);
+            if (const auto copied = gzipCopy(listing, gzipPath); !copied)
+                return fail(copied.error);
             std::printf("listing: %.1f MB, listing.gz: %.1f MB\n", QFileInfo(listing).size() / 1048576.0,
                         QFileInfo(gzipPath).size() / 1048576.0);
             measureArguments << gzipPath;
         }
-        const auto figures = runMeasures(measureArguments, runs, gzip, &error);
+        const auto figures = runMeasures(measureArguments, runs, gzip);
         if (!figures)
-            return fail(error);
+            return fail(figures.error);
         printSummary(shape, lines, *figures);
         results.emplace_back(shape, lines, *figures);
     }

@@ -23,6 +23,9 @@
 #include <vector>
 
 using namespace tarnwick;
+using tarnwick::bench::Done;
+using tarnwick::bench::done;
+using tarnwick::bench::failure;
 using tarnwick::bench::FindCorpus;
 using tarnwick::bench::printSearchTimings;
 using tarnwick::pg::testing::PgTestServer;
@@ -30,43 +33,36 @@ using tarnwick::pg::testing::PgTestServer;
 namespace {
 constexpr int linesPerStep = 1000;
 
-bool importListing(PgCatalogue &cat, int source, const QString &listing, QString *error)
+Done importListing(PgCatalogue &cat, int source, const QString &listing)
 {
     PgWriter writer(cat);
     IndexImport import(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
-    if (!import.open(listing)) {
-        *error = import.openError();
-        return false;
-    }
+    if (!import.open(listing))
+        return failure(import.openError());
     for (;;) {
         const IndexImport::StepResult result = import.step(linesPerStep);
-        if (!result.ok()) {
-            *error = result.errorText();
-            return false;
-        }
+        if (!result.ok())
+            return failure(result.errorText());
         if (result.stop == IndexImport::Stop::End)
             break;
     }
-    if (!import.finish()) {
-        *error = import.errorText();
-        return false;
-    }
-    return true;
+    if (!import.finish())
+        return failure(import.errorText());
+    return done();
 }
 
 // One pass for every source, as the indexer makes after imports.
-bool catchUp(const Aliases &aliases, int sources, QString *error)
+Done catchUp(const Aliases &aliases, int sources)
 {
     PgFindCatchUp pass(aliases);
     bool remade = false;
-    if (!pass.tryLock() || !pass.open(false, &remade, error))
-        return false;
+    QString error;
+    if (!pass.tryLock() || !pass.open(false, &remade, &error))
+        return failure(error);
     for (int s = 0; s < sources; ++s)
-        if (!pass.catchUp(FindCorpus::sourceName(s), {})) {
-            *error = pass.lastError();
-            return false;
-        }
-    return true;
+        if (!pass.catchUp(FindCorpus::sourceName(s), {}))
+            return failure(pass.lastError());
+    return done();
 }
 
 qint64 totalBytes(pg::Connection &db, const char *table)
@@ -119,12 +115,11 @@ int main(int argc, char *argv[])
     const qint64 perSource = files / sources;
     std::printf("PostgreSQL %s, fsync on: %lld files in %d sources (%lld each)\n",
                 qPrintable(pg::versionText(db.serverVersion())), perSource * sources, sources, perSource);
-    QString error;
     const FindCorpus::Steps steps{
-        [&](int source, const QString &listing, QString *e) { return importListing(cat, source, listing, e); },
-        [&](QString *e) { return catchUp(aliases, sources, e); }};
-    if (!FindCorpus::runRounds(dir.path(), sources, perSource, steps, &error))
-        return fail(error);
+        [&](int source, const QString &listing) { return importListing(cat, source, listing); },
+        [&] { return catchUp(aliases, sources); }};
+    if (const Done ran = FindCorpus::runRounds(dir.path(), sources, perSource, steps); !ran)
+        return fail(ran.error);
     // Statistics as autovacuum would have them a moment after the imports.
     if (!db.run("VACUUM ANALYZE"))
         return fail(db.lastError());

@@ -156,9 +156,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--generate" && args.size() == 5) {
-        QString error;
-        if (!bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt(), &error))
-            return fail(error);
+        if (const auto written =
+                bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt());
+            !written)
+            return fail(written.error);
         return 0;
     }
     qint64 lines = 1000000;

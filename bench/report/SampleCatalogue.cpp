@@ -49,18 +49,16 @@ struct SampleFile {
 };
 } // namespace
 
-bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *error)
+Done buildSampleCatalogue(const Aliases &aliases, int desktopFiles)
 {
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
-    if (!deliverCatalogue(aliases, error))
-        return false;
+    if (QString error; !deliverCatalogue(aliases, &error))
+        return failure(error);
     Catalogue catalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files}) {
-        if (!catalogue.open(table)) {
-            *error = catalogue.lastError();
-            return false;
-        }
+        if (!catalogue.open(table))
+            return failure(catalogue.lastError());
     }
     CategoryTable categories(catalogue);
     FileTable files(catalogue);
@@ -72,10 +70,8 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
                     QStringLiteral("12/16/95 21:40")});
 
     Transaction transaction(catalogue);
-    if (!transaction) {
-        *error = catalogue.lastError();
-        return false;
-    }
+    if (!transaction)
+        return failure(catalogue.lastError());
     const SampleFile delivered[] = {
         {"/ftp/pub/win3/desktop", {1995, 3, 1}, "wallpapr.zip", 1, "Tiled wallpaper collection, 40 patterns"},
         {"/ftp/pub/win3/desktop", {1995, 7, 4}, "clock20.zip", 1, "Analog clock for the desktop, version 2.0"},
@@ -97,8 +93,7 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
     for (const SampleFile &file : delivered) {
         if (!add(QString::fromLatin1(file.path), file.date, QString::fromLatin1(file.name), file.seen,
                  QString::fromLatin1(file.description))) {
-            *error = catalogue.lastError();
-            return false;
+            return failure(catalogue.lastError());
         }
     }
     Sequence random;
@@ -111,16 +106,12 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
         const QString description =
             QLatin1String(things[size_t(random.next(int(things.size())))])
             + QLatin1String(tails[size_t(random.next(int(tails.size())))]);
-        if (!add(desktop, date, name, random.next(4) == 0 ? 0 : 1, description)) {
-            *error = catalogue.lastError();
-            return false;
-        }
+        if (!add(desktop, date, name, random.next(4) == 0 ? 0 : 1, description))
+            return failure(catalogue.lastError());
     }
-    if (!transaction.commit()) {
-        *error = catalogue.lastError();
-        return false;
-    }
-    return true;
+    if (!transaction.commit())
+        return failure(catalogue.lastError());
+    return done();
 }
 
 } // namespace tarnwick::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include "catalogue/Aliases.h"
 
 #include <QString>
@@ -10,6 +12,6 @@ namespace tarnwick::bench {
 // index's categories of "CICA/Windows", and `desktopFiles` files in
 // "Desktop Utilities" with names, dates and descriptions of the kind an
 // index lists; about one file in four is new.
-bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *error);
+Done buildSampleCatalogue(const Aliases &aliases, int desktopFiles);
 
 } // namespace tarnwick::bench

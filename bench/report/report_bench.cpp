@@ -144,18 +144,17 @@ int main(int argc, char **argv)
     const Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     QElapsedTimer timer;
     timer.start();
-    QString error;
     // The sample has four files of its own in the category.
-    if (!bench::buildSampleCatalogue(aliases, rows - 4, &error)) {
-        out << error << "\n";
+    if (const auto built = bench::buildSampleCatalogue(aliases, rows - 4); !built) {
+        out << built.error << "\n";
         return 1;
     }
     out << "catalogue of " << rows << " files in the category built in " << timer.elapsed() / 1000.0
         << " s\n";
     out.flush();
-    const auto figures = runSeparately({QStringLiteral("--measure"), aliases.cica(), mode}, runs, &error);
+    const auto figures = runSeparately({QStringLiteral("--measure"), aliases.cica(), mode}, runs);
     if (!figures) {
-        out << error << "\n";
+        out << figures.error << "\n";
         return 1;
     }
     std::printf("\n%d rows, %s: min / median / max\n", rows, qPrintable(mode));

@@ -32,11 +32,11 @@ int main(int argc, char **argv)
     const bool all = args.size() > 2 && args.at(2) == QLatin1String("all");
     const int files = args.size() > 3 ? args.at(3).toInt() : 120;
     const Aliases aliases(folder.filePath(QStringLiteral("cica")), folder.filePath(QStringLiteral("priv")));
-    QString error;
-    if (!QFileInfo::exists(folder.filePath(QStringLiteral("cica/FILES.DB")))
-        && !bench::buildSampleCatalogue(aliases, files, &error)) {
-        out << error << "\n";
-        return 1;
+    if (!QFileInfo::exists(folder.filePath(QStringLiteral("cica/FILES.DB")))) {
+        if (const auto built = bench::buildSampleCatalogue(aliases, files); !built) {
+            out << built.error << "\n";
+            return 1;
+        }
     }
     Catalogue catalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files})

@@ -25,10 +25,10 @@ struct Fixture {
 
     Fixture()
     {
-        QString error;
-        cat = tarnwick::testing::freshCatalogue(aliases, true, &error);
-        if (!cat)
+        auto [store, error] = tarnwick::testing::freshCatalogue(aliases, true);
+        if (!store)
             qFatal("%s", qPrintable(error));
+        cat = std::move(store);
         for (Table t : {Table::Source, Table::Category, Table::Files})
             if (!cat->open(t))
                 qFatal("%s", qPrintable(cat->lastError()));

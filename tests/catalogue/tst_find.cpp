@@ -25,10 +25,10 @@ struct BackendFixture : FindFixture {
     {
         if (tarnwick::testing::currentBackend() != Backend::Server)
             return;
-        QString error;
-        store = tarnwick::testing::freshCatalogue(aliases, true, &error);
-        if (!store)
+        auto [fresh, error] = tarnwick::testing::freshCatalogue(aliases, true);
+        if (!fresh)
             qFatal("%s", qPrintable(error));
+        store = std::move(fresh);
         for (Table t : {Table::Source, Table::Category, Table::Files})
             if (!store->open(t))
                 qFatal("%s", qPrintable(store->lastError()));

@@ -63,8 +63,8 @@ struct YesDialogs final : Dialogs {
 };
 
 struct NoForms final : FormLauncher {
-    bool openImport(QString *) override { return false; }
-    bool openBrowser(const QString &, QString *) override { return false; }
+    bool openImport() override { return false; }
+    bool openBrowser(const QString &) override { return false; }
 };
 
 struct NoWindow final : MenuWindow {

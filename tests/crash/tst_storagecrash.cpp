@@ -11,6 +11,7 @@
 #include "catalogue/files/SourceTable.h"
 #include "importer/IndexImport.h"
 #include "tests/support/TableChecks.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,7 +110,7 @@ bool import(const Aliases &aliases, const QString &source, const QString &index,
         *problem = cat.lastError();
         return false;
     }
-    IndexImport run(cat, source, QStringLiteral("1"), defaultArchiveHost());
+    TableFilesImport run(cat, source, QStringLiteral("1"), defaultArchiveHost());
     if (!run.open(index)) {
         *problem = run.openError();
         return false;
@@ -177,8 +178,8 @@ void StorageCrashTest::killedCleanLeavesWhatTheNextImportCompletes()
     QString error;
     QVERIFY2(deliverCatalogue(aliases, &error), qPrintable(error));
     const QString index = dir.filePath("index.txt");
-    QVERIFY2(bench::writeIndex(index, dir.filePath("rows.csv"), cica, fileLines, categories, &error),
-             qPrintable(error));
+    const auto written = bench::writeIndex(index, dir.filePath("rows.csv"), cica, fileLines, categories);
+    QVERIFY2(written, qPrintable(written.error));
     for (const QString &source : {cica, simtel})
         QVERIFY2(import(aliases, source, index, &error), qPrintable(error));
     const QMap<QString, Counts> imported = countRows(aliases, &error);

@@ -57,9 +57,13 @@ struct Site {
         // Every reading of the time of day is 65 seconds after the one before;
         // an import reads it at its start and at its end.
         scripted.clock.setStepSeconds(65);
-        if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server
-            && !tarnwick::testing::freshCatalogue(config.aliases, false, &deliveryError))
-            return;
+        if (tarnwick::testing::currentBackend() == tarnwick::testing::Backend::Server) {
+            const tarnwick::testing::FreshCatalogue fresh = tarnwick::testing::freshCatalogue(config.aliases, false);
+            if (!fresh.store) {
+                deliveryError = fresh.error;
+                return;
+            }
+        }
         delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
     }
     // Every scripted box came, and no modal window is left open.
@@ -117,16 +121,15 @@ struct Site {
     QMap<QString, testing::SourceRows> rowsOnServer() const
     {
         const std::unique_ptr<CatalogueStore> cat = openCatalogue(config.aliases);
-        QString error;
-        const auto categories = tarnwick::testing::querySql(*cat, {}, "SELECT \"Source Name\" FROM \"CTGRY\"", &error);
+        const auto categories = tarnwick::testing::querySql(*cat, {}, "SELECT \"Source Name\" FROM \"CTGRY\"");
         const auto files = tarnwick::testing::querySql(
-            *cat, {}, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"", &error);
-        if (!categories || !files)
-            return {{QStringLiteral("<no rows: %1>").arg(error), {}}};
+            *cat, {}, "SELECT \"Source Name\", coalesce(\"Seen In Last Upload\"::text, '') FROM \"FILES\"");
+        if (!categories.rows || !files.rows)
+            return {{QStringLiteral("<no rows: %1>").arg(categories.error + files.error), {}}};
         QMap<QString, testing::SourceRows> rows;
-        for (const QString &row : *categories)
+        for (const QString &row : *categories.rows)
             ++rows[row].categories;
-        for (const QString &row : *files) {
+        for (const QString &row : *files.rows) {
             testing::SourceRows &n = rows[row.section(u'|', 0, 0)];
             ++n.files;
             if (row.section(u'|', 1) == u"0")

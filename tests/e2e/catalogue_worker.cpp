@@ -17,7 +17,7 @@
 #include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
 #include "importer/ImportLock.h"
-#include "importer/IndexImport.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -88,7 +88,7 @@ int import(const QString &cica, const QString &index, int rounds, const QStringL
         return fail(error);
     for (int round = 0; round < rounds && !stop; ++round) {
         const QString name = names[round % names.size()];
-        IndexImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
+        TableFilesImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
         if (!import.open(index))
             return fail(import.openError());
         bool done = false;
@@ -119,7 +119,7 @@ int lockedImport(const QString &cica, const QString &index, const QString &name)
         return fail(error);
     QString removed;
     {
-        IndexImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
+        TableFilesImport import(cat, name, QStringLiteral("1"), defaultArchiveHost());
         if (!import.open(index))
             return fail(import.openError());
         const IndexImport::StepResult step = import.run(linesPerStep);

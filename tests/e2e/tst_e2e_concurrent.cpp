@@ -93,10 +93,9 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     QVERIFY(simtelCategories > 0 && simtelFiles > 0);
 
     const QString index = site.dir.filePath(QStringLiteral("large.txt"));
-    QString error;
-    QVERIFY2(bench::writeIndex(index, site.dir.filePath(QStringLiteral("large.csv")), cicaName, fileLines,
-                               categories, &error),
-             qPrintable(error));
+    const auto written =
+        bench::writeIndex(index, site.dir.filePath(QStringLiteral("large.csv")), cicaName, fileLines, categories);
+    QVERIFY2(written, qPrintable(written.error));
 
     // Round 0 adds the index as CICA, round 1 as Garbo, then they are found
     // again and again until the worker is told to stop.
@@ -204,10 +203,8 @@ void E2eConcurrentTest::cleanWaitsForAnotherProgramsImport()
     constexpr qint64 lines = 50000;
     constexpr int groups = 200;
     const QString index = site.dir.filePath(QStringLiteral("large.txt"));
-    QString error;
-    QVERIFY2(bench::writeIndex(index, site.dir.filePath(QStringLiteral("large.csv")), cicaName, lines, groups,
-                               &error),
-             qPrintable(error));
+    const auto written = bench::writeIndex(index, site.dir.filePath(QStringLiteral("large.csv")), cicaName, lines, groups);
+    QVERIFY2(written, qPrintable(written.error));
     Worker importer({QStringLiteral("lockedimport"), site.config.aliases.cica(), index, cicaName});
     QVERIFY(importer.started());
     QVERIFY2(importer.waitFor(QStringLiteral("locked"), 20000), qPrintable(importer.errors()));

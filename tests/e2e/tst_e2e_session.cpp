@@ -32,16 +32,8 @@ using Shown = QMap<QString, QList<ShownFile>>;
 // A launcher whose forms cannot be opened at all.
 class UnopenableForms final : public FormLauncher {
 public:
-    bool openImport(QString *error) override
-    {
-        *error = QStringLiteral("The import form could not be built.");
-        return false;
-    }
-    bool openBrowser(const QString &, QString *error) override
-    {
-        *error = QStringLiteral("The browser could not be built.");
-        return false;
-    }
+    bool openImport() override { return failed(QStringLiteral("The import form could not be built.")); }
+    bool openBrowser(const QString &) override { return failed(QStringLiteral("The browser could not be built.")); }
 };
 
 // The delivered CICA listing's categories and files in the browser's order

@@ -36,15 +36,15 @@ struct Source {
 // Records what the menu asked for, and what the settings file held then.
 class FakeForms final : public FormLauncher {
 public:
-    bool openImport(QString *error) override
+    bool openImport() override
     {
         calls << QStringLiteral("import");
-        return answer(error);
+        return answer();
     }
-    bool openBrowser(const QString &title, QString *error) override
+    bool openBrowser(const QString &title) override
     {
         calls << QStringLiteral("browser ") + title;
-        return answer(error);
+        return answer();
     }
 
     QStringList calls;
@@ -54,14 +54,12 @@ public:
     std::function<void()> whileOpen;
 
 private:
-    bool answer(QString *error)
+    bool answer()
     {
         settingsWhenOpened = readAll(settingsFile);
         if (whileOpen)
             whileOpen();
-        if (fail && error)
-            *error = QStringLiteral("It fell over.");
-        return !fail;
+        return !fail || failed(QStringLiteral("It fell over."));
     }
 };
 

@@ -83,8 +83,7 @@ void MenuAnswersTest::cleanSaysWhatWent()
     Configuration config;
     config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     QVERIFY(QDir().mkpath(config.aliases.priv()));
-    QString error;
-    std::unique_ptr<CatalogueStore> store = testing::freshCatalogue(config.aliases, true, &error);
+    auto [store, error] = testing::freshCatalogue(config.aliases, true);
     QVERIFY2(store, qPrintable(error));
     QVERIFY(fill(*store, {{"CICA/Windows", 3, 400}, {"SimTel/Win3", 1, 1}}));
     store.reset();
@@ -124,17 +123,16 @@ void MenuAnswersTest::cleanSaysWhatWent()
 
     store = openCatalogue(config.aliases);
     QVERIFY(store->open(Table::Category) && store->open(Table::Files));
-    const std::optional<QStringList> rows = testing::querySql(
+    const testing::SqlResult counted = testing::querySql(
         *store,
         "SELECT c.\"Source Name\", count(DISTINCT c.\"Category Name\"), "
         "(SELECT count(*) FROM files.FILES f WHERE f.\"Source Name\" = c.\"Source Name\") "
         "FROM ctgry.CTGRY c GROUP BY c.\"Source Name\" ORDER BY 1",
         "SELECT c.\"Source Name\", count(DISTINCT c.\"Category Name\"), "
         "(SELECT count(*) FROM \"FILES\" f WHERE f.\"Source Name\" = c.\"Source Name\") "
-        "FROM \"CTGRY\" c GROUP BY c.\"Source Name\" ORDER BY 1",
-        &error);
-    QVERIFY2(rows, qPrintable(error));
-    QCOMPARE(*rows, left);
+        "FROM \"CTGRY\" c GROUP BY c.\"Source Name\" ORDER BY 1");
+    QVERIFY2(counted.rows, qPrintable(counted.error));
+    QCOMPARE(*counted.rows, left);
 }
 
 TARNWICK_TEST_ON_EACH_BACKEND(MenuAnswersTest, QApplication)

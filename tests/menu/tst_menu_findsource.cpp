@@ -36,8 +36,7 @@ void FindSourceTest::viewSettingsNameTheSource()
     QFETCH(QString, description);
     QTemporaryDir dir;
     Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
-    QString error;
-    const std::unique_ptr<CatalogueStore> store = testing::freshCatalogue(aliases, true, &error);
+    const auto [store, error] = testing::freshCatalogue(aliases, true);
     QVERIFY2(store, qPrintable(error));
     QVERIFY(QDir().mkpath(aliases.priv()));
     // What the menu wrote last stays when the browser is not opened.

@@ -49,9 +49,9 @@ T *child(QWidget &parent, const char *name)
 // Records the menu's F3.
 class FindLauncher final : public FormLauncher {
 public:
-    bool openImport(QString *) override { return true; }
-    bool openBrowser(const QString &, QString *) override { return true; }
-    bool openFind(QString *) override
+    bool openImport() override { return true; }
+    bool openBrowser(const QString &) override { return true; }
+    bool openFind() override
     {
         ++finds;
         return true;

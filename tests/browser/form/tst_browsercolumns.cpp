@@ -70,9 +70,8 @@ void BrowserColumnsTest::columnsHoldEveryText()
     Configuration config;
     config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     config.configFile = dir.filePath(QStringLiteral("tarnwick.ini"));
-    QString error;
     {
-        const std::unique_ptr<CatalogueStore> store = freshCatalogue(config.aliases, true, &error);
+        const auto [store, error] = freshCatalogue(config.aliases, true);
         QVERIFY2(store, qPrintable(error));
         QVERIFY(store->open(Table::Source) && store->open(Table::Category) && store->open(Table::Files));
         const Lookup<SourceRecord> found = store->sourceByName(source);

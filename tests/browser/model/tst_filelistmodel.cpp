@@ -61,15 +61,14 @@ private:
 
 void FileListModelTest::setSeen(const QString &path, const QString &name, const QVariant &value)
 {
-    QString error;
-    QVERIFY2(tarnwick::testing::runSql(
-                 *catalogue_,
-                 "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
-                 " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4",
-                 "UPDATE \"FILES\" SET \"Seen In Last Upload\" = $1::smallint"
-                 " WHERE \"Source Name\" = $2 AND \"Path Name\" = $3 AND \"File Name\" = $4",
-                 {value.isNull() ? QVariant() : QVariant(value.toInt()), bigSource, path, name}, &error),
-             qPrintable(error));
+    const auto [rows, error] = tarnwick::testing::runSql(
+        *catalogue_,
+        "UPDATE files.FILES SET \"Seen In Last Upload\" = ?1"
+        " WHERE \"Source Name\" = ?2 AND \"Path Name\" = ?3 AND \"File Name\" = ?4",
+        "UPDATE \"FILES\" SET \"Seen In Last Upload\" = $1::smallint"
+        " WHERE \"Source Name\" = $2 AND \"Path Name\" = $3 AND \"File Name\" = $4",
+        {value.isNull() ? QVariant() : QVariant(value.toInt()), bigSource, path, name});
+    QVERIFY2(rows, qPrintable(error));
 }
 
 std::vector<FileRecord> FileListModelTest::reference(const QString &path)
@@ -83,8 +82,8 @@ void FileListModelTest::initTestCase()
     TARNWICK_REQUIRE_BACKEND();
     QVERIFY(dir_.isValid());
     Aliases aliases(dir_.filePath("cica"), dir_.filePath("priv"));
-    QString error;
-    catalogue_ = tarnwick::testing::freshCatalogue(aliases, false, &error);
+    auto [store, error] = tarnwick::testing::freshCatalogue(aliases, false);
+    catalogue_ = std::move(store);
     QVERIFY2(catalogue_, qPrintable(error));
     QVERIFY(catalogue_->open(Table::Files));
     // Written as an import writes, in one transaction: a line listed twice is

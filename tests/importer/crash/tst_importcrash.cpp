@@ -118,8 +118,8 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     QTemporaryDir dir;
     const QString index = dir.filePath("index.txt");
     const QString csv = dir.filePath("rows.csv");
-    QString error;
-    QVERIFY2(bench::writeIndex(index, csv, source, fileLines, categories, &error), qPrintable(error));
+    const auto written = bench::writeIndex(index, csv, source, fileLines, categories);
+    QVERIFY2(written, qPrintable(written.error));
 
     QSet<QString> paths;
     QSet<QString> keys;

@@ -46,8 +46,7 @@ void ImportAbortTest::stoppedRunSaysWhatIsKept()
     Configuration config;
     config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     QVERIFY(QDir().mkpath(config.aliases.priv()));
-    QString error;
-    std::unique_ptr<CatalogueStore> store = testing::freshCatalogue(config.aliases, true, &error);
+    auto [store, error] = testing::freshCatalogue(config.aliases, true);
     QVERIFY2(store, qPrintable(error));
     QVERIFY(store->open(Table::Category) && store->open(Table::Files));
     {
@@ -86,17 +85,17 @@ void ImportAbortTest::stoppedRunSaysWhatIsKept()
 
     store = openCatalogue(config.aliases);
     QVERIFY(store->open(Table::Files));
-    const std::optional<QStringList> kept = testing::querySql(
+    const testing::SqlResult kept = testing::querySql(
         *store, QStringLiteral("SELECT count(*) FROM files.FILES WHERE \"Source Name\" = 'CICA/Windows'"),
-        QStringLiteral("SELECT count(*) FROM \"FILES\" WHERE \"Source Name\" = 'CICA/Windows'"), &error);
-    QVERIFY2(kept && kept->size() == 1, qPrintable(error));
+        QStringLiteral("SELECT count(*) FROM \"FILES\" WHERE \"Source Name\" = 'CICA/Windows'"));
+    QVERIFY2(kept.rows && kept.rows->size() == 1, qPrintable(kept.error));
     const qint64 lines = form.driver().state().RECORDSREAD;
     QVERIFY(lines < 300002);
-    QVERIFY(kept->front().toLongLong() > 0);
+    QVERIFY(kept.rows->front().toLongLong() > 0);
     QCOMPARE(rt.status.text(),
              QStringLiteral("The import stopped after %L1 lines of the index; the catalogue keeps %L2 files of CICA/Windows.")
                  .arg(lines)
-                 .arg(kept->front().toLongLong()));
+                 .arg(kept.rows->front().toLongLong()));
 }
 
 TARNWICK_TEST_ON_EACH_BACKEND(ImportAbortTest, QApplication)

@@ -6,7 +6,7 @@
 #include "catalogue/files/CategoryTable.h"
 #include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
-#include "importer/IndexParser.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include <QBuffer>
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Catalogue &cat = *harness.cat;
     IndexFileReader reader;
     reader.open(&buffer, QStringLiteral("fuzz input"));
-    IndexParser parser(cat, QStringLiteral("CICA/Windows"), routine, host);
+    TableFilesParser parser(cat, QStringLiteral("CICA/Windows"), routine, host);
     Transaction transaction(cat);
     if (!transaction)
         fail("begin", cat.lastError());

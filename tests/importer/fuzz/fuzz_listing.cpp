@@ -7,7 +7,7 @@
 #include "catalogue/files/CategoryTable.h"
 #include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
-#include "importer/IndexParser.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include <QBuffer>
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Catalogue &cat = *harness.cat;
     IndexFileReader reader;
     reader.open(&buffer, QStringLiteral("fuzz input"));
-    IndexParser parser(cat, QStringLiteral("Living/Archive"), QStringLiteral(FUZZ_FORMAT), defaultArchiveHost());
+    TableFilesParser parser(cat, QStringLiteral("Living/Archive"), QStringLiteral(FUZZ_FORMAT), defaultArchiveHost());
     if (data[0] & 1)
         parser.setRoot(QStringLiteral("/pub"));
     // Around the turn of a year, leap days included.

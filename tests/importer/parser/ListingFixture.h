@@ -39,10 +39,10 @@ struct ListingFixture {
 
     ListingFixture()
     {
-        QString error;
-        cat = freshCatalogue(aliases, false, &error);
-        if (!cat)
+        auto [store, error] = freshCatalogue(aliases, false);
+        if (!store)
             qFatal("%s", qPrintable(error));
+        cat = std::move(store);
         if (!cat->open(Table::Category) || !cat->open(Table::Files))
             qFatal("%s", qPrintable(cat->lastError()));
         writer = cat->newWriter();

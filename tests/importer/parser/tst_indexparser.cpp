@@ -32,10 +32,10 @@ struct Fixture {
 
     explicit Fixture(bool withCategories = true)
     {
-        QString error;
-        cat = tarnwick::testing::freshCatalogue(aliases, false, &error);
-        if (!cat)
+        auto [store, error] = tarnwick::testing::freshCatalogue(aliases, false);
+        if (!store)
             qFatal("%s", qPrintable(error));
+        cat = std::move(store);
         if (withCategories && !cat->open(Table::Category))
             qFatal("%s", qPrintable(cat->lastError()));
         if (!cat->open(Table::Files))

@@ -8,6 +8,7 @@
 #include "catalogue/files/FileTable.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexParser.h"
+#include "tests/support/importer/TableFilesImport.h"
 
 #include "FullDiskVfs.h"
 
@@ -45,8 +46,8 @@ struct Fixture {
     // One import run of the lines, a step of 100 lines, as the form makes it.
     bool import(const QStringList &lines, const QString &routine)
     {
-        IndexParser parser(*cat, source, routine, defaultArchiveHost());
-        ImportSession session(*cat, parser);
+        TableFilesParser parser(*cat, source, routine, defaultArchiveHost());
+        TableFilesSession session(*cat, parser);
         bool ok = true;
         for (qsizetype i = 0; i < lines.size() && ok; ++i)
             ok = session.handleLine(lines[i]) && ((i + 1) % 100 != 0 || session.endStep());
@@ -138,8 +139,8 @@ void LargeCategoriesTest::largeCategoriesStoreTheSameRows()
     auto import = [&](Fixture &f, const QStringList &lines, bool keep) {
         if (keep)
             f.cat->lookups().setSizes(32, 97);
-        IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-        ImportSession session(*f.cat, parser, commitMs);
+        TableFilesParser parser(*f.cat, source, "1", defaultArchiveHost());
+        TableFilesSession session(*f.cat, parser, commitMs);
         int inStep = 0;
         for (const QString &line : lines) {
             if (!session.handleLine(line))
@@ -184,8 +185,8 @@ void LargeCategoriesTest::failedLaterLookupsKeepTheTablesWhole()
     const QStringList lines = largeIndex(0);
     {
         f.cat->lookups().setSizes(32, 1000000);
-        IndexParser parser(*f.cat, source, "1", defaultArchiveHost());
-        ImportSession session(*f.cat, parser, 3600 * 1000);
+        TableFilesParser parser(*f.cat, source, "1", defaultArchiveHost());
+        TableFilesSession session(*f.cat, parser, 3600 * 1000);
         for (const QString &line : lines)
             QVERIFY(session.handleLine(line));
         QVERIFY(f.cat->lookups().kept() > 100);

@@ -68,35 +68,32 @@ QString serverProblem()
     return server().isRunning() ? QString() : server().errorText();
 }
 
-std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSources, QString *error)
+FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources)
 {
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
+    QString error;
     if (current == Backend::Server) {
-        if (!server().isRunning()) {
-            *error = server().errorText();
-            return nullptr;
-        }
-        if (!emptyDatabase(error))
-            return nullptr;
+        if (!server().isRunning())
+            return {nullptr, server().errorText()};
+        if (!emptyDatabase(&error))
+            return {nullptr, error};
         aliases.setCatalogueServer(server().connectionString());
-        return openCatalogue(aliases);
+        return {openCatalogue(aliases), {}};
     }
     aliases.setCatalogueServer(QString());
-    if (withSources && !deliverCatalogue(aliases, error))
-        return nullptr;
+    if (withSources && !deliverCatalogue(aliases, &error))
+        return {nullptr, error};
     auto catalogue = std::make_unique<Catalogue>(aliases);
     for (Table t : {Table::Category, Table::Files}) {
-        if (!catalogue->create(t)) {
-            *error = catalogue->lastError();
-            return nullptr;
-        }
+        if (!catalogue->create(t))
+            return {nullptr, catalogue->lastError()};
     }
-    return catalogue;
+    return {std::move(catalogue), {}};
 }
 
-bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
-            const QVariantList &values, QString *error)
+SqlResult runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+                 const QVariantList &values)
 {
     QString problem;
     bool ok = false;
@@ -123,13 +120,12 @@ bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &
             problem = server->connection().lastError();
         server->batch().forget();
     }
-    if (error)
-        *error = problem;
-    return ok;
+    if (!ok)
+        return {std::nullopt, problem};
+    return {QStringList(), {}};
 }
 
-std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
-                                    QString *error)
+SqlResult querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql)
 {
     QStringList rows;
     if (auto *files = dynamic_cast<Catalogue *>(&store)) {
@@ -141,32 +137,23 @@ std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableF
                 values << statement.text(c);
             rows << values.join(u'|');
         }
-        if (rc != SQLITE_DONE) {
-            if (error)
-                *error = files->database().errorText();
-            return std::nullopt;
-        }
-        return rows;
+        if (rc != SQLITE_DONE)
+            return {std::nullopt, files->database().errorText()};
+        return {rows, {}};
     }
     auto *server = dynamic_cast<PgCatalogue *>(&store);
-    if (!server || !server->settle()) {
-        if (error)
-            *error = server ? server->lastError() : QStringLiteral("no such store");
-        return std::nullopt;
-    }
+    if (!server || !server->settle())
+        return {std::nullopt, server ? server->lastError() : QStringLiteral("no such store")};
     const pg::Result result = server->connection().exec(serverSql.toUtf8().constData());
-    if (!result.ok()) {
-        if (error)
-            *error = server->connection().lastError();
-        return std::nullopt;
-    }
+    if (!result.ok())
+        return {std::nullopt, server->connection().lastError()};
     for (int r = 0; r < result.rows(); ++r) {
         QStringList values;
         for (int c = 0; c < result.columns(); ++c)
             values << result.text(r, c);
         rows << values.join(u'|');
     }
-    return rows;
+    return {rows, {}};
 }
 
 QString serverConnectionString()

@@ -45,21 +45,31 @@ QString serverProblem();
 // An empty catalogue over `aliases` on the current backend: empty CTGRY.DB
 // and FILES.DB (and the delivered SOURCE.DB with `withSources`) in :cica:, or
 // the server's database emptied and the aliases naming it (its tables and the
-// delivered sources are made by the first open). Null, with `error`, on failure.
-std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSources, QString *error);
+// delivered sources are made by the first open).
+struct FreshCatalogue {
+    std::unique_ptr<CatalogueStore> store; // null when it could not be made
+    QString error;
+};
+FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources);
+
+// What SQL run on the store directly gave: its rows (none for a change), or
+// nullopt and the error text.
+struct SqlResult {
+    std::optional<QStringList> rows;
+    QString error;
+};
 
 // Runs SQL on the store directly, for what no operation of the catalogue
 // writes (odd values, rows changed behind a form's back): `tableFilesSql`
 // (tables named files.FILES, ctgry.CTGRY, source.SOURCE; ?1 ...) on the
 // table files, `serverSql` ("FILES" ...; $1 ...) on the server. Null
 // QVariants are NULL.
-bool runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
-            const QVariantList &values, QString *error = nullptr);
+SqlResult runSql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
+                 const QVariantList &values);
 
 // The rows of a query run on the store directly, each as its values joined
-// by '|' (NULL as ""); nullopt, with `error`, when it failed.
-std::optional<QStringList> querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql,
-                                    QString *error = nullptr);
+// by '|' (NULL as "").
+SqlResult querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql);
 
 // The connection string of the test cluster's database, which
 // freshCatalogue() empties for each catalogue it makes.
