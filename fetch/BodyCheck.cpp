@@ -64,7 +64,23 @@ bool BodyCheck::feed(const char *data, qsizetype size)
         if (head_.size() >= sniffBytes && !sniffHtml())
             return false;
     }
-    return !z_ || inflate(data, size);
+    if (!damage_.isEmpty())
+        return settleDamage();
+    if (!z_ || inflate(data, size))
+        return true;
+    // An HTML page fails as gzip at once: see enough of it to name what it is.
+    damage_ = reason_;
+    reason_.clear();
+    return settleDamage();
+}
+
+bool BodyCheck::settleDamage()
+{
+    if (expect_.listing && !sniffed_ && head_.size() < sniffBytes)
+        return true;
+    if (!expect_.listing || sniffed_ || sniffHtml())
+        reason_ = damage_;
+    return false;
 }
 
 bool BodyCheck::inflate(const char *data, qsizetype size)
@@ -119,6 +135,10 @@ bool BodyCheck::finish()
         return false;
     if (expect_.listing && !sniffed_ && !sniffHtml())
         return false;
+    if (!damage_.isEmpty()) {
+        reason_ = damage_;
+        return false;
+    }
     if (z_ && z_->ready && z_->state == GzipState::Member && consumed_ > 0) {
         // zlib may still hold the end of the stream when the last output filled the scratch buffer.
         z_stream &z = z_->z;

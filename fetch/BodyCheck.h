@@ -31,6 +31,7 @@ public:
 private:
     bool sniffHtml();
     bool inflate(const char *data, qsizetype size);
+    bool settleDamage();
 
     struct Zlib;
     Expect expect_;
@@ -38,6 +39,7 @@ private:
     bool sniffed_ = false;
     std::unique_ptr<Zlib> z_;
     qint64 consumed_ = 0;
+    QString damage_; // gzip damage found while the start is not yet sniffed
     QString reason_;
 };
 
