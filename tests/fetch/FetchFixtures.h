@@ -41,7 +41,7 @@ inline bool putFile(const QString &path, const QByteArray &bytes, const QDateTim
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return false;
-    return !time.isValid() || f.setFileTime(time, QFileDevice::FileModificationTime);
+    return f.flush() && (!time.isValid() || f.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 inline QByteArray contents(const QString &path)

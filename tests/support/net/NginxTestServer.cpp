@@ -116,7 +116,7 @@ bool NginxTestServer::writeConfig(const QString &root, const TestCertificates *c
         QStringLiteral("daemon off;\nmaster_process off;\nworker_processes 1;\npid %1/nginx.pid;\n"
                        "error_log %1/error.log info;\nevents { worker_connections 64; }\n"
                        "http {\n"
-                       "  log_format plain '$request_method $uri $status $body_bytes_sent';\n"
+                       "  log_format plain '$request_method $uri $status $body_bytes_sent \"$http_user_agent\"';\n"
                        "  access_log %1/access.log plain;\n"
                        "  client_body_temp_path %1/body; proxy_temp_path %1/proxy;\n"
                        "  fastcgi_temp_path %1/fastcgi; uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"

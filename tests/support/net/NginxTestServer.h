@@ -17,7 +17,7 @@ class TestCertificates;
 // answers: /broken is a 500, /loop redirects to itself, files under /typed/
 // are sent as text/html. With certificates it also speaks TLS: with the good
 // certificate, one for another name, and a self-signed one, each on a port
-// of its own. Its access log lines read "METHOD /path STATUS BODYBYTES".
+// of its own. Its access log lines read "METHOD /path STATUS BODYBYTES \"USER-AGENT\"".
 // Runs as the user who starts it (a single process, no daemon), and dies
 // with the test program.
 class NginxTestServer {
