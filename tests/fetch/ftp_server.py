@@ -31,7 +31,7 @@ def main():
                       if not (args.no_mdtm and k == "MDTM")}
 
     Handler.authorizer = authorizer
-    Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0.1  # no 3-second pause after a refused login
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("port %d" % server.address[1], flush=True)
     server.serve_forever()

@@ -7,6 +7,7 @@ Listens on 127.0.0.1 on a free port and prints "port N" first. Paths:
   /stall    announces 100000 bytes, sends 1000, then sends nothing
   /slow     announces 10 MB and sends 1000 bytes every 20 ms
   /norange  a 4000-byte file that ignores Range and always answers 200
+  /listing  a small listing, as it should be
 """
 import http.server
 import socketserver
@@ -58,6 +59,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(body(1000))
                     self.wfile.flush()
                     time.sleep(0.02)
+            elif self.path == "/listing":
+                self.head(len(LINE))
+                self.wfile.write(LINE)
             elif self.path == "/norange":
                 self.head(4000)
                 self.wfile.write(body(4000))
