@@ -4,6 +4,7 @@
 #include "CurlTransfer.h"
 #include "FetchCommon.h"
 #include "TargetLock.h"
+#include "WriteBehind.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +92,7 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
         return failure(address, QStringLiteral("cannot write beside %1 (%2)")
                                     .arg(QDir::toNativeSeparators(target), out.errorString()));
     BodyCheck check({true, target.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)});
+    WriteBehind behind(out);
     QString refused;
     bool typeSeen = false;
     const CurlTransfer::Sink sink = [&](const char *data, size_t size) {
@@ -111,6 +113,7 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
                                                                          out.errorString());
             return false;
         }
+        behind.written(qint64(size));
         return true;
     };
     const CURLcode code = transfer.perform(request, sink);
