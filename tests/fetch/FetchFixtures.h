@@ -11,6 +11,13 @@
 
 namespace tarnwick::fetch::testing {
 
+// The test servers are reached directly whatever proxy the machine sets.
+inline void reachLocalServersDirectly()
+{
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
+}
+
 // A small ls-lR listing; `mark` makes one listing differ from another.
 inline QByteArray listing(const QByteArray &mark = "1")
 {

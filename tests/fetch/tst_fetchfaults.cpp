@@ -48,6 +48,7 @@ private:
 
 void TestFetchFaults::initTestCase()
 {
+    reachLocalServersDirectly();
     const QString python = ScriptServer::debianPython();
     if (python.isEmpty())
         QSKIP("python3 is not installed (scripts/setup installs it)");

@@ -64,6 +64,7 @@ private:
 
 void TestFileDownload::initTestCase()
 {
+    reachLocalServersDirectly();
     if (NginxTestServer::program().isEmpty())
         QSKIP("nginx is not installed (scripts/setup installs it)");
     QVERIFY(putFile(root() + QStringLiteral("/games.lha"), archive(), serverTime));

@@ -62,6 +62,7 @@ private:
 
 void TestFtpFetch::initTestCase()
 {
+    reachLocalServersDirectly();
     const QString python = ScriptServer::debianPython();
     QProcess probe;
     probe.start(python, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});

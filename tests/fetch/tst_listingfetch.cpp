@@ -31,10 +31,12 @@ private slots:
     void fetchUnchangedChanged_data();
     void fetchUnchangedChanged();
     void missingTargetIsFetchedAgain();
+    void redirectFollowed();
     void refused_data();
     void refused();
     void badCertificate_data();
     void badCertificate();
+    void proxyFromTheEnvironment();
 
 private:
     FetchOptions options() const;
@@ -49,6 +51,7 @@ private:
 
 void TestListingFetch::initTestCase()
 {
+    reachLocalServersDirectly();
     if (NginxTestServer::program().isEmpty())
         QSKIP("nginx is not installed (scripts/setup installs it)");
     certificates_ = std::make_unique<TestCertificates>(dir_.filePath(QStringLiteral("tls")));
@@ -139,6 +142,19 @@ void TestListingFetch::missingTargetIsFetchedAgain()
     QCOMPARE(contents(target), listing());
 }
 
+void TestListingFetch::redirectFollowed()
+{
+    QVERIFY(putFile(root() + QStringLiteral("/moved-ls-lR"), listing(), firstTime));
+    const QString target = cica_->filePath(QStringLiteral("ls-lR"));
+    const FetchResult r = ListingFetch(options()).fetch(server_->url(QStringLiteral("/moved/moved-ls-lR")), target);
+    QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
+    QCOMPARE(contents(target), listing());
+    QCOMPARE(QFileInfo(target).lastModified().toUTC(), firstTime);
+    const QStringList log = server_->accessLog();
+    QVERIFY2(log.at(log.size() - 2).startsWith(QLatin1String("GET /moved/moved-ls-lR 301 ")), qPrintable(log.join(u'\n')));
+    QVERIFY(log.last().startsWith(QLatin1String("GET /moved-ls-lR 200 ")));
+}
+
 void TestListingFetch::refused_data()
 {
     QTest::addColumn<QString>("path");
@@ -153,6 +169,8 @@ void TestListingFetch::refused_data()
     QTest::newRow("404") << "/nothing-here" << QByteArray() << "ls-lR" << "the server answered 404 Not Found";
     QTest::newRow("500") << "/broken" << QByteArray() << "ls-lR" << "the server answered 500 Internal Server Error";
     QTest::newRow("redirect loop") << "/loop" << QByteArray() << "ls-lR" << "redirected more than 10 times";
+    QTest::newRow("redirect to a file") << "/to-file" << QByteArray() << "ls-lR"
+                                        << "only http, https and ftp addresses can be fetched";
     QTest::newRow("HTML page") << "/page/ls-lR" << html << "ls-lR" << "HTML page, not a listing";
     QTest::newRow("sent as text/html") << "/typed/ls-lR" << listing() << "ls-lR" << "HTML page (text/html)";
     QTest::newRow("HTML page for a gzip listing") << "/page/ls-lR.gz" << html << "ls-lR.gz" << "HTML page";
@@ -214,6 +232,20 @@ void TestListingFetch::badCertificate()
              qPrintable(r.error));
     QCOMPARE(contents(file), QByteArray("old listing\n"));
     QCOMPARE(logSince(logged), QStringList());
+}
+
+void TestListingFetch::proxyFromTheEnvironment()
+{
+    // nginx answers a proxy's request for any host from its own folder.
+    QVERIFY(putFile(root() + QStringLiteral("/proxied-ls-lR"), listing(), firstTime));
+    const QByteArray proxy = server_->url(QString()).toLatin1();
+    qputenv("http_proxy", proxy);
+    const FetchResult r = ListingFetch(options()).fetch(QStringLiteral("http://archive.invalid/proxied-ls-lR"),
+                                                        cica_->filePath(QStringLiteral("ls-lR")));
+    qunsetenv("http_proxy");
+    QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
+    QCOMPARE(contents(cica_->filePath(QStringLiteral("ls-lR"))), listing());
+    QVERIFY(server_->accessLog().last().startsWith(QLatin1String("GET /proxied-ls-lR 200 ")));
 }
 
 QTEST_GUILESS_MAIN(TestListingFetch)

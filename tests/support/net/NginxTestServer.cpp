@@ -129,6 +129,8 @@ bool NginxTestServer::writeConfig(const QString &root, const TestCertificates *c
         tls + QStringLiteral("}\n");
     const QByteArray locations = "location = /broken { return 500; }\n"
                                  "location = /loop { return 302 /loop; }\n"
+                                 "location = /to-file { return 302 file:///etc/passwd; }\n"
+                                 "location /moved/ { rewrite ^/moved/(.*)$ /$1 permanent; }\n"
                                  "location /typed/ { types { } default_type text/html; }\n";
     QFile c(dir_.filePath(QStringLiteral("nginx.conf")));
     QFile l(dir_.filePath(QStringLiteral("locations.conf")));

@@ -14,8 +14,8 @@ class TestCertificates;
 
 // An nginx of the test's own, on free ports of 127.0.0.1, serving a folder
 // with ETag, Last-Modified and Range as any nginx does, and a few fixed
-// answers: /broken is a 500, /loop redirects to itself, files under /typed/
-// are sent as text/html. With certificates it also speaks TLS: with the good
+// answers: /broken is a 500, /loop redirects to itself, /to-file to a file://
+// address, /moved/NAME to /NAME, and files under /typed/ are sent as text/html. With certificates it also speaks TLS: with the good
 // certificate, one for another name, and a self-signed one, each on a port
 // of its own. Its access log lines read "METHOD /path STATUS BODYBYTES \"USER-AGENT\"".
 // Runs as the user who starts it (a single process, no daemon), and dies
