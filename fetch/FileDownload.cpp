@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -16,6 +17,11 @@ namespace tarnwick::fetch {
 using namespace detail;
 
 namespace {
+QByteArray httpDate(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
 // "bytes 100-199/500": the first byte's offset, or -1.
 qint64 rangeStart(const QByteArray &contentRange)
 {
@@ -59,7 +65,7 @@ FetchResult FileDownload::run(const QString &url, const QString &target)
     CurlTransfer transfer(options_, control_);
     bool restart = false;
     FetchResult r = attempt(transfer, address, target, &restart);
-    if (restart) // the .part no longer fits the file on the server
+    if (restart) // the .part does not fit the file on the server
         r = attempt(transfer, address, target, &restart);
     return r;
 }
@@ -75,22 +81,26 @@ FetchResult FileDownload::attempt(CurlTransfer &transfer, const FetchAddress &ad
         out.remove();
     if (!out.open(QIODevice::ReadWrite))
         return failure(address, QStringLiteral("cannot write %1 (%2)").arg(QDir::toNativeSeparators(part), out.errorString()));
-    qint64 offset = out.size();
+    const qint64 offset = out.size();
     out.seek(offset);
+    // A broken-off transfer stamps its .part with the server's time of the
+    // file, so that resuming continues only that same file.
+    const QDateTime partTime = offset > 0 ? QFileInfo(part).lastModified().toUTC() : QDateTime();
+    CurlTransfer::Request request{address.encoded(), {}, false, offset};
+    if (offset > 0 && !address.isFtp())
+        request.headers << "If-Range: " + httpDate(partTime);
     bool checked = false;
+    bool otherFile = false;
     QString refused;
     const CurlTransfer::Sink sink = [&](const char *data, size_t size) {
-        if (!checked && !address.isFtp()) {
+        if (!checked && offset > 0) {
             checked = true;
-            const long status = transfer.response().status;
-            if (offset > 0 && status == 200) {
-                // The server ignored the range and sends the whole file.
-                if (!out.resize(0) || !out.seek(0)) {
-                    refused = out.errorString();
-                    return false;
-                }
-                offset = 0;
-            } else if (offset > 0 && rangeStart(transfer.response().contentRange) != offset) {
+            const QDateTime time = transfer.fileTime();
+            if (address.isFtp() && time.isValid() && time != partTime) {
+                otherFile = true;
+                return false;
+            }
+            if (!address.isFtp() && rangeStart(transfer.response().contentRange) != offset) {
                 refused = QStringLiteral("the server resumed at another place (%1)")
                               .arg(QString::fromLatin1(transfer.response().contentRange));
                 return false;
@@ -102,14 +112,17 @@ FetchResult FileDownload::attempt(CurlTransfer &transfer, const FetchAddress &ad
         }
         return true;
     };
-    const qint64 resumeFrom = offset;
-    const CURLcode code = transfer.perform({address.encoded(), {}, false, offset}, sink);
+    const CURLcode code = transfer.perform(request, sink);
     out.flush();
+    if (code != CURLE_OK && transfer.fileTime().isValid())
+        out.setFileTime(transfer.fileTime(), QFileDevice::FileModificationTime);
     if (transfer.cancelled())
         return cancelled(address);
-    const bool rangeRefused = code == CURLE_RANGE_ERROR || code == CURLE_BAD_DOWNLOAD_RESUME ||
-                              (code == CURLE_HTTP_RETURNED_ERROR && transfer.responseCode() == 416);
-    if (rangeRefused && resumeFrom > 0 && !retry) {
+    // A 200 to a range request (curl's RANGE_ERROR) means the file changed or the server cannot resume.
+    const bool startAgain = otherFile || code == CURLE_RANGE_ERROR || code == CURLE_BAD_DOWNLOAD_RESUME ||
+                            (code == CURLE_HTTP_RETURNED_ERROR && transfer.responseCode() == 416) ||
+                            (code == CURLE_OK && !address.isFtp() && transfer.responseCode() != 206);
+    if (startAgain && offset > 0 && !retry) {
         *restart = true;
         return failure(address, transfer.reason(code));
     }

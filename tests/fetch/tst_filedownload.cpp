@@ -84,33 +84,39 @@ void TestFileDownload::resume_data()
 {
     const QByteArray file = archive();
     const qsizetype third = file.size() / 3;
-    QTest::addColumn<QByteArray>("part"); // null: no .part
-    QTest::addColumn<QByteArray>("older"); // null: no older copy
+    const QDateTime before = serverTime.addDays(-1);
+    QTest::addColumn<QByteArray>("part");      // null: no .part
+    QTest::addColumn<QDateTime>("partTime");   // a broken-off transfer stamps it with the server's time
+    QTest::addColumn<QByteArray>("olderCopy"); // null: no older copy in place
     QTest::addColumn<qint64>("resumedFrom");
     QTest::addColumn<QStringList>("requests");
 
     const QString full = QStringLiteral("GET /games.lha 200 %1").arg(file.size());
-    QTest::newRow("no part") << QByteArray() << QByteArray() << qint64(0) << QStringList{full};
-    QTest::newRow("a third there") << file.left(third) << QByteArray() << qint64(third)
+    QTest::newRow("no part") << QByteArray() << QDateTime() << QByteArray() << qint64(0) << QStringList{full};
+    QTest::newRow("a third there") << file.left(third) << serverTime << QByteArray() << qint64(third)
                                    << QStringList{QStringLiteral("GET /games.lha 206 %1").arg(file.size() - third)};
-    QTest::newRow("older copy replaced") << QByteArray() << QByteArray("older copy") << qint64(0) << QStringList{full};
-    QTest::newRow("part as long as the file") << file << QByteArray() << qint64(0)
+    QTest::newRow("older copy replaced") << QByteArray() << QDateTime() << QByteArray("older copy") << qint64(0)
+                                         << QStringList{full};
+    QTest::newRow("part of an older version") << file.left(third) << before << QByteArray() << qint64(0)
+                                              << QStringList{QStringLiteral("GET /games.lha 200"), full};
+    QTest::newRow("part as long as the file") << file << serverTime << QByteArray() << qint64(0)
                                               << QStringList{QStringLiteral("GET /games.lha 416"), full};
-    QTest::newRow("part longer than the file") << file + "more" << QByteArray() << qint64(0)
+    QTest::newRow("part longer than the file") << file + "more" << serverTime << QByteArray() << qint64(0)
                                                << QStringList{QStringLiteral("GET /games.lha 416"), full};
 }
 
 void TestFileDownload::resume()
 {
     QFETCH(QByteArray, part);
-    QFETCH(QByteArray, older);
+    QFETCH(QDateTime, partTime);
+    QFETCH(QByteArray, olderCopy);
     QFETCH(qint64, resumedFrom);
     QFETCH(QStringList, requests);
     const QString target = downloads_->filePath(QStringLiteral("games.lha"));
     if (!part.isNull())
-        QVERIFY(putFile(FileDownload::partPath(target), part));
-    if (!older.isNull())
-        QVERIFY(putFile(target, older));
+        QVERIFY(putFile(FileDownload::partPath(target), part, partTime));
+    if (!olderCopy.isNull())
+        QVERIFY(putFile(target, olderCopy));
     const qsizetype logged = nginx_->accessLog().size();
 
     const FetchResult r = FileDownload().download(nginx_->url(QStringLiteral("/games.lha")), target);
@@ -159,8 +165,10 @@ void TestFileDownload::failureKeepsThePart()
     QCOMPARE(r.outcome, FetchOutcome::Failed);
     QVERIFY2(r.error.startsWith(QStringLiteral("Could not fetch %1: %2").arg(url, reason)), qPrintable(r.error));
     QVERIFY(!QFileInfo::exists(target));
-    // What did arrive stays for the next try (a server that cuts short resumes nothing here).
+    // What did arrive stays for the next try, stamped with the server's time when it gave one.
     QVERIFY(contents(FileDownload::partPath(target)).startsWith(part));
+    if (script)
+        QCOMPARE(QFileInfo(FileDownload::partPath(target)).lastModified().toUTC(), serverTime);
 }
 
 void TestFileDownload::cancelKeepsThePart()

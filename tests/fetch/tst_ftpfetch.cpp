@@ -31,6 +31,7 @@ private slots:
     void login_data();
     void login();
     void missingFile();
+    void resumedDownload_data();
     void resumedDownload();
 
 private:
@@ -173,20 +174,29 @@ void TestFtpFetch::missingFile()
     QCOMPARE(contents(target), QByteArray("old\n"));
 }
 
+void TestFtpFetch::resumedDownload_data()
+{
+    QTest::addColumn<bool>("sameFile");
+    QTest::newRow("part of this file") << true;
+    QTest::newRow("part of an older version") << false;
+}
+
 void TestFtpFetch::resumedDownload()
 {
+    QFETCH(bool, sameFile);
     QByteArray file;
     for (int i = 0; i < 3000; ++i)
         file += listing(QByteArray::number(i));
     QVERIFY(putFile(root() + QStringLiteral("/games.lha"), file, secondTime));
     const QString target = cica_->filePath(QStringLiteral("games.lha"));
     const qsizetype had = file.size() / 3;
-    QVERIFY(putFile(FileDownload::partPath(target), file.left(had)));
+    // A broken-off transfer stamped its .part with the server's time of the file.
+    QVERIFY(putFile(FileDownload::partPath(target), file.left(had), sameFile ? secondTime : firstTime));
     const qsizetype restBefore = commands(*withMdtm_, QStringLiteral("REST"));
 
     const FetchResult r = FileDownload(options()).download(url(true, QStringLiteral("/games.lha")), target);
     QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
-    QCOMPARE(r.resumedFrom, had);
+    QCOMPARE(r.resumedFrom, sameFile ? had : 0);
     QCOMPARE(r.bytes, file.size());
     QCOMPARE(contents(target), file);
     QCOMPARE(QFileInfo(target).lastModified().toUTC(), secondTime);
