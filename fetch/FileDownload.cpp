@@ -53,6 +53,8 @@ FetchResult FileDownload::run(const QString &url, const QString &target)
     const FetchAddress address(url);
     if (!address.isValid())
         return failure(address.errorText());
+    // The Downloads folder may not be there yet.
+    QDir().mkpath(QFileInfo(target).absolutePath());
     TargetLock lock(target);
     switch (lock.tryLock()) {
     case TargetLock::Result::Locked:

@@ -48,6 +48,8 @@ FetchResult ListingFetch::run(const QString &url, const QString &target, const V
     const FetchAddress address(url);
     if (!address.isValid())
         return failure(address.errorText());
+    // An Import Name may name a folder in :cica: that is not there yet.
+    QDir().mkpath(QFileInfo(target).absolutePath());
     TargetLock lock(target);
     switch (lock.tryLock()) {
     case TargetLock::Result::Locked:

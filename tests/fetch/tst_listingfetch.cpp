@@ -83,6 +83,7 @@ void TestListingFetch::fetchUnchangedChanged_data()
     QTest::newRow("http") << "ls-lR" << Port::Http << false;
     QTest::newRow("https") << "secure-ls-lR" << Port::Https << false;
     QTest::newRow("gzip over https") << "ls-lR.gz" << Port::Https << true;
+    QTest::newRow("into a folder not made yet") << "taygeta/ls-lR" << Port::Http << false;
 }
 
 void TestListingFetch::fetchUnchangedChanged()
@@ -104,7 +105,9 @@ void TestListingFetch::fetchUnchangedChanged()
     QCOMPARE(first.validators.lastModified, firstTime);
     QVERIFY(!first.validators.etag.isEmpty());
     QCOMPARE(first.bytes, body("1").size());
-    QCOMPARE(leftovers(cica_->path(), {name}), QStringList());
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString fileName = QFileInfo(target).fileName();
+    QCOMPARE(leftovers(folder, {fileName}), QStringList());
     const QStringList firstLog = server_->accessLog();
     QVERIFY2(firstLog.last().startsWith(QStringLiteral("GET /%1 200 ").arg(name)), qPrintable(firstLog.last()));
     QVERIFY2(firstLog.last().contains(QLatin1String("\"Tarnwick/")), qPrintable(firstLog.last()));
@@ -116,7 +119,7 @@ void TestListingFetch::fetchUnchangedChanged()
     QCOMPARE(second.validators, first.validators);
     QCOMPARE(logSince(firstLog.size()), QStringList{QStringLiteral("GET /%1 304 0 \"%2\"").arg(name, userAgent())});
     QCOMPARE(contents(target), body("1"));
-    QCOMPARE(leftovers(cica_->path(), {name}), QStringList());
+    QCOMPARE(leftovers(folder, {fileName}), QStringList());
 
     // Changed on the server: fetched again, with the new time and validators.
     QVERIFY(putFile(root() + u'/' + name, body("22"), secondTime));
