@@ -1,21 +1,26 @@
 // The fetch benchmark: a listing of N MB fetched from a local nginx by
 // ListingFetch and by the curl command, one after the other in each run
-// (which goes first alternates), each run in a process of its own. curl is
+// (which goes first alternates), each run in a process of its own, then once
+// more through FetchJob with the event loop timed. curl is
 // timed to its exit and to its file synced to the disk, which ListingFetch
 // does before it replaces a listing. Run by hand (bench/README.md), never by ctest.
 
 #include "BenchRuns.h"
 
+#include "fetch/FetchJob.h"
 #include "fetch/ListingFetch.h"
 #include "tests/support/net/NginxTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +90,32 @@ double fetchSeconds(const QString &url, const QString &target)
     return t.nsecsElapsed() / 1e9;
 }
 
+// The same fetch through FetchJob, with the event loop of this thread timed
+// meanwhile as a window's would be: the longest gap between 5 ms ticks.
+double jobGapMilliseconds(const QString &url, const QString &target)
+{
+    fetch::FetchJob job({fetch::FetchJob::Kind::Listing, url, target, {}, {}});
+    QEventLoop loop;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    bool ok = false;
+    QObject::connect(&job, &fetch::FetchJob::finished, [&](const fetch::FetchResult &r) {
+        ok = r.outcome == fetch::FetchOutcome::Fetched;
+        loop.quit();
+    });
+    sinceTick.start();
+    tick.start();
+    job.start();
+    loop.exec();
+    return ok ? longest / 1e6 : -1;
+}
+
 int measure(const QString &url, const QString &folder, bool fetchFirst)
 {
     QTemporaryDir dir(folder + QStringLiteral("/fetch-run-XXXXXX"));
@@ -103,11 +134,15 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
     if (fetchS <= 0 || curlS.synced <= 0 || QFileInfo(ours).size() != QFileInfo(theirs).size())
         return std::fprintf(stderr, "a fetch failed\n"), 1;
     const double mb = QFileInfo(ours).size() / 1e6;
+    const double gap = jobGapMilliseconds(url, dir.filePath(QStringLiteral("job-") + name));
+    if (gap < 0)
+        return std::fprintf(stderr, "the FetchJob fetch failed\n"), 1;
     printFigure(QStringLiteral("fetch_mbps"), mb / fetchS);
     printFigure(QStringLiteral("curl_mbps"), mb / curlS.exited);
     printFigure(QStringLiteral("curl_synced_mbps"), mb / curlS.synced);
     printFigure(QStringLiteral("ratio"), curlS.exited / fetchS);
     printFigure(QStringLiteral("ratio_synced"), curlS.synced / fetchS);
+    printFigure(QStringLiteral("gap_ms"), gap);
     printFigure(QStringLiteral("peak_mb"), peakMegabytes());
     return 0;
 }
@@ -168,6 +203,8 @@ int main(int argc, char **argv)
     printSummaryLine(all, QStringLiteral("ratio"), QStringLiteral("ListingFetch ÷ curl, throughput"), QString(), 2);
     printSummaryLine(all, QStringLiteral("ratio_synced"), QStringLiteral("ListingFetch ÷ curl and sync, throughput"),
                      QString(), 2);
+    printSummaryLine(all, QStringLiteral("gap_ms"), QStringLiteral("longest event-loop gap during a FetchJob"),
+                     QStringLiteral("ms"), 1);
     printSummaryLine(all, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
     return 0;
 }
