@@ -119,6 +119,7 @@ void TestListingFetch::fetchUnchangedChanged()
     QCOMPARE(second.validators, first.validators);
     QCOMPARE(logSince(firstLog.size()), QStringList{QStringLiteral("GET /%1 304 0 \"%2\"").arg(name, userAgent())});
     QCOMPARE(contents(target), body("1"));
+    QCOMPARE(QFileInfo(target).lastModified().toUTC(), firstTime);
     QCOMPARE(leftovers(folder, {fileName}), QStringList());
 
     // Changed on the server: fetched again, with the new time and validators.

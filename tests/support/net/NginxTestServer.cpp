@@ -77,9 +77,10 @@ NginxTestServer::~NginxTestServer()
 {
     if (isRunning()) {
         process_->terminate();
-        if (!process_->waitForFinished(5000))
+        if (!process_->waitForFinished(10000)) {
             process_->kill();
-        process_->waitForFinished(5000);
+            process_->waitForFinished(10000);
+        }
     }
 }
 
