@@ -2,8 +2,13 @@
 
 #include "FetchAddress.h"
 #include "FetchTypes.h"
+#include "TargetLock.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <optional>
 
 namespace tarnwick::fetch::detail {
 
@@ -35,9 +40,26 @@ inline FetchResult busy(const QString &target, const QString &holder)
     return r;
 }
 
-inline QString lockFailure(const QString &lockPath)
+// Takes the target's lock, making its folder when missing (an Import Name
+// may name a folder in :cica:, the Downloads folder may be new); a result when
+// the fetch cannot go on.
+inline std::optional<FetchResult> lockTarget(TargetLock &lock, const FetchAddress &address, const QString &target)
 {
-    return QStringLiteral("the lock file %1 cannot be made").arg(QDir::toNativeSeparators(lockPath));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    switch (lock.tryLock()) {
+    case TargetLock::Result::Locked:
+        return std::nullopt;
+    case TargetLock::Result::Busy:
+        return busy(target, lock.holder());
+    case TargetLock::Result::Failed:
+        break;
+    }
+    return failure(address, QStringLiteral("the lock file %1 cannot be made").arg(QDir::toNativeSeparators(lock.path())));
+}
+
+inline QByteArray httpDate(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
 } // namespace tarnwick::fetch::detail

@@ -17,11 +17,6 @@ namespace tarnwick::fetch {
 using namespace detail;
 
 namespace {
-QByteArray httpDate(const QDateTime &time)
-{
-    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
-}
-
 // "bytes 100-199/500": the first byte's offset, or -1.
 qint64 rangeStart(const QByteArray &contentRange)
 {
@@ -53,17 +48,9 @@ FetchResult FileDownload::run(const QString &url, const QString &target)
     const FetchAddress address(url);
     if (!address.isValid())
         return failure(address.errorText());
-    // The Downloads folder may not be there yet.
-    QDir().mkpath(QFileInfo(target).absolutePath());
     TargetLock lock(target);
-    switch (lock.tryLock()) {
-    case TargetLock::Result::Locked:
-        break;
-    case TargetLock::Result::Busy:
-        return busy(target, lock.holder());
-    case TargetLock::Result::Failed:
-        return failure(address, lockFailure(lock.path()));
-    }
+    if (const auto refused = lockTarget(lock, address, target))
+        return *refused;
     CurlTransfer transfer(options_, control_);
     bool restart = false;
     FetchResult r = attempt(transfer, address, target, &restart);

@@ -16,11 +16,6 @@ namespace tarnwick::fetch {
 using namespace detail;
 
 namespace {
-QByteArray httpDate(const QDateTime &time)
-{
-    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
-}
-
 FetchResult unchanged(const Validators &validators, const QDateTime &serverTime)
 {
     FetchResult r;
@@ -48,17 +43,9 @@ FetchResult ListingFetch::run(const QString &url, const QString &target, const V
     const FetchAddress address(url);
     if (!address.isValid())
         return failure(address.errorText());
-    // An Import Name may name a folder in :cica: that is not there yet.
-    QDir().mkpath(QFileInfo(target).absolutePath());
     TargetLock lock(target);
-    switch (lock.tryLock()) {
-    case TargetLock::Result::Locked:
-        break;
-    case TargetLock::Result::Busy:
-        return busy(target, lock.holder());
-    case TargetLock::Result::Failed:
-        return failure(address, lockFailure(lock.path()));
-    }
+    if (const auto refused = lockTarget(lock, address, target))
+        return *refused;
     CurlTransfer transfer(options_, control_);
     // Without the old file there is nothing to be unchanged from.
     const bool conditional = QFileInfo::exists(target) && !previous.isEmpty();
