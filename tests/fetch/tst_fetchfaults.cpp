@@ -31,6 +31,7 @@ private slots:
     void init();
     void brokenTransfer_data();
     void brokenTransfer();
+    void jobFetchesAListing();
     void cancelSlowListing();
     void secondFetchOfOneTargetIsTurnedAway();
     void lockOfAGoneProgramIsTakenOver();
@@ -84,6 +85,22 @@ void TestFetchFaults::brokenTransfer()
     QCOMPARE(contents(target()), oldListing);
     QCOMPARE(QFileInfo(target()).lastModified().toUTC(), oldTime);
     QCOMPARE(leftovers(cica_->path(), {QStringLiteral("ls-lR")}), QStringList());
+}
+
+void TestFetchFaults::jobFetchesAListing()
+{
+    FetchJob job({FetchJob::Kind::Listing, url("/listing"), target(), {}, {}});
+    QSignalSpy finished(&job, &FetchJob::finished);
+    job.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    const auto r = finished.first().at(0).value<FetchResult>();
+    QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
+    const QDateTime sent(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC); // the script's Last-Modified
+    QCOMPARE(r.serverTime, sent);
+    QCOMPARE(r.bytes, served.size());
+    QCOMPARE(contents(target()), served);
+    QCOMPARE(QFileInfo(target()).lastModified().toUTC(), sent);
+    QVERIFY(!job.isRunning());
 }
 
 void TestFetchFaults::cancelSlowListing()
