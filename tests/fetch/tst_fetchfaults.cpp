@@ -35,6 +35,7 @@ private slots:
     void cancelSlowListing();
     void secondFetchOfOneTargetIsTurnedAway();
     void lockOfAGoneProgramIsTakenOver();
+    void otherProgramHoldsTheTarget();
 
 private:
     QString url(const char *path) const
@@ -166,6 +167,31 @@ void TestFetchFaults::lockOfAGoneProgramIsTakenOver()
                         QSysInfo::machineHostName().toUtf8() + "\n"));
     const FetchResult r = ListingFetch().fetch(url("/listing"), target());
     QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
+    QCOMPARE(contents(target()), served);
+}
+
+void TestFetchFaults::otherProgramHoldsTheTarget()
+{
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QStringLiteral(FETCH_HOLDER), {url("/slow"), target()});
+    QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += other.readAll()).contains("fetching"), said.constData(), 10000);
+
+    const FetchResult busy = ListingFetch().fetch(url("/listing"), target());
+    QCOMPARE(busy.outcome, FetchOutcome::Busy);
+    QVERIFY2(busy.error.contains(QStringLiteral("is being fetched by fetch_holder (process %1 on ").arg(other.processId())),
+             qPrintable(busy.error));
+    QCOMPARE(contents(target()), oldListing);
+
+    // Killed mid-fetch: its lock stays behind, stale, and the old listing as it was.
+    other.kill();
+    QVERIFY(other.waitForFinished());
+    QVERIFY(QFileInfo::exists(TargetLock::lockPath(target())));
+    QCOMPARE(contents(target()), oldListing);
+    const FetchResult after = ListingFetch().fetch(url("/listing"), target());
+    QVERIFY2(after.outcome == FetchOutcome::Fetched, qPrintable(after.error));
     QCOMPARE(contents(target()), served);
 }
 
