@@ -126,7 +126,7 @@ void TestFileDownload::resume()
     QCOMPARE(contents(target), archive());
     QCOMPARE(QFileInfo(target).lastModified().toUTC(), serverTime);
     QCOMPARE(leftovers(downloads_->path(), {QStringLiteral("games.lha")}), QStringList());
-    const QStringList log = nginx_->accessLog().mid(logged);
+    const QStringList log = nginx_->awaitLog(logged, requests.size());
     QCOMPARE(log.size(), requests.size());
     for (qsizetype i = 0; i < log.size(); ++i)
         QVERIFY2(log[i].startsWith(requests[i] + u' '), qPrintable(log[i]));

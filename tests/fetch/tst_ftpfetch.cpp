@@ -116,11 +116,13 @@ void TestFtpFetch::ftpListing()
     const FetchResult second = fetch.fetch(url(mdtm, u'/' + name), target, first.validators);
     QVERIFY2(second.succeeded(), qPrintable(second.error));
     QCOMPARE(second.outcome, mdtm ? FetchOutcome::Unchanged : FetchOutcome::Fetched);
-    QTRY_COMPARE(commands(server, QStringLiteral("RETR")), retrBefore + (mdtm ? 1 : 2));
     if (mdtm) {
         QCOMPARE(second.serverTime, firstTime);
-        QTRY_COMPARE(commands(server, QStringLiteral("MDTM")), mdtmBefore + 2); // the first fetch's and the probe's
+        // The probe's MDTM and SIZE are logged after it; a RETR would follow them.
+        QTRY_COMPARE(commands(server, QStringLiteral("MDTM")), mdtmBefore + 2);
+        QTRY_COMPARE(commands(server, QStringLiteral("SIZE")), commands(server, QStringLiteral("MDTM")));
     }
+    QTRY_COMPARE(commands(server, QStringLiteral("RETR")), retrBefore + (mdtm ? 1 : 2));
 
     // Same size, new time: a change all the same.
     QVERIFY(putFile(root() + u'/' + name, listing("2"), secondTime));

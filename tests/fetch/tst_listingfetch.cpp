@@ -41,7 +41,6 @@ private slots:
 private:
     FetchOptions options() const;
     QString root() const { return dir_.filePath(QStringLiteral("www")); }
-    QStringList logSince(qsizetype line) const { return server_->accessLog().mid(line); }
 
     QTemporaryDir dir_;
     std::unique_ptr<TestCertificates> certificates_;
@@ -96,6 +95,7 @@ void TestListingFetch::fetchUnchangedChanged()
     const QString url = server_->url(u'/' + name, port);
     const QString target = cica_->filePath(name);
     ListingFetch fetch(options());
+    const qsizetype logged = server_->accessLog().size();
 
     const FetchResult first = fetch.fetch(url, target);
     QVERIFY2(first.outcome == FetchOutcome::Fetched, qPrintable(first.error));
@@ -108,16 +108,17 @@ void TestListingFetch::fetchUnchangedChanged()
     const QString folder = QFileInfo(target).absolutePath();
     const QString fileName = QFileInfo(target).fileName();
     QCOMPARE(leftovers(folder, {fileName}), QStringList());
-    const QStringList firstLog = server_->accessLog();
-    QVERIFY2(firstLog.last().startsWith(QStringLiteral("GET /%1 200 ").arg(name)), qPrintable(firstLog.last()));
-    QVERIFY2(firstLog.last().contains(QLatin1String("\"Tarnwick/")), qPrintable(firstLog.last()));
+    const QStringList firstLog = server_->awaitLog(logged, 1);
+    QCOMPARE(firstLog.size(), 1);
+    QVERIFY2(firstLog[0].startsWith(QStringLiteral("GET /%1 200 ").arg(name)), qPrintable(firstLog[0]));
+    QVERIFY2(firstLog[0].contains(QLatin1String("\"Tarnwick/")), qPrintable(firstLog[0]));
 
     // Unchanged: the server answers 304 and sends no body.
     const FetchResult second = fetch.fetch(url, target, first.validators);
     QVERIFY2(second.outcome == FetchOutcome::Unchanged, qPrintable(second.error));
     QCOMPARE(second.serverTime, firstTime);
     QCOMPARE(second.validators, first.validators);
-    QCOMPARE(logSince(firstLog.size()), QStringList{QStringLiteral("GET /%1 304 0 \"%2\"").arg(name, userAgent())});
+    QCOMPARE(server_->awaitLog(logged + 1, 1), QStringList{QStringLiteral("GET /%1 304 0 \"%2\"").arg(name, userAgent())});
     QCOMPARE(contents(target), body("1"));
     QCOMPARE(QFileInfo(target).lastModified().toUTC(), firstTime);
     QCOMPARE(leftovers(folder, {fileName}), QStringList());
@@ -150,13 +151,15 @@ void TestListingFetch::redirectFollowed()
 {
     QVERIFY(putFile(root() + QStringLiteral("/moved-ls-lR"), listing(), firstTime));
     const QString target = cica_->filePath(QStringLiteral("ls-lR"));
+    const qsizetype logged = server_->accessLog().size();
     const FetchResult r = ListingFetch(options()).fetch(server_->url(QStringLiteral("/moved/moved-ls-lR")), target);
     QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
     QCOMPARE(contents(target), listing());
     QCOMPARE(QFileInfo(target).lastModified().toUTC(), firstTime);
-    const QStringList log = server_->accessLog();
-    QVERIFY2(log.at(log.size() - 2).startsWith(QLatin1String("GET /moved/moved-ls-lR 301 ")), qPrintable(log.join(u'\n')));
-    QVERIFY(log.last().startsWith(QLatin1String("GET /moved-ls-lR 200 ")));
+    const QStringList log = server_->awaitLog(logged, 2);
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[0].startsWith(QLatin1String("GET /moved/moved-ls-lR 301 ")), qPrintable(log[0]));
+    QVERIFY2(log[1].startsWith(QLatin1String("GET /moved-ls-lR 200 ")), qPrintable(log[1]));
 }
 
 void TestListingFetch::refused_data()
@@ -235,7 +238,7 @@ void TestListingFetch::badCertificate()
     QVERIFY2(r.error.startsWith(QStringLiteral("Could not fetch %1: the server's certificate was not accepted").arg(url)),
              qPrintable(r.error));
     QCOMPARE(contents(file), QByteArray("old listing\n"));
-    QCOMPARE(logSince(logged), QStringList());
+    QCOMPARE(server_->accessLog().mid(logged), QStringList());
 }
 
 void TestListingFetch::proxyFromTheEnvironment()
@@ -243,13 +246,16 @@ void TestListingFetch::proxyFromTheEnvironment()
     // nginx answers a proxy's request for any host from its own folder.
     QVERIFY(putFile(root() + QStringLiteral("/proxied-ls-lR"), listing(), firstTime));
     const QByteArray proxy = server_->url(QString()).toLatin1();
+    const qsizetype logged = server_->accessLog().size();
     qputenv("http_proxy", proxy);
     const FetchResult r = ListingFetch(options()).fetch(QStringLiteral("http://archive.invalid/proxied-ls-lR"),
                                                         cica_->filePath(QStringLiteral("ls-lR")));
     qunsetenv("http_proxy");
     QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
     QCOMPARE(contents(cica_->filePath(QStringLiteral("ls-lR"))), listing());
-    QVERIFY(server_->accessLog().last().startsWith(QLatin1String("GET /proxied-ls-lR 200 ")));
+    const QStringList log = server_->awaitLog(logged, 1);
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].startsWith(QLatin1String("GET /proxied-ls-lR 200 ")), qPrintable(log[0]));
 }
 
 QTEST_GUILESS_MAIN(TestListingFetch)

@@ -98,6 +98,17 @@ QStringList NginxTestServer::accessLog() const
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+QStringList NginxTestServer::awaitLog(qsizetype from, qsizetype count) const
+{
+    const QDeadlineTimer deadline(5000);
+    QStringList lines = accessLog().mid(from);
+    while (lines.size() < count && !deadline.hasExpired()) {
+        QThread::msleep(10);
+        lines = accessLog().mid(from);
+    }
+    return lines;
+}
+
 bool NginxTestServer::writeConfig(const QString &root, const TestCertificates *certificates)
 {
     const QString d = dir_.path();

@@ -37,6 +37,10 @@ public:
     int port(Port which) const { return ports_[size_t(which)]; }
     QString url(const QString &path, Port which = Port::Http) const;
     QStringList accessLog() const;
+    // The log's lines from line `from` on, once there are `count` of them:
+    // nginx writes a request's line after its answer has gone out. Gives
+    // what there is after a few seconds without them.
+    QStringList awaitLog(qsizetype from, qsizetype count) const;
 
 private:
     bool start(const QString &root, const TestCertificates *certificates);
