@@ -112,11 +112,6 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         r.contentType = v;
     else if (QByteArray v = headerValue(line, "content-range"); !v.isEmpty())
         r.contentRange = v;
-    else if (QByteArray v = headerValue(line, "content-length"); !v.isEmpty()) {
-        bool ok = false;
-        const qint64 n = v.toLongLong(&ok);
-        r.contentLength = ok && n >= 0 ? n : -1;
-    }
     return size * count;
 }
 

@@ -27,7 +27,6 @@ public:
         QByteArray etag;
         QByteArray contentType;
         QByteArray contentRange;
-        qint64 contentLength = -1;
     };
     // Takes the body's bytes; returns false to stop the transfer (and sets the reason).
     using Sink = std::function<bool(const char *data, size_t size)>;
