@@ -9,7 +9,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FindIndexSync.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "catalogue/files/SourceTable.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"

@@ -5,7 +5,7 @@
 #include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/FindIndexSync.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>
@@ -159,7 +159,8 @@ struct FindFixture {
 
     QStringList find(const QString &text, const FindFilter &filter = {})
     {
-        FindSearch search(aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases);
+        FindSearch &search = *searchMade;
         if (!search.run(text, filter))
             return {QStringLiteral("<error: %1>").arg(search.lastError())};
         return names(search);

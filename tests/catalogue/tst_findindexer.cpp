@@ -112,7 +112,8 @@ void FindIndexerTest::startRemakesADamagedIndex()
     QVERIFY(indexer.waitIdle(idleWithin));
     QCOMPARE(indexer.problem(), QString());
     QCOMPARE(fx_->find("screen"), (QStringList{"ssaver22.zip", "screen.zip"}));
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", {}));
     QCOMPARE(search.count(), std::optional<qint64>(3000));
 }
@@ -212,7 +213,8 @@ void FindIndexerTest::searchDuringIndexingAnswersOnRowsIndexed()
     indexer.start();
     QVERIFY(committed.tryAcquire(1, idleWithin));
     QVERIFY(indexer.isIndexing());
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", {}));
     // The first hundred ids: readme.txt of the blank date, then 99 tools.
     QCOMPARE(search.count(), std::optional<qint64>(99));

@@ -106,7 +106,8 @@ void FindNewIdsTest::searchReportsADamagedBlock()
     }
     FindFilter fresh;
     fresh.onlyNew = true;
-    FindSearch search(fx.aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx.aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("zip", fresh));
     QVERIFY(!search.count());
     QVERIFY(search.indexDamaged());

@@ -130,7 +130,8 @@ void FindSyncTest::onlyNewFollowsTheMarks()
     filter.to = QDate::fromString(to, Qt::ISODate);
     for (bool best : {false, true}) {
         filter.bestFirst = best;
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         QVERIFY2(search.run(text, filter), qPrintable(search.lastError()));
         QStringList found = FindFixture::names(search);
         if (best)
@@ -154,7 +155,9 @@ void FindSyncTest::oddDatesKeepTheirOrder()
     QCOMPARE(stats.added, 0);
     QVERIFY(!stats.rebuilt);
 
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("odd", newest()));
     const QStringList found = FindFixture::names(search);
     QCOMPARE(found.mid(0, 2), (QStringList{"odd9999-12-31.txt", "odd1000-01-01.txt"}));
@@ -173,7 +176,8 @@ void FindSyncTest::rowsGoneFromTheTablesRebuildThePart()
 {
     QVERIFY(fx_->exec("DELETE FROM files.FILES WHERE \"File Name\" = 'screen.zip'"));
     // Until the pass: the window shows such a row as no longer in the tables.
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("toasters", newest()));
     const auto hits = search.hits(0, 10);
     QVERIFY(hits && hits->size() == 1);
@@ -210,7 +214,8 @@ void FindSyncTest::manyFilesOfOneDayWidenTheIds()
     QVERIFY(fx_->catchUp(&stats));
     QVERIFY(stats.rebuilt);
     QCOMPARE(stats.added, 302);
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("bulk", newest()));
     QCOMPARE(search.count(), std::optional<qint64>(300));
     QVERIFY(search.run("zip", newest()));
@@ -244,7 +249,8 @@ void FindSyncTest::missingOrDamagedIndexIsReported()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(!search.run("screen", newest()));
     QVERIFY(search.lastError().contains(fx_->indexFile()));
     QCOMPARE(search.indexDamaged(), damaged);
@@ -277,7 +283,8 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     sync.setRowsPerCommit(100);
     QList<qint64> seen;
     const bool done = sync.catchUp(cica, [&] {
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         if (!search.run("tool", newest()))
             return false;
         seen << search.count().value_or(-1);
@@ -289,7 +296,8 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     // of the blank date.
     QCOMPARE(seen, (QList<qint64>{99, 199, 299, 399}));
     QVERIFY(sync.catchUp(cica));
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", newest()));
     QCOMPARE(search.count(), std::optional<qint64>(1000));
 }
@@ -313,7 +321,8 @@ void FindSyncTest::marksBetweenCommitsShowInOnlyNew()
     FindFilter fresh;
     fresh.onlyNew = true;
     QVERIFY(sync.catchUp(cica, [&] {
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         if (!search.run("tool", fresh))
             return false;
         counts << search.count().value_or(-1);

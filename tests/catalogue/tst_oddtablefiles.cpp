@@ -52,7 +52,8 @@ Table tableOf(const QString &name)
 QString refusal(Filled &fx, const QString &name)
 {
     if (name.startsWith("tarnwick-find.db")) {
-        FindSearch search(fx.aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx.aliases);
+        FindSearch &search = *searchMade;
         if (search.run("screen", {}))
             return "<the search ran>";
         // The indexer's pass refuses the same file.

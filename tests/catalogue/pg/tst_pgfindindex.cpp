@@ -2,7 +2,8 @@
 // line with FILES window by window, a pass stopped half way, the lock, and
 // searches while the table is behind, missing or not the index at all.
 #include "catalogue/FindIndexer.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
+#include "catalogue/server/PgFind.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgFindIndex.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -92,7 +93,8 @@ class PgFindIndexTest : public QObject {
 
     QStringList found(const QString &text, const FindFilter &filter = {})
     {
-        FindSearch search(aliases_);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases_);
+        FindSearch &search = *searchMade;
         if (!search.run(text, filter))
             return {QStringLiteral("<failed: %1>").arg(search.lastError())};
         QStringList names;
@@ -255,8 +257,8 @@ private slots:
         filter.from = from;
         QStringList lists[2];
         for (int sortBelow : {1000, 0}) {
-            FindSearch search(aliases_);
-            search.setServerSortBelow(sortBelow);
+            PgFindSearch search(aliases_);
+            search.setSortBelow(sortBelow);
             QVERIFY(search.run(text, filter));
             const auto hits = search.hits(0, 100);
             QVERIFY(hits);
@@ -395,7 +397,8 @@ private slots:
         best.bestFirst = true;
         QCOMPARE(found(QStringLiteral("\"opening words\" w1"), best), QStringList{"long.txt"});
         // The file itself is shown whole.
-        FindSearch search(aliases_);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases_);
+        FindSearch &search = *searchMade;
         QVERIFY(search.run(QStringLiteral("opening"), {}));
         const auto hits = search.hits(0, 1);
         QVERIFY(hits && hits->size() == 1);
