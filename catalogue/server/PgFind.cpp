@@ -77,7 +77,8 @@ QByteArray columnOrder(FindSort sort, bool descending)
     }
     return {};
 }
-constexpr std::size_t keptRows = 4096;
+// The rows of the pages a window keeps (eight of 128).
+constexpr std::size_t keptRows = 1024;
 constexpr const char *newestOfTop =
     " ORDER BY score DESC, top.\"Date\" DESC, top.\"Source Name\", top.\"Path Name\", top.\"File Name\"";
 } // namespace

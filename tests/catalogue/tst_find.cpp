@@ -452,6 +452,14 @@ void FindTest::windowsOfHitsMatchTheWholeList()
             QCOMPARE(namesOf(*s, *window), allNames.mid(std::min<qint64>(first, 3000), 128));
         }
     }
+    // A hit stays good for the run that found it, whatever was read since.
+    QStringList expected;
+    std::vector<FindHit> sample;
+    for (qint64 p = 2999; p >= 0; p -= 97) {
+        sample.push_back(all->at(std::size_t(p)));
+        expected << allNames.at(p);
+    }
+    QCOMPARE(namesOf(search, sample), expected);
     // The table files' windows start from anchors, a few of them kept.
     if (const auto *files = dynamic_cast<const TableFilesFindSearch *>(&search))
         QVERIFY(files->anchorCount() < 64);
