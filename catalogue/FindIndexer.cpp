@@ -222,9 +222,8 @@ void FindIndexer::process(Work work, qint64 pass)
             return;
     }
     bool remade = false;
-    QString error;
-    if (!sync->open(work.remake, &remade, &error)) {
-        setProblem(error);
+    if (!sync->open(work.remake, &remade)) {
+        setProblem(sync->lastError());
         return;
     }
     {

@@ -69,9 +69,11 @@ bool catchUp(const Aliases &aliases, int sources, QString *error)
 {
     Database db;
     bool remade = false;
-    if (!FindIndexSync::open(db, aliases, &remade, error))
-        return false;
     FindIndexSync sync(db);
+    if (!sync.open(aliases, &remade)) {
+        *error = sync.lastError();
+        return false;
+    }
     for (int s = 0; s < sources; ++s)
         if (!sync.catchUp(FindCorpus::sourceName(s))) {
             *error = sync.lastError();

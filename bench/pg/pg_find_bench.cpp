@@ -59,8 +59,10 @@ bool catchUp(const Aliases &aliases, int sources, QString *error)
 {
     PgFindCatchUp pass(aliases);
     bool remade = false;
-    if (!pass.tryLock() || !pass.open(false, &remade, error))
+    if (!pass.tryLock() || !pass.open(false, &remade)) {
+        *error = pass.lastError();
         return false;
+    }
     for (int s = 0; s < sources; ++s)
         if (!pass.catchUp(FindCorpus::sourceName(s), {})) {
             *error = pass.lastError();

@@ -72,7 +72,8 @@ bool TableFilesFindSearch::run(const QString &text, const FindFilter &filter)
     Database &db = catalogue_.database();
     FindIndex::detach(db);
     const QString file = FindIndex::path(catalogue_.aliases());
-    if (!FindIndex::attach(db, file, false, &error_)) {
+    if (const FindIndex::Attached attached = FindIndex::attach(db, file, false); !attached) {
+        error_ = attached.error;
         errorCode_ = db.errorCode();
         return false;
     }

@@ -112,12 +112,11 @@ struct FindFixture {
     {
         Database db;
         bool remade = false;
-        QString error;
-        if (!FindIndexSync::open(db, aliases, &remade, &error)) {
-            qWarning() << error;
+        FindIndexSync sync(db);
+        if (!sync.open(aliases, &remade)) {
+            qWarning() << sync.lastError();
             return false;
         }
-        FindIndexSync sync(db);
         sync.setRowsPerCommit(rowsPerCommit);
         const auto tables = sync.tableCounts();
         const auto index = sync.indexCounts();

@@ -58,8 +58,7 @@ struct BackendFixture : FindFixture {
         PgFindCatchUp sync(aliases);
         sync.setRowsPerCommit(rowsPerCommit);
         bool remade = false;
-        QString error;
-        if (!sync.tryLock() || !sync.open(false, &remade, &error))
+        if (!sync.tryLock() || !sync.open(false, &remade))
             return false;
         const auto sources = store->sources();
         if (!sources)

@@ -153,8 +153,8 @@ void FindIndexerTest::cleanLeavesTheSourceOutUntilItsPass()
 
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     const auto parts = FindIndex::parts(db);
     QVERIFY(parts && parts->size() == 1);
     QCOMPARE(parts->front().sourceName, simtel);
@@ -174,8 +174,8 @@ void FindIndexerTest::shiftCleanLeavesEverythingOut()
     QCOMPARE(fx_->find("zip"), QStringList{});
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QCOMPARE(FindIndex::parts(db)->size(), std::size_t(0));
 }
 

@@ -194,8 +194,8 @@ void FindSyncTest::rowsGoneFromTheTablesRebuildThePart()
     QCOMPARE(fx_->find("brun"), QStringList{"vbrun300.zip"});
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QVERIFY(!remade);
     const auto parts = FindIndex::parts(db);
     QVERIFY(parts);
@@ -258,8 +258,8 @@ void FindSyncTest::missingOrDamagedIndexIsReported()
     // The next pass makes it anew, whole.
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY2(FindIndexSync::open(db, fx_->aliases, &remade, &error), qPrintable(error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QCOMPARE(remade, damaged);
     db.close();
     QVERIFY(fx_->catchUp());
@@ -277,8 +277,8 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     QVERIFY(fx_->add(many));
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     FindIndexSync sync(db);
     sync.setRowsPerCommit(100);
     QList<qint64> seen;
@@ -313,8 +313,8 @@ void FindSyncTest::marksBetweenCommitsShowInOnlyNew()
     QVERIFY(fx_->exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Description\" = 'Tool'"));
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     FindIndexSync sync(db);
     sync.setRowsPerCommit(100);
     QList<qint64> counts, shown;

@@ -83,9 +83,8 @@ class PgFindIndexTest : public QObject {
         auto pass = std::make_unique<PgFindCatchUp>(aliases_);
         pass->setRowsPerCommit(rowsPerCommit);
         bool remade = false;
-        QString error;
-        if (!pass->tryLock() || !pass->open(false, &remade, &error)) {
-            qWarning("%s", qPrintable(error));
+        if (!pass->tryLock() || !pass->open(false, &remade)) {
+            qWarning("%s", qPrintable(pass->lastError()));
             return nullptr;
         }
         return pass;
@@ -216,9 +215,8 @@ private slots:
         clerk.setCatalogueServer(server_->connectionString(QString::fromLatin1(PgTestServer::database), QStringLiteral("clerk")));
         PgFindCatchUp pass(clerk);
         bool remade = false;
-        QString error;
         QVERIFY(pass.tryLock());
-        QVERIFY2(pass.open(true, &remade, &error), qPrintable(error));
+        QVERIFY2(pass.open(true, &remade), qPrintable(pass.lastError()));
         QVERIFY2(pass.catchUp(source, {}), qPrintable(pass.lastError()));
         QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
         QVERIFY2(pass.dropAll(), qPrintable(pass.lastError()));
@@ -336,9 +334,9 @@ private slots:
         // not the index is refused, named, and left as it is.
         PgFindCatchUp pass(aliases_);
         bool remade = false;
-        QString error;
         QVERIFY(pass.tryLock());
-        QCOMPARE(pass.open(false, &remade, &error), madeAgain);
+        QCOMPARE(pass.open(false, &remade), madeAgain);
+        const QString error = pass.lastError();
         if (madeAgain) {
             QVERIFY(pass.catchUp(source, {}));
             QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
