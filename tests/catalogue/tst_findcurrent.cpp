@@ -1,6 +1,8 @@
 // Find in Catalogue's index kept current by the catalogue's own writes: an
 // import through the store's writer and a Clean through the store reach the
 // indexer without anyone telling it, on the table files and on a server.
+#include "FindFixture.h"
+
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/FindIndexer.h"
@@ -57,11 +59,7 @@ QStringList found(const Aliases &aliases)
     filter.sortBy = FindSort::Name;
     if (!search->run(QStringLiteral("disk"), filter))
         return {QStringLiteral("<failed: %1>").arg(search->lastError())};
-    QStringList names;
-    for (const FindHit &hit : search->hits(0, 100).value_or(std::vector<FindHit>{}))
-        if (const auto row = search->row(hit))
-            names << row->fileName;
-    return names;
+    return findtest::FindFixture::names(*search);
 }
 } // namespace
 
