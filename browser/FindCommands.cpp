@@ -26,7 +26,7 @@ std::optional<QDate> readDate(const QString &text, const QString &field, QString
 } // namespace
 
 FindCommands::FindCommands(Runtime &runtime, const Configuration &config, FindIndexer *indexer)
-    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer), search_(config.aliases),
+    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer), search_(newFindSearch(config.aliases)),
       log_(config.aliases.transferLogFile())
 {
 }
@@ -61,34 +61,34 @@ FindCommands::Outcome FindCommands::run(const Request &request)
         filter.leftOut = left.sources;
         filter.allLeftOut = left.all;
     }
-    if (!search_.run(request.text, filter)) {
-        if (search_.indexDamaged() && indexer_) {
+    if (!search_->run(request.text, filter)) {
+        if (search_->indexDamaged() && indexer_) {
             indexer_->damaged();
             outcome.status = QStringLiteral("The catalogue's index is damaged; it is being made anew. "
                                             "Search again in a moment.");
         } else if (outcome.partial) {
             outcome.status = QStringLiteral("The catalogue is being indexed; search again in a moment.");
         } else {
-            outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());
+            outcome.status = QStringLiteral("The search failed: %1").arg(search_->lastError());
         }
         return outcome;
     }
-    if (search_.query().isEmpty()) {
+    if (search_->query().isEmpty()) {
         outcome.status = emptyQueryText();
         return outcome;
     }
-    if (search_.indexBehind() && indexer_ && !outcome.partial)
+    if (search_->indexBehind() && indexer_ && !outcome.partial)
         indexer_->behind();
-    const std::optional<qint64> count = search_.count();
+    const std::optional<qint64> count = search_->count();
     if (!count) {
-        outcome.status = QStringLiteral("The search failed: %1").arg(search_.lastError());
+        outcome.status = QStringLiteral("The search failed: %1").arg(search_->lastError());
         return outcome;
     }
     outcome.rows = *count;
     outcome.status = *count == 0 ? QStringLiteral("No file found.")
         : *count == 1            ? QStringLiteral("1 file found.")
                                  : QStringLiteral("%1 files found.").arg(QLocale().toString(*count));
-    if (search_.query().wasCut())
+    if (search_->query().wasCut())
         outcome.status += QStringLiteral(" Only the first %1 words are used.").arg(FindQuery::maxTerms);
     if (outcome.partial)
         outcome.status += QStringLiteral(" The catalogue is being indexed: only the files indexed so far are searched.");
@@ -137,7 +137,7 @@ void FindCommands::addToDownloadList(const FindRow &row)
 
 void FindCommands::ftpFetch(const FindRow &row)
 {
-    fetchByFtp(runtime_, boxes_, config_, search_.internetAddress(row.sourceName), row.pathName, row.fileName);
+    fetchByFtp(runtime_, boxes_, config_, search_->internetAddress(row.sourceName), row.pathName, row.fileName);
 }
 
 } // namespace tarnwick

@@ -3,12 +3,14 @@
 #include "BrowserBoxes.h"
 
 #include "shared/Configuration.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "catalogue/TransferLog.h"
 #include "runtime/Runtime.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tarnwick {
 
@@ -39,7 +41,7 @@ public:
     };
     Outcome run(const Request &request);
 
-    FindSearch &search() { return search_; }
+    FindSearch &search() { return *search_; }
     // Every source of SOURCE.DB: names and descriptions, in table order.
     QStringList sourceNames();
     QStringList sourceDescriptions();
@@ -55,7 +57,7 @@ private:
     BrowserBoxes boxes_;
     Configuration config_;
     FindIndexer *indexer_;
-    FindSearch search_;
+    std::unique_ptr<FindSearch> search_;
     TransferLog log_;
     QStringList names_;
     QStringList descriptions_;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/Configuration.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "runtime/Runtime.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 
 #include <QAbstractTableModel>
 

@@ -87,8 +87,9 @@ public:
     // where each file commits on its own, FILES commits first: only a crash
     // between the two commits can leave categories without their files
     // (which the next import fills again), never files without their category.
-    virtual bool cleanSource(const QString &sourceName) = 0;
-    virtual bool cleanAll() = 0;
+    // Either tells CatalogueChanges before and after (see CatalogueChanges.h).
+    bool cleanSource(const QString &sourceName);
+    bool cleanAll();
     // The rows the last Clean of this store removed; none when it failed.
     struct CleanCounts {
         qint64 files = 0;
@@ -123,6 +124,10 @@ protected:
     CleanCounts cleaned_;
 
 private:
+    // The deletes of cleanSource() and cleanAll().
+    virtual bool removeSource(const QString &sourceName) = 0;
+    virtual bool removeAll() = 0;
+
     friend class Transaction;
     virtual bool begin() = 0;
     virtual bool commit() = 0;

@@ -1,12 +1,25 @@
 #include "catalogue/CatalogueWriter.h"
 
+#include "catalogue/CatalogueChanges.h"
+
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/FileLookupQueue.h"
 
 namespace tarnwick {
 
+CatalogueWriter::~CatalogueWriter()
+{
+    transaction_.reset();
+    if (began_)
+        CatalogueChanges::written(store_.aliases(), source_);
+}
+
 bool CatalogueWriter::begin()
 {
+    if (!began_) {
+        began_ = true;
+        CatalogueChanges::writing(store_.aliases(), QString());
+    }
     transaction_.emplace(store_);
     if (*transaction_)
         return true;
@@ -69,6 +82,7 @@ void TableFilesWriter::noteFirstWrite()
 bool TableFilesWriter::putCategory(const CategoryRecord &record)
 {
     noteFirstWrite();
+    noteSource(record.sourceName);
     sourceName_ = record.sourceName;
     categoriesPut_[record.categoryName] = record.pathName;
     return categories_.put(record);

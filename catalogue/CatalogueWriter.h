@@ -23,7 +23,9 @@ class CatalogueStore;
 class CatalogueWriter {
 public:
     explicit CatalogueWriter(CatalogueStore &store) : store_(store) {}
-    virtual ~CatalogueWriter() = default;
+    // Rolls back what is not committed. A writer that began tells
+    // CatalogueChanges written() here, and writing() at its first begin().
+    virtual ~CatalogueWriter();
 
     // A category the source has already is replaced.
     virtual bool putCategory(const CategoryRecord &record) = 0;
@@ -78,9 +80,19 @@ public:
     // lost (a server's); on the table files the rows before it stay.
     virtual bool failureEndsTransaction() const { return false; }
 
+protected:
+    // The source the import writes, for written(); the first one named counts.
+    void noteSource(const QString &sourceName)
+    {
+        if (source_.isEmpty())
+            source_ = sourceName;
+    }
+
 private:
     CatalogueStore &store_;
     std::optional<Transaction> transaction_;
+    bool began_ = false;
+    QString source_;
 };
 
 // The writer over the table files in :cica:.

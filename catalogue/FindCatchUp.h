@@ -30,8 +30,8 @@ public:
     virtual bool tryLock() = 0;
     // With the lock: makes the index ready to write (anew when `remake`;
     // `*remade` tells when it had to be made anew by itself). False with
-    // `error` naming where and why.
-    virtual bool open(bool remake, bool *remade, QString *error) = 0;
+    // lastError() naming where and why.
+    virtual bool open(bool remake, bool *remade) = 0;
     // Where the index is, for messages.
     virtual QString where() const = 0;
 

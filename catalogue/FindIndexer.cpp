@@ -2,6 +2,7 @@
 
 #include "catalogue/FindCatchUp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <system_error>
@@ -20,7 +21,10 @@ void FindIndexer::Work::add(const Work &other)
     sources.insert(other.sources.begin(), other.sources.end());
 }
 
-FindIndexer::FindIndexer(const Aliases &aliases, QObject *parent) : QObject(parent), aliases_(aliases) {}
+FindIndexer::FindIndexer(const Aliases &aliases, QObject *parent) : QObject(parent), aliases_(aliases)
+{
+    changes_.emplace(aliases_, static_cast<CatalogueObserver &>(*this));
+}
 
 FindIndexer::~FindIndexer()
 {
@@ -58,7 +62,7 @@ void FindIndexer::schedule(const Work &work)
 void FindIndexer::importStarting()
 {
     std::lock_guard lock(mutex_);
-    holdOff_ = true;
+    ++imports_;
 }
 
 void FindIndexer::importEnded(const QString &sourceName)
@@ -70,7 +74,7 @@ void FindIndexer::importEnded(const QString &sourceName)
         work.sources.insert(sourceName);
     {
         std::lock_guard lock(mutex_);
-        holdOff_ = false;
+        imports_ = std::max(imports_ - 1, 0);
     }
     schedule(work);
 }
@@ -159,7 +163,7 @@ bool FindIndexer::waitIdle(int ms)
 bool FindIndexer::keepGoing()
 {
     std::lock_guard lock(mutex_);
-    return !stopping_ && !holdOff_;
+    return !stopping_ && imports_ == 0;
 }
 
 void FindIndexer::setIndexing(bool indexing)
@@ -177,7 +181,7 @@ void FindIndexer::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || (!holdOff_ && !pending_.empty()); });
+        wake_.wait(lock, [this] { return stopping_ || (imports_ == 0 && !pending_.empty()); });
         if (stopping_)
             break;
         Work work = std::move(pending_);
@@ -218,9 +222,8 @@ void FindIndexer::process(Work work, qint64 pass)
             return;
     }
     bool remade = false;
-    QString error;
-    if (!sync->open(work.remake, &remade, &error)) {
-        setProblem(error);
+    if (!sync->open(work.remake, &remade)) {
+        setProblem(sync->lastError());
         return;
     }
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
+#include "catalogue/CatalogueChanges.h"
 
 #include <QObject>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -21,8 +23,9 @@ namespace tarnwick {
 // damaged index, and catches up every source that is behind.
 //
 // One pass at a time writes an index, in this program or another one on
-// the same catalogue (see FindCatchUp).
-class FindIndexer : public QObject {
+// the same catalogue (see FindCatchUp). The catalogue's writes and Cleans
+// reach it through CatalogueChanges: no caller has to tell it.
+class FindIndexer : public QObject, private CatalogueObserver {
     Q_OBJECT
 public:
     explicit FindIndexer(const Aliases &aliases, QObject *parent = nullptr);
@@ -31,14 +34,14 @@ public:
     void start();
 
     // An import is about to write the tables: the pass running stops at its
-    // next commit, and none starts until importEnded().
+    // next commit, and none starts until every import begun has ended.
     void importStarting();
     void importEnded(const QString &sourceName);
     // A source's rows (all sources' for an empty name) are about to be
     // deleted: searches leave the source out from now until a pass that
     // started after cleared() has brought its part in line.
-    void clearing(const QString &sourceName);
-    void cleared(const QString &sourceName);
+    void clearing(const QString &sourceName) override;
+    void cleared(const QString &sourceName) override;
     // A search met a damaged index: it is made anew.
     void damaged();
     // A search met an index that lacks the tables' rows: every source is
@@ -79,6 +82,8 @@ private:
     bool keepGoing();
     void setIndexing(bool indexing);
     void schedule(const Work &work);
+    void writing(const QString &) override { importStarting(); }
+    void written(const QString &sourceName) override { importEnded(sourceName); }
 
     Aliases aliases_;
     mutable std::mutex mutex_;
@@ -87,7 +92,7 @@ private:
     std::thread thread_;
     Work pending_;
     bool running_ = false;
-    bool holdOff_ = false;
+    int imports_ = 0; // begun and not ended: no pass runs meanwhile
     bool stopping_ = false;
     bool indexing_ = false;
     qint64 sequence_ = 0;
@@ -96,6 +101,8 @@ private:
     QString problem_;
     std::function<void()> commitHook_;
     int rowsPerCommit_ = 0;
+    // Last: it goes first, before anything it may call on.
+    std::optional<CatalogueChanges::Subscription> changes_;
 };
 
 } // namespace tarnwick

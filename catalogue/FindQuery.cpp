@@ -1,7 +1,5 @@
 #include "catalogue/FindQuery.h"
 
-#include "catalogue/files/FindIndex.h"
-
 #include <algorithm>
 
 namespace tarnwick {

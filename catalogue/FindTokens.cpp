@@ -90,6 +90,28 @@ FindTokens::~FindTokens()
         namesApi_.xDelete(names_);
 }
 
+OwnFindTokens::OwnFindTokens()
+{
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        error_ = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory");
+        return;
+    }
+    tokens_ = std::make_unique<FindTokens>(db_);
+    if (!tokens_->isValid())
+        error_ = FindTokens::noTokenizers();
+}
+
+OwnFindTokens::~OwnFindTokens()
+{
+    tokens_.reset();
+    sqlite3_close_v2(db_);
+}
+
+QString FindTokens::noTokenizers()
+{
+    return QStringLiteral("This SQLite has no FTS5 with the unicode61 and trigram tokenizers.");
+}
+
 std::vector<FindTokens::Token> FindTokens::words(const QByteArray &utf8) const
 {
     std::vector<Token> tokens;

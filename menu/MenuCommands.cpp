@@ -3,7 +3,6 @@
 #include "CatalogueInUse.h"
 
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/FindIndexer.h"
 #include "shared/IniFile.h"
 #include "catalogue/RegularFile.h"
 #include "importer/ImportLock.h"
@@ -120,11 +119,7 @@ void MenuCommands::dataImport()
         return;
     }
     window_.hideWindow();
-    if (indexer_)
-        indexer_->importStarting();
     const bool opened = forms_.openImport();
-    if (indexer_)
-        indexer_->importEnded(choice_.chosenName());
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), forms_.lastError());
@@ -263,8 +258,6 @@ void MenuCommands::cleanAll(ImportLock &lock)
     QList<std::pair<QString, QString>> failures;
     CleanTables t;
     rt_.status.show(working);
-    if (indexer_)
-        indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
@@ -279,8 +272,6 @@ void MenuCommands::cleanAll(ImportLock &lock)
             failures.append({QStringLiteral("Error"), filesDeleteFailed});
     }
     lock.unlock();
-    if (indexer_)
-        indexer_->cleared(QString());
     rt_.status.clear();
     // Boxes come once the pointer is the arrow again, in the order the steps ran.
     for (const auto &[title, text] : std::as_const(failures))
@@ -303,16 +294,12 @@ void MenuCommands::cleanSource(const QString &description, ImportLock &lock)
         return;
     CleanTables t;
     rt_.status.show(working);
-    if (indexer_)
-        indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
         const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
         t = cleanTables(*catalogue, [&](CatalogueStore &c) { return c.cleanSource(name); });
     }
     lock.unlock();
-    if (indexer_)
-        indexer_->cleared(name);
     rt_.status.clear();
     if (!t.categoriesOpen || !t.deleted)
         rt_.dialogs.stop(QStringLiteral("Error"), categoryDeleteFailed);

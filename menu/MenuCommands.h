@@ -14,7 +14,6 @@
 namespace tarnwick {
 
 class CatalogueStore;
-class FindIndexer;
 class ImportLock;
 
 // The menu's behaviour without its widgets: open and close, the five commands
@@ -46,9 +45,6 @@ public:
     // Help's About: the version, the catalogue in use and the settings file.
     void about();
     QString aboutText() const;
-
-    // Told of imports and cleans, so Find in Catalogue's index catches up after them.
-    void setFindIndexer(FindIndexer *indexer) { indexer_ = indexer; }
 
     // The Shift state at the last release over each button.
     void dataImportReleased(bool shiftDown) { sleepDuringImport_ = !shiftDown; }
@@ -101,7 +97,6 @@ private:
     bool sleepDuringImport_ = true;
     bool cleanShift_ = false;
     bool transferLogShift_ = false;
-    FindIndexer *indexer_ = nullptr;
 };
 
 } // namespace tarnwick

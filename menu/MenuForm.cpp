@@ -266,7 +266,6 @@ void MenuForm::showUserGuide()
 
 void MenuForm::setFindIndexer(FindIndexer *indexer)
 {
-    commands_->setFindIndexer(indexer);
     if (!indexer)
         return;
     connect(indexer, &FindIndexer::indexingChanged, indexingNote_, &QLabel::setVisible);

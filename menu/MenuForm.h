@@ -24,6 +24,7 @@ class QToolButton;
 namespace tarnwick {
 
 class ClickModifiers;
+class FindIndexer;
 
 // The starting screen: five command buttons, the help area `Description` and
 // the source buttons btn1 to btn6. The widgets only wire events to MenuCommands.
@@ -38,8 +39,8 @@ public:
     void openMenu(const QString &startupProblems = {});
 
     MenuCommands &commands() { return *commands_; }
-    // Find in Catalogue's index: the commands tell it of imports and cleans,
-    // and the status line says while it is being built or caught up.
+    // Find in Catalogue's index: the status line says while it is being
+    // built or caught up.
     void setFindIndexer(FindIndexer *indexer);
     // F1 and Help's User Guide: the guide's window, made on first use.
     void showUserGuide();

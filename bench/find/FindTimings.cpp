@@ -2,7 +2,7 @@
 
 #include "FindCorpus.h"
 
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 
 #include <QElapsedTimer>
 
@@ -37,7 +37,8 @@ double median(std::vector<double> v)
 // rows, and separately the count; medians of `repeats`. Matches -1: failed.
 Timing timeSearch(const Aliases &aliases, const QString &text, const FindFilter &filter)
 {
-    FindSearch search(aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases);
+    FindSearch &search = *searchMade;
     std::vector<double> pages, counts;
     Timing t;
     for (int r = 0; r < repeats; ++r) {

@@ -9,7 +9,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FindIndexSync.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "catalogue/files/SourceTable.h"
 #include "catalogue/CatalogueWriter.h"
 #include "importer/ImportSession.h"
@@ -64,9 +64,9 @@ Done catchUp(const Aliases &aliases, int sources)
 {
     Database db;
     bool remade = false;
-    if (QString error; !FindIndexSync::open(db, aliases, &remade, &error))
-        return failure(error);
     FindIndexSync sync(db);
+    if (!sync.open(aliases, &remade))
+        return failure(sync.lastError());
     for (int s = 0; s < sources; ++s)
         if (!sync.catchUp(FindCorpus::sourceName(s)))
             return failure(sync.lastError());

@@ -56,9 +56,8 @@ Done catchUp(const Aliases &aliases, int sources)
 {
     PgFindCatchUp pass(aliases);
     bool remade = false;
-    QString error;
-    if (!pass.tryLock() || !pass.open(false, &remade, &error))
-        return failure(error);
+    if (!pass.tryLock() || !pass.open(false, &remade))
+        return failure(pass.lastError());
     for (int s = 0; s < sources; ++s)
         if (!pass.catchUp(FindCorpus::sourceName(s), {}))
             return failure(pass.lastError());

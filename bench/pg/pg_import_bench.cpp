@@ -57,8 +57,10 @@ std::optional<double> catchUp(const Aliases &files, const QString &server, QStri
     timer.start();
     PgFindCatchUp pass(aliases);
     bool remade = false;
-    if (!pass.tryLock() || !pass.open(false, &remade, error))
+    if (!pass.tryLock() || !pass.open(false, &remade)) {
+        *error = pass.lastError();
         return std::nullopt;
+    }
     if (!pass.catchUp(sourceName, {})) {
         *error = pass.lastError();
         return std::nullopt;

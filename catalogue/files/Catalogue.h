@@ -140,8 +140,6 @@ public:
     std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
-    bool cleanSource(const QString &sourceName) override;
-    bool cleanAll() override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
     Catalogue &answerConnection() override { return *this; }
@@ -149,6 +147,8 @@ public:
                             ReportSelection selection) override;
 
 private:
+    bool removeSource(const QString &sourceName) override;
+    bool removeAll() override;
     bool begin() override;
     bool commit() override;
     void rollback() override;

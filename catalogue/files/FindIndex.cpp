@@ -71,22 +71,18 @@ QString FindIndex::path(const Aliases &aliases)
     return aliases.filePath(QStringLiteral(":cica:"), fileName());
 }
 
-bool FindIndex::attach(Database &db, const QString &file, bool write, QString *error)
+FindIndex::Attached FindIndex::attach(Database &db, const QString &file, bool write)
 {
+    const auto failed = [](const QString &why) { return Attached{false, why}; };
     // Also what it leaves in errorCode() tells no damaged index, which
     // would be removed and made anew.
-    if (db.refuses(file)) {
-        if (error)
-            *error = db.errorText();
-        return false;
-    }
-    if (write && !QFileInfo::exists(file) && !create(file, error))
-        return false;
-    if (!write && !QFileInfo::exists(file)) {
-        if (error)
-            *error = QStringLiteral("%1: the catalogue has no index yet.").arg(file);
-        return false;
-    }
+    if (db.refuses(file))
+        return failed(db.errorText());
+    QString error;
+    if (write && !QFileInfo::exists(file) && !create(file, &error))
+        return failed(error);
+    if (!write && !QFileInfo::exists(file))
+        return failed(QStringLiteral("%1: the catalogue has no index yet.").arg(file));
     bool attached = db.attach(uri(file, write ? "rw" : "ro"), "find");
     if (attached && !write) {
         // WAL wants to write its shared memory even to read; in a folder
@@ -101,14 +97,11 @@ bool FindIndex::attach(Database &db, const QString &file, bool write, QString *e
             attached = db.attach(uri(file, "ro") + "&immutable=1", "find");
         }
     }
-    if (!attached) {
-        if (error)
-            *error = QStringLiteral("%1: %2.").arg(file, db.errorText());
-        return false;
-    }
+    if (!attached)
+        return failed(QStringLiteral("%1: %2.").arg(file, db.errorText()));
     if (write)
         db.exec("PRAGMA find.synchronous = NORMAL");
-    return true;
+    return Attached{true, {}};
 }
 
 void FindIndex::detach(Database &db)

@@ -43,9 +43,15 @@ public:
     static QString path(const Aliases &aliases);
 
     // Attaches the index file as "find": read-only, or for writing (a missing
-    // file is then created whole, under another name and moved in). False,
-    // with `error` naming the file and the problem, when that fails.
-    static bool attach(Database &db, const QString &file, bool write, QString *error);
+    // file is then created whole, under another name and moved in). When
+    // that fails its error names the file and the problem, and the
+    // connection's errorCode() tells whether the file is damaged.
+    struct Attached {
+        bool ok = false;
+        QString error;
+        explicit operator bool() const { return ok; }
+    };
+    static Attached attach(Database &db, const QString &file, bool write);
     static void detach(Database &db);
     // The attached file holds this version's schema.
     static bool isCurrent(Database &db);

@@ -46,14 +46,19 @@ int chooseShift(qint64 mostInADay)
 }
 } // namespace
 
-bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QString *error)
+bool FindIndexSync::open(const Aliases &aliases, bool *remade)
 {
+    Database &db = db_;
     *remade = false;
-    if (!db.open(QStringLiteral(":memory:"),
-                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX)) {
-        *error = db.errorText();
+    error_.clear();
+    errorCode_ = 0;
+    const auto refused = [this](const QString &why) {
+        error_ = why;
         return false;
-    }
+    };
+    if (!db.open(QStringLiteral(":memory:"),
+                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX))
+        return refused(db.errorText());
     sqlite3_create_function_v2(
         db.handle(), "findday", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
         [](sqlite3_context *context, int, sqlite3_value **values) {
@@ -66,14 +71,10 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
     // of the full-text tables: 64 MB of cache each, instead of 2.
     db.exec("PRAGMA temp.cache_size = -65536");
     const QString tables = Catalogue(aliases).path(Table::Files);
-    if (!QFileInfo::exists(tables)) {
-        *error = QStringLiteral("%1: the file does not exist.").arg(tables);
-        return false;
-    }
-    if (db.refuses(tables)) {
-        *error = db.errorText();
-        return false;
-    }
+    if (!QFileInfo::exists(tables))
+        return refused(QStringLiteral("%1: the file does not exist.").arg(tables));
+    if (db.refuses(tables))
+        return refused(db.errorText());
     bool readable =
         db.attach(QUrl::fromLocalFile(tables).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro", "files");
     Statement probe;
@@ -81,32 +82,28 @@ bool FindIndexSync::open(Database &db, const Aliases &aliases, bool *remade, QSt
         probe = db.prepare("SELECT 1 FROM files.FILES LIMIT 0");
         readable = probe.valid() && probe.step() == SQLITE_DONE;
     }
-    if (!readable) {
-        *error = QStringLiteral("%1: %2.").arg(tables, db.errorText());
-        return false;
-    }
+    if (!readable)
+        return refused(QStringLiteral("%1: %2.").arg(tables, db.errorText()));
     probe = Statement();
     const QString file = FindIndex::path(aliases);
-    if (FindIndex::attach(db, file, true, error)) {
+    FindIndex::Attached attached = FindIndex::attach(db, file, true);
+    if (attached) {
         db.exec("PRAGMA find.cache_size = -65536");
         if (FindIndex::isCurrent(db))
             return true;
         FindIndex::detach(db);
     } else if (const int code = db.errorCode() & 0xff; code != SQLITE_NOTADB && code != SQLITE_CORRUPT) {
-        return false;
+        return refused(attached.error);
     }
-    if (!FindIndex::remove(file)) {
-        *error = QStringLiteral("%1: the damaged index cannot be removed.").arg(file);
-        return false;
-    }
+    if (!FindIndex::remove(file))
+        return refused(QStringLiteral("%1: the damaged index cannot be removed.").arg(file));
     *remade = true;
-    if (!FindIndex::attach(db, file, true, error))
-        return false;
+    if (attached = FindIndex::attach(db, file, true); !attached)
+        return refused(attached.error);
     db.exec("PRAGMA find.cache_size = -65536");
     if (FindIndex::isCurrent(db))
         return true;
-    *error = QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.errorText());
-    return false;
+    return refused(QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.errorText()));
 }
 
 bool FindIndexSync::fail()

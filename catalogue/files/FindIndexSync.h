@@ -34,8 +34,8 @@ public:
     // Opens `db` for a pass: FILES.DB read-only as "files", the index for
     // writing as "find". An index file that is not one of ours, of this
     // version, is removed and made anew (`*remade` then tells). False, with
-    // `error` naming the file and the problem, when either cannot be had.
-    static bool open(Database &db, const Aliases &aliases, bool *remade, QString *error);
+    // lastError() naming the file and the problem, when either cannot be had.
+    bool open(const Aliases &aliases, bool *remade);
 
     using Counts = FindCounts;
     // Rows and new rows of each source, in FILES.DB and in the index.

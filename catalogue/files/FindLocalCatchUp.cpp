@@ -43,16 +43,16 @@ bool FindLocalCatchUp::tryLock()
     return lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool FindLocalCatchUp::open(bool remake, bool *remade, QString *error)
+bool FindLocalCatchUp::open(bool remake, bool *remade)
 {
-    if (!lockProblem_.isEmpty()) {
+    lockProblemSaid_ = !lockProblem_.isEmpty();
+    if (lockProblemSaid_) {
         *remade = false;
-        *error = lockProblem_;
         return false;
     }
     if (remake)
         FindIndex::remove(file_);
-    return FindIndexSync::open(db_, aliases_, remade, error);
+    return sync_.open(aliases_, remade);
 }
 
 bool FindLocalCatchUp::lastFailureIsDamage() const

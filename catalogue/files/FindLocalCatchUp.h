@@ -16,7 +16,7 @@ public:
     FindLocalCatchUp &operator=(const FindLocalCatchUp &) = delete;
 
     bool tryLock() override;
-    bool open(bool remake, bool *remade, QString *error) override;
+    bool open(bool remake, bool *remade) override;
     QString where() const override { return file_; }
 
     std::optional<std::map<QString, FindCounts>> tableCounts() override { return sync_.tableCounts(); }
@@ -28,7 +28,7 @@ public:
     bool dropAll() override { return sync_.dropAll(); }
     void setRowsPerCommit(int rows) override { sync_.setRowsPerCommit(rows); }
 
-    QString lastError() const override { return sync_.lastError(); }
+    QString lastError() const override { return lockProblemSaid_ ? lockProblem_ : sync_.lastError(); }
     bool lastFailureIsDamage() const override;
 
 private:
@@ -36,6 +36,7 @@ private:
     QString file_;
     int lockFd_ = -1;
     QString lockProblem_; // what stands where the lock file belongs
+    bool lockProblemSaid_ = false; // the last failure was open()'s, for it
     Database db_;
     FindIndexSync sync_{db_};
 };

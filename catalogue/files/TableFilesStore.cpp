@@ -105,13 +105,13 @@ bool Catalogue::deleteAll(Table table)
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));
 }
 
-bool Catalogue::cleanSource(const QString &sourceName)
+bool Catalogue::removeSource(const QString &sourceName)
 {
     return clean([&](FileTable &files) { return files.deleteSource(sourceName); },
                  [&](CategoryTable &categories) { return categories.deleteSource(sourceName); });
 }
 
-bool Catalogue::cleanAll()
+bool Catalogue::removeAll()
 {
     return clean([](FileTable &files) { return files.deleteAll(); },
                  [](CategoryTable &categories) { return categories.deleteAll(); });

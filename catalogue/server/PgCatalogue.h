@@ -70,8 +70,6 @@ public:
     std::optional<qint64> fileCount() override;
     bool deleteSource(Table table, const QString &sourceName) override;
     bool deleteAll(Table table) override;
-    bool cleanSource(const QString &sourceName) override;
-    bool cleanAll() override;
     SourceLock lockSourceForImport(const QString &sourceName) override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
@@ -90,6 +88,8 @@ public:
     bool settle();
 
 private:
+    bool removeSource(const QString &sourceName) override;
+    bool removeAll() override;
     bool begin() override;
     bool commit() override;
     void rollback() override;

@@ -1,5 +1,6 @@
 #include "catalogue/server/PgFind.h"
 
+#include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgFindIndex.h"
 #include "catalogue/server/PgSchema.h"
 
@@ -76,26 +77,51 @@ QByteArray columnOrder(FindSort sort, bool descending)
     }
     return {};
 }
+// The rows of the pages a window keeps (eight of 128).
+constexpr std::size_t keptRows = 1024;
 constexpr const char *newestOfTop =
     " ORDER BY score DESC, top.\"Date\" DESC, top.\"Source Name\", top.\"Path Name\", top.\"File Name\"";
 } // namespace
 
-PgFindSearch::PgFindSearch(const Aliases &aliases) : catalogue_(aliases, aliases.catalogueServer()) {}
+PgFindSearch::PgFindSearch(const Aliases &aliases)
+    : catalogue_(std::make_unique<PgCatalogue>(aliases, aliases.catalogueServer()))
+{
+}
+
+PgFindSearch::~PgFindSearch() = default;
 
 bool PgFindSearch::open()
 {
     if (open_)
         return true;
     for (Table t : {Table::Files, Table::Category, Table::Source})
-        if (!catalogue_.open(t)) {
-            error_ = catalogue_.lastError();
+        if (!catalogue_->open(t)) {
+            error_ = catalogue_->lastError();
             return false;
         }
+    tokens_ = std::make_unique<OwnFindTokens>();
+    if (!tokens_->tokens()) {
+        error_ = tokens_->error();
+        return false;
+    }
     open_ = true;
     return true;
 }
 
-bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
+bool PgFindSearch::run(const QString &text, const FindFilter &filter)
+{
+    filter_ = filter;
+    count_.reset();
+    rankedCount_.reset();
+    rows_.clear();
+    error_.clear();
+    if (!open())
+        return false;
+    query_ = FindQuery::parse(text, *tokens_->tokens());
+    return plan(filter);
+}
+
+bool PgFindSearch::plan(const FindFilter &filter)
 {
     from_.clear();
     where_.clear();
@@ -103,19 +129,13 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     order_.clear();
     score_.clear();
     params_.clear();
-    count_.reset();
-    rankedCount_.reset();
-    rows_.clear();
-    error_.clear();
     nothing_ = filter.allLeftOut;
     bestFirst_ = filter.bestFirst && filter.sortBy == FindSort::None;
-    if (!open())
-        return false;
     // Asked each time: the indexer makes the table when it can.
-    pg::Connection &db = catalogue_.connection();
+    pg::Connection &db = catalogue_->connection();
     const auto failed = [this] {
-        catalogue_.fail();
-        error_ = catalogue_.lastError();
+        catalogue_->fail();
+        error_ = catalogue_->lastError();
         return false;
     };
     const std::optional<pg::FindTableState> state = pg::findTableState(db);
@@ -156,7 +176,7 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
     };
     QByteArrayList conditions;
     QByteArrayList scored;
-    for (const FindTerm &term : query.terms()) {
+    for (const FindTerm &term : query_.terms()) {
         const QByteArray tsquery = pg::termQuery(term);
         QByteArray condition = "false";
         if (!tsquery.isEmpty()) {
@@ -195,10 +215,10 @@ bool PgFindSearch::run(const FindQuery &query, const FindFilter &filter)
 
 std::optional<pg::Result> PgFindSearch::exec(const QByteArray &sql, const pg::Params &params)
 {
-    pg::Result result = catalogue_.connection().exec(sql.constData(), params);
+    pg::Result result = catalogue_->connection().exec(sql.constData(), params);
     if (!result.ok()) {
-        catalogue_.fail();
-        error_ = catalogue_.lastError();
+        catalogue_->fail();
+        error_ = catalogue_->lastError();
         return std::nullopt;
     }
     return result;
@@ -256,9 +276,11 @@ bool PgFindSearch::read(const QByteArray &order, qint64 offset, int limit, qint6
 
 std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
 {
-    rows_.clear();
-    if (nothing_ || where_.isEmpty() || n <= 0 || first < 0)
+    if (query_.isEmpty() || nothing_ || where_.isEmpty() || n <= 0 || first < 0)
         return std::vector<FindHit>{};
+    // Kept for row(): a few pages' worth, as a window shows them.
+    if (rows_.size() > keptRows)
+        rows_.clear();
     // Few matches are found through the words and sorted; among many, the
     // newest are read in date order until the page is full. Left to itself
     // the planner misjudges how many rows a name part leaves, and reads in
@@ -302,14 +324,21 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     if (left > 0 && !read(select + order_, position, left, position))
         return std::nullopt;
     std::vector<FindHit> found;
-    for (const auto &entry : rows_)
-        found.push_back({0, entry.first});
+    for (auto it = rows_.lower_bound(first); it != rows_.end() && it->first < first + n; ++it)
+        found.push_back({it->first, 0, it->first});
     return found;
 }
 
 std::optional<FindRow> PgFindSearch::row(const FindHit &hit)
 {
-    const auto it = rows_.find(hit.id);
+    if (hit.position < 0 || hit.id != hit.position)
+        return std::nullopt;
+    auto it = rows_.find(hit.position);
+    if (it == rows_.end()) {
+        if (!hits(hit.position, 1))
+            return std::nullopt;
+        it = rows_.find(hit.position);
+    }
     if (it == rows_.end())
         return std::nullopt;
     return it->second;
@@ -317,7 +346,7 @@ std::optional<FindRow> PgFindSearch::row(const FindHit &hit)
 
 QString PgFindSearch::internetAddress(const QString &sourceName)
 {
-    const Lookup<SourceRecord> record = catalogue_.sourceByName(sourceName);
+    const Lookup<SourceRecord> record = catalogue_->sourceByName(sourceName);
     return record ? record->internetAddress : QString();
 }
 

@@ -95,13 +95,9 @@ QByteArray wordsOf(const QByteArray &fileName, const QByteArray &description, bo
     return "to_tsvector('simple'::regconfig, regexp_replace(" + folded + ", '[^[:alnum:]]+', ' ', 'g'))";
 }
 
-bool prepareFindIndex(Connection &db, QString *problem)
+bool prepareFindIndex(Connection &db)
 {
-    auto fail = [&] {
-        if (problem)
-            *problem = QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError());
-        return false;
-    };
+    const auto fail = [] { return false; };
     const std::optional<FindTableState> state = findTableState(db);
     if (!state)
         return fail();
@@ -191,37 +187,32 @@ bool PgFindCatchUp::tryLock()
     return !r.ok() || r.bytes(0, 0) == "t";
 }
 
-bool PgFindCatchUp::open(bool remake, bool *remade, QString *error)
+bool PgFindCatchUp::open(bool remake, bool *remade)
 {
     *remade = false;
-    auto failed = [&] {
-        fail();
-        *error = error_;
+    error_.clear();
+    damaged_ = false;
+    const auto refused = [&](const QString &why) {
+        error_ = why;
         return false;
     };
-    if (!connect()) {
-        *error = catalogue_.lastError();
-        return false;
-    }
+    if (!connect())
+        return refused(catalogue_.lastError());
     pg::Connection &db = catalogue_.connection();
     const std::optional<pg::FindTableState> state = pg::findTableState(db);
     if (!state)
-        return failed();
-    if (*state == pg::FindTableState::Missing || *state == pg::FindTableState::Older) {
-        *error = QStringLiteral("%1 cannot be made; searches read the table FILES.").arg(where());
-        return false;
-    }
-    if (*state == pg::FindTableState::Foreign) {
-        *error = QStringLiteral("%1 is not the index of Find in Catalogue; searches read the table FILES.")
-                     .arg(where());
-        return false;
-    }
+        return fail();
+    if (*state == pg::FindTableState::Missing || *state == pg::FindTableState::Older)
+        return refused(QStringLiteral("%1 cannot be made; searches read the table FILES.").arg(where()));
+    if (*state == pg::FindTableState::Foreign)
+        return refused(
+            QStringLiteral("%1 is not the index of Find in Catalogue; searches read the table FILES.").arg(where()));
     const std::optional<bool> unaccent = pg::hasUnaccent(db);
     if (!unaccent)
-        return failed();
+        return fail();
     unaccent_ = *unaccent;
     if (remake && !db.run((QByteArray("TRUNCATE ") + pg::findTable).constData()))
-        return failed();
+        return fail();
     // Large catch-ups add many rows at once: fewer, larger merges of the
     // words index's list of pending entries.
     db.run("SET gin_pending_list_limit = '64MB'");

@@ -17,8 +17,8 @@ extern const char *const findTable;
 // Makes the table and its indexes where missing, inside the caller's
 // transaction. A role that may not (one without CREATE, or that may not
 // make the extensions) still opens the catalogue: its searches then read
-// "FILES" itself. False only when the server failed.
-bool prepareFindIndex(Connection &db, QString *problem);
+// "FILES" itself. False only when the server failed (db.lastError()).
+bool prepareFindIndex(Connection &db);
 
 enum class FindTableState { Missing, Ours, Older, Foreign };
 // Whether the index table is there, with the columns this program gives it;
@@ -48,7 +48,7 @@ public:
     explicit PgFindCatchUp(const Aliases &aliases);
 
     bool tryLock() override;
-    bool open(bool remake, bool *remade, QString *error) override;
+    bool open(bool remake, bool *remade) override;
     QString where() const override;
 
     std::optional<std::map<QString, FindCounts>> tableCounts() override;

@@ -367,7 +367,9 @@ bool createMissingTables(Connection &db, const std::vector<SourceRecord> &source
                 return fail(QStringLiteral("The delivered sources cannot be stored: %1").arg(db.lastError()));
         }
     }
-    return prepareFindIndex(db, problem);
+    if (!prepareFindIndex(db))
+        return fail(QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError()));
+    return true;
 }
 
 bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)

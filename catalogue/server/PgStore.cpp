@@ -124,7 +124,7 @@ bool PgCatalogue::deleteAll(Table table)
     return fail(QStringLiteral("SOURCE's records are never deleted"));
 }
 
-bool PgCatalogue::cleanSource(const QString &sourceName)
+bool PgCatalogue::removeSource(const QString &sourceName)
 {
     // Not null: a null name would wait for the imports of every source.
     const QString name = sourceName.isNull() ? QStringLiteral("") : sourceName;
@@ -139,7 +139,7 @@ bool PgCatalogue::cleanSource(const QString &sourceName)
     return cleaned;
 }
 
-bool PgCatalogue::cleanAll()
+bool PgCatalogue::removeAll()
 {
     cleaned_ = {};
     CleanCounts counts;

@@ -16,7 +16,11 @@ public:
     {
     }
 
-    bool putCategory(const CategoryRecord &record) override { return categories_.put(record); }
+    bool putCategory(const CategoryRecord &record) override
+    {
+        noteSource(record.sourceName);
+        return categories_.put(record);
+    }
     bool addFile(const FileRecord &record) override { return files_.queue(record); }
     bool endStep() override { return files_.flush(); }
     void importEnded() override;

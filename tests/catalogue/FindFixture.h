@@ -5,7 +5,7 @@
 #include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/FindIndexSync.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
 #include "catalogue/Transaction.h"
 
 #include <QDir>
@@ -112,12 +112,11 @@ struct FindFixture {
     {
         Database db;
         bool remade = false;
-        QString error;
-        if (!FindIndexSync::open(db, aliases, &remade, &error)) {
-            qWarning() << error;
+        FindIndexSync sync(db);
+        if (!sync.open(aliases, &remade)) {
+            qWarning() << sync.lastError();
             return false;
         }
-        FindIndexSync sync(db);
         sync.setRowsPerCommit(rowsPerCommit);
         const auto tables = sync.tableCounts();
         const auto index = sync.indexCounts();
@@ -159,7 +158,8 @@ struct FindFixture {
 
     QStringList find(const QString &text, const FindFilter &filter = {})
     {
-        FindSearch search(aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases);
+        FindSearch &search = *searchMade;
         if (!search.run(text, filter))
             return {QStringLiteral("<error: %1>").arg(search.lastError())};
         return names(search);

@@ -1,6 +1,7 @@
 #include "FindFixture.h"
 
 #include "catalogue/FindQuery.h"
+#include "catalogue/files/TableFilesFindSearch.h"
 #include "catalogue/server/PgFindIndex.h"
 #include "tests/support/backends/Backends.h"
 
@@ -57,8 +58,7 @@ struct BackendFixture : FindFixture {
         PgFindCatchUp sync(aliases);
         sync.setRowsPerCommit(rowsPerCommit);
         bool remade = false;
-        QString error;
-        if (!sync.tryLock() || !sync.open(false, &remade, &error))
+        if (!sync.tryLock() || !sync.open(false, &remade))
             return false;
         const auto sources = store->sources();
         if (!sources)
@@ -157,7 +157,8 @@ void FindTest::queryForms()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY2(search.run(text, newest()), qPrintable(search.lastError()));
     QCOMPARE(FindFixture::names(search), expected);
     QCOMPARE(search.count(), std::optional<qint64>(expected.size()));
@@ -226,7 +227,8 @@ void FindTest::filters()
     filter.from = QDate::fromString(from, Qt::ISODate);
     filter.to = QDate::fromString(to, Qt::ISODate);
     filter.leftOut = leftOut;
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY2(search.run(text, filter), qPrintable(search.lastError()));
     QCOMPARE(FindFixture::names(search), expected);
     QCOMPARE(search.count(), std::optional<qint64>(expected.size()));
@@ -313,7 +315,8 @@ void FindTest::hostileTexts()
     QFETCH(QString, text);
     QFETCH(bool, noWords);
     QFETCH(QStringList, expected);
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY2(search.run(text, newest()), qPrintable(search.lastError()));
     QCOMPARE(search.query().isEmpty(), noWords);
     QCOMPARE(FindFixture::names(search), expected);
@@ -327,7 +330,8 @@ void FindTest::hostileTexts()
 
 void FindTest::tokensReachFtsQuoted()
 {
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     const QString many = QStringLiteral("screen ").repeated(5000);
     QVERIFY(search.run(many, newest()));
     QVERIFY(search.query().wasCut());
@@ -376,7 +380,8 @@ void FindTest::columnOrders()
     QFETCH(bool, descending);
     QFETCH(bool, bestFirst);
     QFETCH(QStringList, expected);
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     FindFilter filter;
     filter.from = QDate(1995, 1, 1);
     filter.sortBy = FindSort(sort);
@@ -416,7 +421,8 @@ void FindTest::windowsOfHitsMatchTheWholeList()
                         QStringLiteral("d%1.zip").arg(i), i % 5 ? "Disk tool" : "Disk tool disk", i % 3 == 0});
     QVERIFY(fx_->add(many));
     QVERIFY(fx_->catchUp(nullptr, 700));
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     FindFilter filter;
     filter.bestFirst = bestFirst;
     QVERIFY(search.run("disk", filter));
@@ -432,7 +438,8 @@ void FindTest::windowsOfHitsMatchTheWholeList()
         QCOMPARE(search.row(all->at(600))->description, QStringLiteral("Disk tool"));
     }
     for (const qint64 first : {0, 1, 127, 128, 1500, 2999, 3000, 2500, 10, 1499, 2872}) {
-        FindSearch fresh(fx_->aliases);
+        const std::unique_ptr<FindSearch> freshMade = newFindSearch(fx_->aliases);
+        FindSearch &fresh = *freshMade;
         QVERIFY(fresh.run("disk", filter));
         for (FindSearch *s : {&search, &fresh}) {
             const auto window = s->hits(first, 128);
@@ -444,12 +451,23 @@ void FindTest::windowsOfHitsMatchTheWholeList()
             QCOMPARE(namesOf(*s, *window), allNames.mid(std::min<qint64>(first, 3000), 128));
         }
     }
-    QVERIFY(search.anchorCount() < 64);
+    // A hit stays good for the run that found it, whatever was read since.
+    QStringList expected;
+    std::vector<FindHit> sample;
+    for (qint64 p = 2999; p >= 0; p -= 97) {
+        sample.push_back(all->at(std::size_t(p)));
+        expected << allNames.at(p);
+    }
+    QCOMPARE(namesOf(search, sample), expected);
+    // The table files' windows start from anchors, a few of them kept.
+    if (const auto *files = dynamic_cast<const TableFilesFindSearch *>(&search))
+        QVERIFY(files->anchorCount() < 64);
 }
 
 void FindTest::rowsShowWhatTheTablesHold()
 {
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("chess", newest()));
     const auto hits = search.hits(0, 1);
     QVERIFY(hits && hits->size() == 1);

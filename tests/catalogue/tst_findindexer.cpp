@@ -112,7 +112,8 @@ void FindIndexerTest::startRemakesADamagedIndex()
     QVERIFY(indexer.waitIdle(idleWithin));
     QCOMPARE(indexer.problem(), QString());
     QCOMPARE(fx_->find("screen"), (QStringList{"ssaver22.zip", "screen.zip"}));
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", {}));
     QCOMPARE(search.count(), std::optional<qint64>(3000));
 }
@@ -152,8 +153,8 @@ void FindIndexerTest::cleanLeavesTheSourceOutUntilItsPass()
 
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     const auto parts = FindIndex::parts(db);
     QVERIFY(parts && parts->size() == 1);
     QCOMPARE(parts->front().sourceName, simtel);
@@ -173,8 +174,8 @@ void FindIndexerTest::shiftCleanLeavesEverythingOut()
     QCOMPARE(fx_->find("zip"), QStringList{});
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QCOMPARE(FindIndex::parts(db)->size(), std::size_t(0));
 }
 
@@ -212,7 +213,8 @@ void FindIndexerTest::searchDuringIndexingAnswersOnRowsIndexed()
     indexer.start();
     QVERIFY(committed.tryAcquire(1, idleWithin));
     QVERIFY(indexer.isIndexing());
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", {}));
     // The first hundred ids: readme.txt of the blank date, then 99 tools.
     QCOMPARE(search.count(), std::optional<qint64>(99));

@@ -71,8 +71,8 @@ void FindNewIdsTest::containsInAnyOrder()
     QVERIFY(fx.catchUp());
     Catalogue cat(fx.aliases);
     QVERIFY(cat.open(Table::Files));
-    QString error;
-    QVERIFY(FindIndex::attach(cat.database(), fx.indexFile(), false, &error));
+    const FindIndex::Attached attached = FindIndex::attach(cat.database(), fx.indexFile(), false);
+    QVERIFY2(attached, qPrintable(attached.error));
     const auto part = FindIndex::part(cat.database(), cica);
     QVERIFY(part);
     std::vector<std::pair<qint64, bool>> all;
@@ -106,7 +106,8 @@ void FindNewIdsTest::searchReportsADamagedBlock()
     }
     FindFilter fresh;
     fresh.onlyNew = true;
-    FindSearch search(fx.aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx.aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("zip", fresh));
     QVERIFY(!search.count());
     QVERIFY(search.indexDamaged());

@@ -130,7 +130,8 @@ void FindSyncTest::onlyNewFollowsTheMarks()
     filter.to = QDate::fromString(to, Qt::ISODate);
     for (bool best : {false, true}) {
         filter.bestFirst = best;
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         QVERIFY2(search.run(text, filter), qPrintable(search.lastError()));
         QStringList found = FindFixture::names(search);
         if (best)
@@ -154,7 +155,9 @@ void FindSyncTest::oddDatesKeepTheirOrder()
     QCOMPARE(stats.added, 0);
     QVERIFY(!stats.rebuilt);
 
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("odd", newest()));
     const QStringList found = FindFixture::names(search);
     QCOMPARE(found.mid(0, 2), (QStringList{"odd9999-12-31.txt", "odd1000-01-01.txt"}));
@@ -173,7 +176,8 @@ void FindSyncTest::rowsGoneFromTheTablesRebuildThePart()
 {
     QVERIFY(fx_->exec("DELETE FROM files.FILES WHERE \"File Name\" = 'screen.zip'"));
     // Until the pass: the window shows such a row as no longer in the tables.
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("toasters", newest()));
     const auto hits = search.hits(0, 10);
     QVERIFY(hits && hits->size() == 1);
@@ -190,8 +194,8 @@ void FindSyncTest::rowsGoneFromTheTablesRebuildThePart()
     QCOMPARE(fx_->find("brun"), QStringList{"vbrun300.zip"});
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QVERIFY(!remade);
     const auto parts = FindIndex::parts(db);
     QVERIFY(parts);
@@ -210,7 +214,8 @@ void FindSyncTest::manyFilesOfOneDayWidenTheIds()
     QVERIFY(fx_->catchUp(&stats));
     QVERIFY(stats.rebuilt);
     QCOMPARE(stats.added, 302);
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("bulk", newest()));
     QCOMPARE(search.count(), std::optional<qint64>(300));
     QVERIFY(search.run("zip", newest()));
@@ -244,7 +249,8 @@ void FindSyncTest::missingOrDamagedIndexIsReported()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(!search.run("screen", newest()));
     QVERIFY(search.lastError().contains(fx_->indexFile()));
     QCOMPARE(search.indexDamaged(), damaged);
@@ -252,8 +258,8 @@ void FindSyncTest::missingOrDamagedIndexIsReported()
     // The next pass makes it anew, whole.
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY2(FindIndexSync::open(db, fx_->aliases, &remade, &error), qPrintable(error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     QCOMPARE(remade, damaged);
     db.close();
     QVERIFY(fx_->catchUp());
@@ -271,13 +277,14 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     QVERIFY(fx_->add(many));
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     FindIndexSync sync(db);
     sync.setRowsPerCommit(100);
     QList<qint64> seen;
     const bool done = sync.catchUp(cica, [&] {
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         if (!search.run("tool", newest()))
             return false;
         seen << search.count().value_or(-1);
@@ -289,7 +296,8 @@ void FindSyncTest::searchBetweenCommitsSeesTheRowsWritten()
     // of the blank date.
     QCOMPARE(seen, (QList<qint64>{99, 199, 299, 399}));
     QVERIFY(sync.catchUp(cica));
-    FindSearch search(fx_->aliases);
+    const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+    FindSearch &search = *searchMade;
     QVERIFY(search.run("tool", newest()));
     QCOMPARE(search.count(), std::optional<qint64>(1000));
 }
@@ -305,15 +313,16 @@ void FindSyncTest::marksBetweenCommitsShowInOnlyNew()
     QVERIFY(fx_->exec("UPDATE files.FILES SET \"Seen In Last Upload\" = 1 WHERE \"Description\" = 'Tool'"));
     Database db;
     bool remade = false;
-    QString error;
-    QVERIFY(FindIndexSync::open(db, fx_->aliases, &remade, &error));
+    FindIndexSync opened(db);
+    QVERIFY2(opened.open(fx_->aliases, &remade), qPrintable(opened.lastError()));
     FindIndexSync sync(db);
     sync.setRowsPerCommit(100);
     QList<qint64> counts, shown;
     FindFilter fresh;
     fresh.onlyNew = true;
     QVERIFY(sync.catchUp(cica, [&] {
-        FindSearch search(fx_->aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx_->aliases);
+        FindSearch &search = *searchMade;
         if (!search.run("tool", fresh))
             return false;
         counts << search.count().value_or(-1);

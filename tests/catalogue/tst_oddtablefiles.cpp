@@ -52,24 +52,24 @@ Table tableOf(const QString &name)
 QString refusal(Filled &fx, const QString &name)
 {
     if (name.startsWith("tarnwick-find.db")) {
-        FindSearch search(fx.aliases);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(fx.aliases);
+        FindSearch &search = *searchMade;
         if (search.run("screen", {}))
             return "<the search ran>";
         // The indexer's pass refuses the same file.
         Database db;
         bool remade = false;
-        QString passError;
-        if (FindIndexSync::open(db, fx.aliases, &remade, &passError) || passError != search.lastError())
-            return "<the pass said: " + passError + ">";
+        FindIndexSync pass(db);
+        if (pass.open(fx.aliases, &remade) || pass.lastError() != search.lastError())
+            return "<the pass said: " + pass.lastError() + ">";
         return search.lastError();
     }
     if (name == "tarnwick-find.lock") {
         FindLocalCatchUp pass(fx.aliases);
         bool remade = false;
-        QString error;
         if (!pass.tryLock())
             return "<not locked>";
-        return pass.open(false, &remade, &error) ? "<the pass opened>" : error;
+        return pass.open(false, &remade) ? "<the pass opened>" : pass.lastError();
     }
     Catalogue cat(fx.aliases);
     if (name.startsWith("TARNSET")) {

@@ -2,7 +2,8 @@
 // line with FILES window by window, a pass stopped half way, the lock, and
 // searches while the table is behind, missing or not the index at all.
 #include "catalogue/FindIndexer.h"
-#include "catalogue/open/FindSearch.h"
+#include "catalogue/FindSearch.h"
+#include "catalogue/server/PgFind.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgFindIndex.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -82,9 +83,8 @@ class PgFindIndexTest : public QObject {
         auto pass = std::make_unique<PgFindCatchUp>(aliases_);
         pass->setRowsPerCommit(rowsPerCommit);
         bool remade = false;
-        QString error;
-        if (!pass->tryLock() || !pass->open(false, &remade, &error)) {
-            qWarning("%s", qPrintable(error));
+        if (!pass->tryLock() || !pass->open(false, &remade)) {
+            qWarning("%s", qPrintable(pass->lastError()));
             return nullptr;
         }
         return pass;
@@ -92,7 +92,8 @@ class PgFindIndexTest : public QObject {
 
     QStringList found(const QString &text, const FindFilter &filter = {})
     {
-        FindSearch search(aliases_);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases_);
+        FindSearch &search = *searchMade;
         if (!search.run(text, filter))
             return {QStringLiteral("<failed: %1>").arg(search.lastError())};
         QStringList names;
@@ -214,9 +215,8 @@ private slots:
         clerk.setCatalogueServer(server_->connectionString(QString::fromLatin1(PgTestServer::database), QStringLiteral("clerk")));
         PgFindCatchUp pass(clerk);
         bool remade = false;
-        QString error;
         QVERIFY(pass.tryLock());
-        QVERIFY2(pass.open(true, &remade, &error), qPrintable(error));
+        QVERIFY2(pass.open(true, &remade), qPrintable(pass.lastError()));
         QVERIFY2(pass.catchUp(source, {}), qPrintable(pass.lastError()));
         QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
         QVERIFY2(pass.dropAll(), qPrintable(pass.lastError()));
@@ -255,8 +255,8 @@ private slots:
         filter.from = from;
         QStringList lists[2];
         for (int sortBelow : {1000, 0}) {
-            FindSearch search(aliases_);
-            search.setServerSortBelow(sortBelow);
+            PgFindSearch search(aliases_);
+            search.setSortBelow(sortBelow);
             QVERIFY(search.run(text, filter));
             const auto hits = search.hits(0, 100);
             QVERIFY(hits);
@@ -334,9 +334,9 @@ private slots:
         // not the index is refused, named, and left as it is.
         PgFindCatchUp pass(aliases_);
         bool remade = false;
-        QString error;
         QVERIFY(pass.tryLock());
-        QCOMPARE(pass.open(false, &remade, &error), madeAgain);
+        QCOMPARE(pass.open(false, &remade), madeAgain);
+        const QString error = pass.lastError();
         if (madeAgain) {
             QVERIFY(pass.catchUp(source, {}));
             QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
@@ -395,7 +395,8 @@ private slots:
         best.bestFirst = true;
         QCOMPARE(found(QStringLiteral("\"opening words\" w1"), best), QStringList{"long.txt"});
         // The file itself is shown whole.
-        FindSearch search(aliases_);
+        const std::unique_ptr<FindSearch> searchMade = newFindSearch(aliases_);
+        FindSearch &search = *searchMade;
         QVERIFY(search.run(QStringLiteral("opening"), {}));
         const auto hits = search.hits(0, 1);
         QVERIFY(hits && hits->size() == 1);

@@ -1,12 +1,89 @@
-// FindSearch's column orders on the table files: every match is read once,
-// newest first, with the keys its order needs, then sorted; the pages are
-// then read from that list, as with best matches first.
-#include "catalogue/open/FindSearch.h"
+// The table files' search in its orders: newest first, read in windows from
+// anchors; best first, the newest matches ranked; by a column, every match
+// read once with the keys its order needs, then sorted.
+#include "catalogue/files/TableFilesFindSearch.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace tarnwick {
+
+namespace {
+constexpr std::size_t maxAnchors = 4096;
+constexpr qint64 anchorSpacing = 1024;
+} // namespace
+
+void TableFilesFindSearch::noteAnchor(qint64 position, const FindHit &hit)
+{
+    anchors_[position] = Anchor{hit.part, hit.id};
+    if (anchors_.size() <= maxAnchors)
+        return;
+    // Thinned to every other one: far jumps then walk a little further.
+    bool drop = false;
+    for (auto it = anchors_.begin(); it != anchors_.end();) {
+        it = drop && it->first != position ? anchors_.erase(it) : std::next(it);
+        drop = !drop;
+    }
+}
+
+std::optional<std::vector<FindHit>> TableFilesFindSearch::newest(qint64 first, int n)
+{
+    std::optional<Anchor> from;
+    qint64 position = -1;
+    if (auto it = anchors_.upper_bound(first - 1); it != anchors_.begin()) {
+        --it;
+        position = it->first;
+        from = it->second;
+    }
+    if (!restartAfter(from))
+        return std::nullopt;
+    std::vector<FindHit> found;
+    while (int(found.size()) < n) {
+        const std::optional<FindHit> hit = nextHit();
+        if (!hit)
+            break;
+        ++position;
+        if (position >= first)
+            found.push_back(FindHit{position, hit->part, hit->id});
+        else if ((position + 1) % anchorSpacing == 0)
+            noteAnchor(position, *hit);
+    }
+    if (failed())
+        return std::nullopt;
+    if (!found.empty())
+        noteAnchor(position, found.back());
+    return found;
+}
+
+bool TableFilesFindSearch::rank()
+{
+    if (ranked_)
+        return true;
+    if (!restartAfter(std::nullopt))
+        return false;
+    struct Scored {
+        FindHit hit;
+        double score;
+    };
+    std::vector<Scored> scored;
+    while (int(scored.size()) < rankedRows) {
+        double score = 0;
+        const std::optional<FindHit> hit = nextHit(&score);
+        if (!hit)
+            break;
+        scored.push_back({*hit, score});
+    }
+    if (failed())
+        return false;
+    if (!scored.empty())
+        noteAnchor(qint64(scored.size()) - 1, scored.back().hit);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const Scored &a, const Scored &b) { return a.score < b.score; });
+    ranked_.emplace();
+    ranked_->reserve(scored.size());
+    for (const Scored &s : scored)
+        ranked_->push_back(FindHit{qint64(ranked_->size()), s.hit.part, s.hit.id});
+    return true;
+}
 
 namespace {
 struct Keyed {
@@ -55,7 +132,7 @@ bool before(const Keyed &a, const Keyed &b, FindSort sort, bool descending)
 }
 } // namespace
 
-bool FindSearch::sortAll()
+bool TableFilesFindSearch::sortAll()
 {
     if (ranked_)
         return true;
@@ -96,7 +173,7 @@ bool FindSearch::sortAll()
     ranked_.emplace();
     ranked_->reserve(all.size());
     for (const Keyed &k : all)
-        ranked_->push_back(k.hit);
+        ranked_->push_back(FindHit{qint64(ranked_->size()), k.hit.part, k.hit.id});
     return true;
 }
 
