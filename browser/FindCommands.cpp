@@ -3,8 +3,8 @@
 #include "FileActions.h"
 
 #include "catalogue/FindIndexer.h"
-#include "catalogue/files/FileListQuery.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/DateKey.h"
 
 #include <QLocale>
 

@@ -29,7 +29,7 @@ QString dateText(const QDate &date, QLocale::FormatType format)
 }
 } // namespace
 
-ReportRenderer::ReportRenderer(AnswerTable &answer, ReportSelection selection, QDate runDate)
+ReportRenderer::ReportRenderer(ReportAnswer &answer, ReportSelection selection, QDate runDate)
     : answer_(answer), selection_(selection), runDate_(runDate)
 {
 }

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueStore.h"
 
+#include "catalogue/files/AnswerTable.h"
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/server/PgCatalogue.h"
 
@@ -9,7 +10,11 @@ std::unique_ptr<CatalogueStore> openCatalogue(const Aliases &aliases)
 {
     if (aliases.catalogueServer().isEmpty())
         return std::make_unique<Catalogue>(aliases);
-    return std::make_unique<PgCatalogue>(aliases, aliases.catalogueServer());
+    // The report's answer stays a table file in :priv:, filled from the server.
+    return std::make_unique<PgCatalogue>(aliases, aliases.catalogueServer(),
+                                         [](const Aliases &local, ReportRows &rows) {
+                                             return std::make_unique<AnswerTable>(local, rows);
+                                         });
 }
 
 } // namespace tarnwick

@@ -13,9 +13,9 @@ int slot(Table table)
 }
 } // namespace
 
-PgCatalogue::PgCatalogue(const Aliases &aliases, const QString &server)
+PgCatalogue::PgCatalogue(const Aliases &aliases, const QString &server, AnswerMaker answers)
     : aliases_(aliases), server_(server), serverName_(pg::describeConnectionString(server)),
-      batch_(std::make_unique<pg::ImportBatch>(db_)), local_(aliases)
+      batch_(std::make_unique<pg::ImportBatch>(db_)), answers_(std::move(answers))
 {
 }
 

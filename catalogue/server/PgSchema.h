@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/Schema.h"
 #include "catalogue/Records.h"
 #include "catalogue/server/Pg.h"
 
