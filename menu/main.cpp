@@ -2,7 +2,7 @@
 #include "QtFormLauncher.h"
 
 #include "shared/Configuration.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/FindIndexer.h"
 #include "runtime/QtRuntime.h"
 
@@ -20,10 +20,9 @@ int main(int argc, char *argv[])
     QString configProblem;
     const tarnwick::Configuration config =
         tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
-    QString deliveryProblem;
-    tarnwick::deliverCatalogue(config.aliases, &deliveryProblem);
+    const tarnwick::Outcome delivery = tarnwick::deliverCatalogue(config.aliases);
     QStringList problems;
-    for (const QString &problem : {configProblem, deliveryProblem}) {
+    for (const QString &problem : {configProblem, delivery.error}) {
         if (!problem.isEmpty())
             problems << problem;
     }

@@ -1,7 +1,7 @@
 #include "shared/Configuration.h"
 
 #include "shared/IniFile.h"
-#include "catalogue/server/Pg.h"
+#include "catalogue/ServerAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,7 +94,7 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     // Optional, and not added when missing: most catalogues are table files.
     if (const std::optional<QString> server = ini->value(QStringLiteral("Catalogue"), QStringLiteral("server"))) {
         bool hadPassword = false;
-        config.aliases.setCatalogueServer(pg::withoutPassword(server->trimmed(), &hadPassword));
+        config.aliases.setCatalogueServer(withoutPassword(server->trimmed(), &hadPassword));
         if (hadPassword)
             problems << QStringLiteral("The setting [Catalogue] server in %1 holds a password, which is not "
                                        "used: passwords belong in ~/.pgpass (or PGPASSWORD, or a service file).")

@@ -2,7 +2,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 
@@ -53,8 +53,10 @@ bool buildSampleCatalogue(const Aliases &aliases, int desktopFiles, QString *err
 {
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
-    if (!deliverCatalogue(aliases, error))
+    if (const Outcome delivered = deliverCatalogue(aliases); !delivered) {
+        *error = delivered.error;
         return false;
+    }
     Catalogue catalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files}) {
         if (!catalogue.open(table)) {

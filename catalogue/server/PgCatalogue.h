@@ -3,6 +3,7 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/ReportAnswer.h"
+#include "catalogue/ServerAddress.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgImportBatch.h"
 

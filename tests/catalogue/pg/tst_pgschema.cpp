@@ -1,7 +1,7 @@
 // The catalogue's tables on a PostgreSQL server: made on an empty database,
 // refused unchanged where tables of those names differ, and the server named
 // in messages without its password.
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgSchema.h"
 #include "catalogue/server/PgTables.h"
@@ -58,8 +58,7 @@ private slots:
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
-        QString error;
-        const std::vector<SourceRecord> delivered = deliveredSources(&error);
+        const std::vector<SourceRecord> delivered = deliveredSources().records;
         QVERIFY(!delivered.empty());
         const auto sources = PgSourceTable(catalogue).all();
         QVERIFY2(sources, qPrintable(catalogue.lastError()));

@@ -1,7 +1,7 @@
 #include "Backends.h"
 
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -83,8 +83,12 @@ std::unique_ptr<CatalogueStore> freshCatalogue(Aliases &aliases, bool withSource
         return openCatalogue(aliases);
     }
     aliases.setCatalogueServer(QString());
-    if (withSources && !deliverCatalogue(aliases, error))
-        return nullptr;
+    if (withSources) {
+        if (const Outcome delivered = deliverCatalogue(aliases); !delivered) {
+            *error = delivered.error;
+            return nullptr;
+        }
+    }
     auto catalogue = std::make_unique<Catalogue>(aliases);
     for (Table t : {Table::Category, Table::Files}) {
         if (!catalogue->create(t)) {
