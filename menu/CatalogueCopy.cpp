@@ -230,9 +230,8 @@ bool CatalogueCopy::toServer()
     pg::Transaction transaction(db);
     if (!transaction.active())
         return serverFailed(QStringLiteral("No transaction could begin"));
-    QString problem;
-    if (!pg::createMissingTables(db, {}, &problem))
-        return fail(QStringLiteral("The server (%1) cannot take the catalogue: %2").arg(serverName_, problem));
+    if (const Outcome created = pg::createMissingTables(db, {}); !created)
+        return fail(QStringLiteral("The server (%1) cannot take the catalogue: %2").arg(serverName_, created.error));
     // Nobody else writes while the copy runs and is checked.
     if (!db.run("LOCK TABLE \"SOURCE\", \"CTGRY\", \"FILES\" IN EXCLUSIVE MODE"))
         return serverFailed(QStringLiteral("The tables cannot be locked"));

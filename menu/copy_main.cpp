@@ -67,11 +67,9 @@ int main(int argc, char *argv[])
         say(stderr, QStringLiteral("The password in the connection string is left out: it is taken only from "
                                    "~/.pgpass, PGPASSWORD or a service file."));
 
-    QString configProblem;
-    const tarnwick::Configuration config =
-        tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
-    if (!configProblem.isEmpty())
-        say(stderr, configProblem);
+    const tarnwick::Configuration config = tarnwick::loadConfiguration(tarnwick::defaultConfigFile());
+    if (!config.error.isEmpty())
+        say(stderr, config.error);
     const tarnwick::Aliases aliases = cica.isEmpty()
                                           ? config.aliases
                                           : tarnwick::Aliases(QDir(cica).absolutePath(), config.aliases.priv());

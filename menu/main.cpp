@@ -17,12 +17,10 @@ int main(int argc, char *argv[])
     // The menu hides while another form runs; only its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QString configProblem;
-    const tarnwick::Configuration config =
-        tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
+    const tarnwick::Configuration config = tarnwick::loadConfiguration(tarnwick::defaultConfigFile());
     const tarnwick::Outcome delivery = tarnwick::deliverCatalogue(config.aliases);
     QStringList problems;
-    for (const QString &problem : {configProblem, delivery.error}) {
+    for (const QString &problem : {config.error, delivery.error}) {
         if (!problem.isEmpty())
             problems << problem;
     }

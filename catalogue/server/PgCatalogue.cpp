@@ -64,11 +64,9 @@ bool PgCatalogue::connect()
         || !db_.run("SELECT CASE WHEN current_setting('lock_timeout') = '0'"
                     " THEN set_config('lock_timeout', '5s', false) END"))
         return fail();
-    const DeliveredSources delivered = deliveredSources();
-    QString problem = delivered.error;
-    if (!pg::prepareSchema(db_, delivered.records, &problem)) {
+    if (const Outcome schema = pg::prepareSchema(db_, deliveredSources().records); !schema) {
         db_.close();
-        return fail(problem);
+        return fail(schema.error);
     }
     connected_ = true;
     return true;
