@@ -102,11 +102,10 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 void ReportCommand::printReport(ReportRenderer &renderer, WaitCursorScope &waiting, QString *savedText)
 {
     if (output_.hasPrinter()) {
-        QString error;
-        const bool printed = output_.print(renderer, &error);
+        const Outcome printed = output_.print(renderer);
         waiting.release();
         if (!printed)
-            boxes_.reportNotPrinted(error);
+            boxes_.reportNotPrinted(printed.error);
         return;
     }
     // Without a printer the paper copy becomes a PDF beside the answer table.

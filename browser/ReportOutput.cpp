@@ -31,17 +31,13 @@ bool QtReportOutput::hasPrinter() const
     return !QPrinterInfo::defaultPrinter().isNull();
 }
 
-bool QtReportOutput::print(ReportRenderer &renderer, QString *error)
+Outcome QtReportOutput::print(ReportRenderer &renderer)
 {
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     if (renderer.scanHeading())
         printer.setDocName(renderer.title());
     printer.setPageMargins(QMarginsF(36, 36, 36, 36), QPageLayout::Point);
-    if (renderer.render(printer))
-        return true;
-    if (error)
-        *error = renderer.errorText();
-    return false;
+    return renderer.render(printer) ? Outcome::success() : Outcome::failure(renderer.lastError());
 }
 
 void QtReportOutput::preview(ReportRenderer &renderer)

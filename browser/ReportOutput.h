@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/Outcome.h"
 #include "runtime/Runtime.h"
 
 #include <QDate>
@@ -19,7 +20,7 @@ public:
     virtual ~ReportOutput() = default;
     virtual bool hasPrinter() const = 0;
     // Prints every page on the default printer without showing anything.
-    virtual bool print(ReportRenderer &renderer, QString *error) = 0;
+    virtual Outcome print(ReportRenderer &renderer) = 0;
     // Shows the pages in a modal window and returns when it is closed.
     virtual void preview(ReportRenderer &renderer) = 0;
 };
@@ -28,7 +29,7 @@ class QtReportOutput final : public ReportOutput {
 public:
     QtReportOutput(Runtime &runtime, QString privDirectory);
     bool hasPrinter() const override;
-    bool print(ReportRenderer &renderer, QString *error) override;
+    Outcome print(ReportRenderer &renderer) override;
     void preview(ReportRenderer &renderer) override;
 
 private:

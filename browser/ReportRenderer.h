@@ -64,7 +64,7 @@ public:
     // What stopped the last scan, pagination or drawing, and its text.
     enum class Failure { None, AnswerTable, PageTooSmall, Output };
     Failure failure() const { return failure_; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return lastError_; }
 
 private:
     struct PageStart {
@@ -134,7 +134,7 @@ private:
     bool complete_ = false;
     bool firstRowKnown_ = false; // the first page's first row was read
     Failure failure_ = Failure::None;
-    QString error_;
+    QString lastError_;
 };
 
 } // namespace tarnwick

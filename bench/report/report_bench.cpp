@@ -68,7 +68,7 @@ int measure(const QString &cica, const QString &mode)
         QElapsedTimer pages;
         pages.start();
         if (!renderer.startPagination(layout)) {
-            out << renderer.errorText() << "\n";
+            out << renderer.lastError() << "\n";
             return 1;
         }
         const double paginate = pages.nsecsElapsed() / 1e9;
@@ -105,7 +105,7 @@ int measure(const QString &cica, const QString &mode)
     } else {
         const QString pdf = priv.filePath(QStringLiteral("report.pdf"));
         if (!renderer.writePdf(pdf, layout)) {
-            out << renderer.errorText() << "\n";
+            out << renderer.lastError() << "\n";
             return 1;
         }
         const double written = timer.nsecsElapsed() / 1e9;

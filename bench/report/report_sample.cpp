@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     ReportRenderer renderer(answer, selection, QDate::currentDate());
     const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
     if (!renderer.writePdf(pdf, ReportRenderer::defaultPageLayout())) {
-        out << renderer.errorText() << "\n";
+        out << renderer.lastError() << "\n";
         return 1;
     }
     renderer.paginate(ReportRenderer::defaultPageLayout());

@@ -31,15 +31,13 @@ public:
     std::function<void()> during;
 
     bool hasPrinter() const override { return printer; }
-    bool print(ReportRenderer &renderer, QString *error) override
+    Outcome print(ReportRenderer &renderer) override
     {
         renderer.scanHeading();
         events << QStringLiteral("print %1").arg(renderer.rowCount());
         if (during)
             during();
-        if (!printWorks)
-            *error = QStringLiteral("paper jam");
-        return printWorks;
+        return printWorks ? Outcome::success() : Outcome::failure(QStringLiteral("paper jam"));
     }
     void preview(ReportRenderer &renderer) override
     {
