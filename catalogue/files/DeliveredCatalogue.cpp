@@ -15,14 +15,14 @@
 namespace tarnwick {
 
 namespace {
-bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
+Outcome placeSample(const Aliases &aliases, const QString &fileName)
 {
     const QString resource = QStringLiteral(":/delivered/") + fileName;
     if (fileName.isEmpty() || !QFileInfo::exists(resource))
-        return true;
+        return Outcome::success();
     const QString target = aliases.filePath(QStringLiteral(":cica:"), fileName);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return true;
+        return Outcome::success();
     // Written under a name of its own and moved in whole, never over a file
     // that appeared meanwhile: a program stopped half-way leaves no cut index.
     const QString partial = unfinishedName(target);
@@ -38,11 +38,9 @@ bool placeSample(const Aliases &aliases, const QString &fileName, QString *error
                                            | QFile::ReadOther);
     const bool placed = written && (QFile::rename(partial, target) || QFileInfo::exists(target));
     QFile::remove(partial); // still there when another program placed the file first
-    if (!placed) {
-        *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
-        return false;
-    }
-    return true;
+    if (!placed)
+        return Outcome::failure(QStringLiteral("%1: the sample index file cannot be written.").arg(target));
+    return Outcome::success();
 }
 
 // The sample index files of a source: the one under its Import Name, and
@@ -69,12 +67,12 @@ QStringList sampleFiles(const QString &importName)
     return files;
 }
 
-bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+Outcome placeSampleIndex(const Aliases &aliases, const QString &importName)
 {
     for (const QString &fileName : sampleFiles(importName))
-        if (!placeSample(aliases, fileName, error))
-            return false;
-    return true;
+        if (Outcome placed = placeSample(aliases, fileName); !placed)
+            return placed;
+    return Outcome::success();
 }
 
 // The staging folder of earlier versions, left by a start that was stopped:
@@ -109,10 +107,9 @@ Outcome deliverSampleIndexes(const Aliases &aliases)
     removeUnfinishedFiles(aliases.cica(), samples);
     if (sources.records.empty())
         return Outcome::failure(sources.error);
-    QString problem;
     for (const SourceRecord &r : sources.records)
-        if (!placeSampleIndex(aliases, r.importName, &problem))
-            return Outcome::failure(problem);
+        if (Outcome placed = placeSampleIndex(aliases, r.importName); !placed)
+            return placed;
     return Outcome::success();
 }
 
@@ -151,10 +148,9 @@ Outcome deliverTableFiles(const Aliases &aliases)
         // again whatever is missing.
         if (!createTables())
             return Outcome::failure(problem);
-        for (const SourceRecord &r : sources.records) {
-            if (!placeSampleIndex(aliases, r.importName, &problem))
-                return Outcome::failure(problem);
-        }
+        for (const SourceRecord &r : sources.records)
+            if (Outcome placed = placeSampleIndex(aliases, r.importName); !placed)
+                return placed;
         const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
             SourceTable table(build);
             for (const SourceRecord &r : sources.records)
