@@ -137,8 +137,7 @@ void ConfigurationTest::valuesAreReadAsWritten()
     QVERIFY(writeFile(fx.ini, text));
 
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, QString());
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), place(cica));
     QCOMPARE(config.aliases.priv(), place(priv));
     QCOMPARE(config.archiveHost, host);
@@ -165,8 +164,7 @@ void ConfigurationTest::firstStartWritesTheDefaults()
     fx.ini = fx.path(ini);
     const QString priv = QFileInfo(fx.ini).absolutePath() + "/priv";
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, QString());
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), priv);
     QCOMPARE(config.archiveHost, QString("ftp.cica.indiana.edu"));
@@ -218,8 +216,7 @@ void ConfigurationTest::missingKeysAreAddedAndOtherLinesKept()
     after.replace("@", folder).replace("~D", fx.defaultPriv().toUtf8());
     QVERIFY(writeFile(fx.ini, before));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, QString());
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.path("c"));
     QCOMPARE(readAll(fx.ini), after);
 }
@@ -254,8 +251,7 @@ void ConfigurationTest::relativeAliasIsRefusedNamingTheKey()
     const QByteArray text = fx.complete(aliases.replace("@", fx.dir.path().toUtf8()));
     QVERIFY(writeFile(fx.ini, text));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, message.replace("@", fx.ini).replace("~C", fx.defaultCica()).replace("~P", fx.defaultPriv()));
+    QCOMPARE(config.error, message.replace("@", fx.ini).replace("~C", fx.defaultCica()).replace("~P", fx.defaultPriv()));
     QCOMPARE(config.aliases.cica(), cicaRefused ? fx.defaultCica() : fx.path("c"));
     QCOMPARE(config.aliases.priv(), privRefused ? fx.defaultPriv() : fx.path("p"));
     // Nothing is made relative to the current folder, and the line stays as written.
@@ -268,8 +264,7 @@ void ConfigurationTest::emptyAliasMeansTheDefault()
     Fixture fx;
     QVERIFY(writeFile(fx.ini, fx.complete("cica=\npriv=  \n")));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, QString());
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
 }
@@ -286,8 +281,7 @@ void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
     QVERIFY(QDir().mkpath(QFileInfo(fx.ini).absolutePath()));
     QVERIFY(oddfiles::make(kind, fx.ini));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n"
+    QCOMPARE(config.error, "The configuration file cannot be read, so the defaults are used.\n"
                         + oddfiles::notRegular(kind, fx.ini));
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
@@ -346,8 +340,7 @@ void ConfigurationTest::unwritableFolderIsReported()
     // A file where the configuration folder belongs.
     QVERIFY(writeFile(fx.path("home/.config/tarnwick"), "not a folder"));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
+    QCOMPARE(config.error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(readAll(fx.path("home/.config/tarnwick")), QByteArray("not a folder"));
 }
@@ -405,8 +398,7 @@ void ConfigurationTest::settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder()
         QVERIFY(QFile::link(target, fx.ini));
     }
     const Configuration config = loadConfiguration(fx.ini);
-    const QString said = config.error;
-    QCOMPARE(said, error.replace("@ini", fx.ini).replace("@target", target).replace("@folder", folder));
+    QCOMPARE(config.error, error.replace("@ini", fx.ini).replace("@target", target).replace("@folder", folder));
     // Left byte for byte as it was, or not made; the link stays a link.
     QCOMPARE(readAll(target), content);
     QCOMPARE(QFileInfo::exists(target), !content.isNull());
@@ -433,8 +425,7 @@ void ConfigurationTest::linkWithinTheFolderToAnIniFileIsWrittenThrough()
     QVERIFY(writeFile(file, before));
     QVERIFY(QFile::link(file, fx.ini));
     const Configuration config = loadConfiguration(fx.ini);
-    const QString error = config.error;
-    QCOMPARE(error, QString());
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.path("c"));
     QVERIFY(QFileInfo(fx.ini).isSymLink());
     QCOMPARE(readAll(file), before + "priv=" + fx.defaultPriv().toUtf8()
