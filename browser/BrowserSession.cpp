@@ -34,7 +34,7 @@ void BrowserSession::open()
     // like in its place is told at once; other failures show when used.
     if (!log_.open() && !notRegularFile(log_.path()).isEmpty())
         runtime_.dialogs.stop(QStringLiteral("Error"),
-                              QStringLiteral("Unable to open the download list.\n") + log_.error());
+                              QStringLiteral("Unable to open the download list.\n") + log_.lastError());
 
     if (auto all = catalogue_->sources())
         sources_ = std::move(*all);

@@ -13,7 +13,7 @@ void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog 
         runtime.status.show(QStringLiteral("Added to the download list: %1/%2")
                                 .arg(withVisibleControls(pathName), withVisibleControls(fileName)));
     else
-        boxes.downloadListNotWritten(log.path(), log.error());
+        boxes.downloadListNotWritten(log.path(), log.lastError());
 }
 
 QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName)

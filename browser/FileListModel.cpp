@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FileList.h"
-#include "catalogue/files/FileTable.h"
+#include "catalogue/DateKey.h"
 
 #include <QColor>
 #include <QLocale>

@@ -3,8 +3,8 @@
 #include "FileActions.h"
 
 #include "catalogue/FindIndexer.h"
-#include "catalogue/files/FileListQuery.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/DateKey.h"
 
 #include <QLocale>
 
@@ -129,7 +129,7 @@ QStringList FindCommands::sourceDescriptions()
 void FindCommands::addToDownloadList(const FindRow &row)
 {
     if (!log_.isOpen() && !log_.open()) {
-        boxes_.downloadListNotWritten(log_.path(), log_.error());
+        boxes_.downloadListNotWritten(log_.path(), log_.lastError());
         return;
     }
     tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description);

@@ -3,7 +3,7 @@
 #include "FileListModel.h"
 #include "FindHighlight.h"
 
-#include "catalogue/files/FileTable.h"
+#include "catalogue/DateKey.h"
 
 #include <QColor>
 #include <QPoint>

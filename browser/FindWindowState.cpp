@@ -19,7 +19,7 @@ std::optional<int> number(const IniText &ini, const QString &key)
 FindWindowState FindWindowState::read(const QString &settingsFile)
 {
     FindWindowState state;
-    const std::optional<IniText> ini = readIniFile(settingsFile);
+    const std::optional<IniText> ini = readIniFile(settingsFile).text;
     if (!ini)
         return state;
     if (const auto order = number(*ini, QStringLiteral("Order")); order && *order >= 0)

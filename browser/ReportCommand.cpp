@@ -28,14 +28,14 @@ void hideWindow(QWidget *window)
 ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue)
     : runtime_(runtime), config_(config), catalogue_(catalogue),
       ownOutput_(std::make_unique<QtReportOutput>(runtime, catalogue.aliases().priv())),
-      output_(*ownOutput_), answer_(catalogue.answerConnection()), boxes_(runtime.dialogs)
+      output_(*ownOutput_), answer_(catalogue.newAnswer()), boxes_(runtime.dialogs)
 {
 }
 
 ReportCommand::ReportCommand(Runtime &runtime, const Configuration &config, CatalogueStore &catalogue,
                              ReportOutput &output)
     : runtime_(runtime), config_(config), catalogue_(catalogue), output_(output),
-      answer_(catalogue.answerConnection()), boxes_(runtime.dialogs)
+      answer_(catalogue.newAnswer()), boxes_(runtime.dialogs)
 {
 }
 
@@ -45,33 +45,32 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 {
     const ReportSelection selection =
         request.allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles;
-    const QString answerPath = QDir::toNativeSeparators(answer_.path());
+    const QString answerPath = QDir::toNativeSeparators(answer_->path());
     runtime_.status.show(QStringLiteral("Working...please wait..."));
     WaitCursorScope waiting(runtime_.waitCursor);
 
-    if (!answer_.remove()) {
+    if (!answer_->remove()) {
         // Going on could show the answer of an earlier report.
         waiting.release();
-        boxes_.oldAnswerNotDeleted(answerPath, answer_.lastError());
+        boxes_.oldAnswerNotDeleted(answerPath, answer_->lastError());
         finish(browserWindow, {});
         return;
     }
 
     const bool tablesOpen = catalogue_.open(Table::Source) && catalogue_.open(Table::Category)
         && catalogue_.open(Table::Files);
-    const AnswerTable::BuildResult built = tablesOpen
-        ? catalogue_.buildAnswer(answer_, request.sourceName, request.categoryName, selection)
-        : AnswerTable::BuildResult::QueryFailed;
-    if (built != AnswerTable::BuildResult::Built) {
+    const AnswerBuild built = tablesOpen ? answer_->build(request.sourceName, request.categoryName, selection)
+                                         : AnswerBuild::QueryFailed;
+    if (built != AnswerBuild::Built) {
         waiting.release();
         runtime_.sound.tone(100, 1000);
-        if (built == AnswerTable::BuildResult::CannotWrite)
+        if (built == AnswerBuild::CannotWrite)
             boxes_.answerNotWritten(answerPath);
     }
 
     std::optional<qint64> rows;
-    if (answer_.open())
-        rows = answer_.count();
+    if (answer_->open())
+        rows = answer_->count();
     if (!rows) {
         finish(browserWindow, {});
         return;
@@ -83,7 +82,7 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         return;
     }
 
-    ReportRenderer renderer(answer_, selection, runtime_.clock.today());
+    ReportRenderer renderer(*answer_, selection, runtime_.clock.today());
     QString statusText;
     if (request.print) {
         printReport(renderer, waiting, &statusText);

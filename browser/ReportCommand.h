@@ -2,8 +2,8 @@
 
 #include "BrowserBoxes.h"
 
-#include "catalogue/files/AnswerTable.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/ReportAnswer.h"
 #include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
@@ -38,7 +38,7 @@ public:
     // The browser window is hidden while the preview shows and raised after.
     void run(const ReportRequest &request, QWidget *browserWindow);
 
-    AnswerTable &answerTable() { return answer_; }
+    ReportAnswer &answerTable() { return *answer_; }
 
 private:
     // To the printer, or as a PDF when there is none; the waiting pointer
@@ -51,7 +51,7 @@ private:
     CatalogueStore &catalogue_;
     std::unique_ptr<ReportOutput> ownOutput_;
     ReportOutput &output_;
-    AnswerTable answer_;
+    std::unique_ptr<ReportAnswer> answer_;
     BrowserBoxes boxes_;
 };
 

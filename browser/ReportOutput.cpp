@@ -37,7 +37,7 @@ bool QtReportOutput::print(ReportRenderer &renderer)
     if (renderer.scanHeading())
         printer.setDocName(renderer.title());
     printer.setPageMargins(QMarginsF(36, 36, 36, 36), QPageLayout::Point);
-    return renderer.render(printer) || failed(renderer.errorText());
+    return renderer.render(printer) || failed(renderer.lastError());
 }
 
 void QtReportOutput::preview(ReportRenderer &renderer)

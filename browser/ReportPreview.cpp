@@ -207,7 +207,7 @@ void ReportPreview::updatePageControls()
 bool ReportPreview::printTo(QPrinter &printer)
 {
     const bool ok = renderer_.render(printer);
-    const QString error = renderer_.errorText();
+    const QString error = renderer_.lastError();
     // Printing lays the pages out for the printer's paper; the window keeps its own.
     restartLayout();
     if (!ok)
@@ -218,7 +218,7 @@ bool ReportPreview::printTo(QPrinter &printer)
 bool ReportPreview::saveAsPdf(const QString &fileName)
 {
     const bool ok = renderer_.writePdf(fileName, layout_);
-    const QString error = renderer_.errorText();
+    const QString error = renderer_.lastError();
     // On the window's own paper: when written whole, the pages are laid out.
     if (!ok || !renderer_.isComplete())
         restartLayout();

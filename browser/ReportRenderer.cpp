@@ -29,7 +29,7 @@ QString dateText(const QDate &date, QLocale::FormatType format)
 }
 } // namespace
 
-ReportRenderer::ReportRenderer(AnswerTable &answer, ReportSelection selection, QDate runDate)
+ReportRenderer::ReportRenderer(ReportAnswer &answer, ReportSelection selection, QDate runDate)
     : answer_(answer), selection_(selection), runDate_(runDate)
 {
 }
@@ -54,7 +54,7 @@ QString ReportRenderer::title() const
 bool ReportRenderer::fail(Failure failure, const QString &text)
 {
     failure_ = failure;
-    error_ = text;
+    lastError_ = text;
     return false;
 }
 
@@ -183,7 +183,7 @@ bool ReportRenderer::startPagination(const QPageLayout &layout)
     complete_ = false;
     pages_.clear();
     failure_ = Failure::None;
-    error_.clear();
+    lastError_.clear();
     layout_ = layout;
     area_ = layout.paintRect(QPageLayout::Point).size();
     setUpFonts();
@@ -444,7 +444,7 @@ bool ReportRenderer::writePdf(const QString &fileName, const QPageLayout &layout
     writer.setTitle(title());
     if (!render(writer)) {
         if (failure_ == Failure::None || failure_ == Failure::Output)
-            error_ = QStringLiteral("%1 cannot be written.").arg(fileName);
+            lastError_ = QStringLiteral("%1 cannot be written.").arg(fileName);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/AnswerTable.h"
+#include "catalogue/ReportAnswer.h"
 
 #include <QDate>
 #include <QFont>
@@ -26,7 +26,7 @@ namespace tarnwick {
 // preview break the pages at the same rows.
 class ReportRenderer {
 public:
-    ReportRenderer(AnswerTable &answer, ReportSelection selection, QDate runDate);
+    ReportRenderer(ReportAnswer &answer, ReportSelection selection, QDate runDate);
 
     // The default printer's paper (or A4) with half-inch margins.
     static QPageLayout defaultPageLayout();
@@ -64,7 +64,7 @@ public:
     // What stopped the last scan, pagination or drawing, and its text.
     enum class Failure { None, AnswerTable, PageTooSmall, Output };
     Failure failure() const { return failure_; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return lastError_; }
 
 private:
     struct PageStart {
@@ -115,7 +115,7 @@ private:
     QString groupText(const AnswerRow &row) const;
     QString seenText(const AnswerRow &row) const;
 
-    AnswerTable &answer_;
+    ReportAnswer &answer_;
     ReportSelection selection_;
     QDate runDate_;
     QString sourceDescription_;
@@ -134,7 +134,7 @@ private:
     bool complete_ = false;
     bool firstRowKnown_ = false; // the first page's first row was read
     Failure failure_ = Failure::None;
-    QString error_;
+    QString lastError_;
 };
 
 } // namespace tarnwick

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
-#include "catalogue/AnswerBuild.h"
 #include "catalogue/Lookup.h"
 #include "catalogue/Records.h"
 #include "catalogue/Schema.h"
@@ -18,10 +17,9 @@ namespace tarnwick {
 // What an import's lookup of one file did.
 enum class FileMark { Added, Marked, Unchanged, Failed };
 
-class AnswerTable;
-class Catalogue;
 class CatalogueWriter;
 class FileList;
+class ReportAnswer;
 
 // The catalogue as the forms, the libraries and the import see it, whichever
 // store holds SOURCE, CTGRY and FILES: the table files in :cica: (Catalogue)
@@ -112,13 +110,9 @@ public:
     // What an import writes through.
     virtual std::unique_ptr<CatalogueWriter> newWriter() = 0;
 
-    // The report's answer table stays a local file in :priv:; this is the
-    // connection it is attached to.
-    virtual Catalogue &answerConnection() = 0;
-    // Runs the report query of the category into `answer` (of
-    // answerConnection()). SOURCE, CTGRY and FILES must be open.
-    virtual AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName,
-                                                 const QString &categoryName, ReportSelection selection) = 0;
+    // The report's answer table, a local file in :priv: whichever store
+    // this is, built from this store's tables.
+    virtual std::unique_ptr<ReportAnswer> newAnswer() = 0;
 
 protected:
     CleanCounts cleaned_;

@@ -95,9 +95,4 @@ protected:
     QString lastError_;
 };
 
-// The key texts of the date the user typed, read in the system's short date
-// format (the one the file list shows), its long format, or as yyyy-MM-dd.
-// A two-digit year names both 19yy and 20yy. Empty when it names no date.
-QStringList parseSearchDate(const QString &text);
-
 } // namespace tarnwick

@@ -29,12 +29,6 @@ QString describe(const QString &path, mode_t mode)
 {
     return QStringLiteral("%1 is %2, not a regular file.").arg(path, kindOf(mode));
 }
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 } // namespace
 
 QString notRegularFile(const QString &path)
@@ -45,7 +39,7 @@ QString notRegularFile(const QString &path)
     return S_ISREG(info.st_mode) ? QString() : describe(path, info.st_mode);
 }
 
-bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString *error)
+Outcome openRegularFile(QFile &file, QIODevice::OpenMode mode)
 {
     const QString path = file.fileName();
     const bool reads = mode.testFlag(QIODevice::ReadOnly);
@@ -62,35 +56,29 @@ bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString *error)
     // happens before the file is known to be regular.
     const QByteArray name = QFile::encodeName(path);
     const QString before = notRegularFile(path);
-    if (!before.isEmpty()) {
-        setError(error, before);
-        return false;
-    }
+    if (!before.isEmpty())
+        return Outcome::failure(before);
     const int fd = ::open(name.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int code = errno;
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
-        return false;
+        return Outcome::failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        setError(error, describe(path, info.st_mode));
-        return false;
+        return Outcome::failure(describe(path, info.st_mode));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
         const int code = errno;
         ::close(fd);
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
-        return false;
+        return Outcome::failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
+        return Outcome::failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
-    return true;
+    return Outcome::success();
 }
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Outcome.h"
+
 #include <QFile>
 #include <QString>
 
@@ -13,8 +15,8 @@ namespace tarnwick {
 QString notRegularFile(const QString &path);
 
 // QFile::open for a file of ours: anything that is not a regular file is
-// refused at once, without waiting, with `error` saying why. The file is
-// opened from a descriptor, so its fileName() is empty afterwards.
-bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString *error = nullptr);
+// refused at once, without waiting, saying why. The file is opened from a
+// descriptor, so its fileName() is empty afterwards.
+Outcome openRegularFile(QFile &file, QIODevice::OpenMode mode);
 
 } // namespace tarnwick

@@ -65,8 +65,9 @@ bool TransferLog::open()
 {
     if (file_.isOpen())
         return true;
-    error_.clear();
-    return openRegularFile(file_, QIODevice::WriteOnly | QIODevice::Append, &error_);
+    const Outcome opened = openRegularFile(file_, QIODevice::WriteOnly | QIODevice::Append);
+    lastError_ = opened.error;
+    return opened.ok;
 }
 
 bool TransferLog::append(const QString &pathName, const QString &fileName,
@@ -78,7 +79,7 @@ bool TransferLog::append(const QString &pathName, const QString &fileName,
     // Flushed at once: the menu may show the log while the browser is still open.
     if (file_.write(line) == line.size() && file_.flush())
         return true;
-    error_ = file_.errorString();
+    lastError_ = file_.errorString();
     return false;
 }
 

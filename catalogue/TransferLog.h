@@ -26,19 +26,19 @@ QByteArray transferLogLine(const QString &pathName, const QString &fileName,
 class TransferLog {
 public:
     explicit TransferLog(const QString &path) : path_(path), file_(path) {}
-    // False, with error() saying why, when the log cannot be opened; a FIFO,
+    // False, with lastError() saying why, when the log cannot be opened; a FIFO,
     // socket, device or folder in its place is refused without waiting.
     bool open();
     bool isOpen() const { return file_.isOpen(); }
     bool append(const QString &pathName, const QString &fileName, const QString &description);
     void close() { file_.close(); }
     QString path() const { return path_; }
-    QString error() const { return error_; }
+    QString lastError() const { return lastError_; }
 
 private:
     QString path_;
     QFile file_;
-    QString error_;
+    QString lastError_;
 };
 
 } // namespace tarnwick

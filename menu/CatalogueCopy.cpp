@@ -1,10 +1,11 @@
 #include "menu/CatalogueCopy.h"
 
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 #include "catalogue/files/SideFiles.h"
 #include "catalogue/Transaction.h"
+#include "catalogue/ServerAddress.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgSchema.h"
 
@@ -167,8 +168,7 @@ QByteArray insertIntoFiles(Table table)
 // moved: the copy brings its own choice.
 bool holdsOnlyDeliveredSources(pg::Connection &db)
 {
-    QString problem;
-    const std::vector<SourceRecord> delivered = deliveredSources(&problem);
+    const std::vector<SourceRecord> delivered = deliveredSources().records;
     if (delivered.empty())
         return false;
     const pg::Result r = db.exec("SELECT \"Source Name\", \"Source Description\","
@@ -201,7 +201,7 @@ QString tableList(const QStringList &names)
 } // namespace
 
 CatalogueCopy::CatalogueCopy(const Aliases &aliases, const QString &server)
-    : aliases_(aliases), server_(server), serverName_(pg::describeConnectionString(server))
+    : aliases_(aliases), server_(server), serverName_(describeConnectionString(server))
 {
 }
 
@@ -230,9 +230,8 @@ bool CatalogueCopy::toServer()
     pg::Transaction transaction(db);
     if (!transaction.active())
         return serverFailed(QStringLiteral("No transaction could begin"));
-    QString problem;
-    if (!pg::createMissingTables(db, {}, &problem))
-        return fail(QStringLiteral("The server (%1) cannot take the catalogue: %2").arg(serverName_, problem));
+    if (const Outcome created = pg::createMissingTables(db, {}); !created)
+        return fail(QStringLiteral("The server (%1) cannot take the catalogue: %2").arg(serverName_, created.error));
     // Nobody else writes while the copy runs and is checked.
     if (!db.run("LOCK TABLE \"SOURCE\", \"CTGRY\", \"FILES\" IN EXCLUSIVE MODE"))
         return serverFailed(QStringLiteral("The tables cannot be locked"));

@@ -1,6 +1,6 @@
 #include "CatalogueInUse.h"
 
-#include "catalogue/server/Pg.h"
+#include "catalogue/ServerAddress.h"
 
 #include <QDir>
 
@@ -11,7 +11,7 @@ QString catalogueInUse(const Aliases &aliases)
     const QString server = aliases.catalogueServer();
     if (server.isEmpty())
         return QStringLiteral("Catalogue: folder %1").arg(QDir::toNativeSeparators(aliases.cica()));
-    return QStringLiteral("Catalogue: server, %1").arg(pg::describeConnectionString(server));
+    return QStringLiteral("Catalogue: server, %1").arg(describeConnectionString(server));
 }
 
 } // namespace tarnwick

@@ -59,7 +59,7 @@ void MenuCommands::close()
     const QString settings = config_.aliases.settingsFile();
     const QFileInfo info(settings);
     if (!settings.isEmpty() && info.isFile()) {
-        const std::optional<IniText> ini = readIniFile(settings);
+        const std::optional<IniText> ini = readIniFile(settings).text;
         if (info.isSymLink() || (ini && !ini->foreignLine()))
             QFile::remove(settings);
     }
@@ -150,9 +150,8 @@ void MenuCommands::reportWriteError(const QString &description)
     // file's place, a link out of the folder, a file that is no INI file, or
     // a line break the file cannot hold.
     const QString settings = config_.aliases.settingsFile();
-    QString why;
-    if (const std::optional<IniText> ini = readIniFile(settings, &why))
-        why = iniWriteProblem(settings, *ini);
+    const IniRead read = readIniFile(settings);
+    QString why = read.text ? iniWriteProblem(settings, *read.text) : read.error;
     const auto hasLineBreak = [](const QString &text) {
         return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     };

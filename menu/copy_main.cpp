@@ -3,7 +3,7 @@
 // and says what happened.
 #include "menu/CatalogueCopy.h"
 #include "shared/Configuration.h"
-#include "catalogue/server/Pg.h"
+#include "catalogue/ServerAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,16 +62,14 @@ int main(int argc, char *argv[])
         return usage();
 
     bool hadPassword = false;
-    server = tarnwick::pg::withoutPassword(server, &hadPassword);
+    server = tarnwick::withoutPassword(server, &hadPassword);
     if (hadPassword)
         say(stderr, QStringLiteral("The password in the connection string is left out: it is taken only from "
                                    "~/.pgpass, PGPASSWORD or a service file."));
 
-    QString configProblem;
-    const tarnwick::Configuration config =
-        tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
-    if (!configProblem.isEmpty())
-        say(stderr, configProblem);
+    const tarnwick::Configuration config = tarnwick::loadConfiguration(tarnwick::defaultConfigFile());
+    if (!config.error.isEmpty())
+        say(stderr, config.error);
     const tarnwick::Aliases aliases = cica.isEmpty()
                                           ? config.aliases
                                           : tarnwick::Aliases(QDir(cica).absolutePath(), config.aliases.priv());

@@ -2,7 +2,7 @@
 #include "QtFormLauncher.h"
 
 #include "shared/Configuration.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/FindIndexer.h"
 #include "runtime/QtRuntime.h"
 
@@ -17,13 +17,10 @@ int main(int argc, char *argv[])
     // The menu hides while another form runs; only its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QString configProblem;
-    const tarnwick::Configuration config =
-        tarnwick::loadConfiguration(tarnwick::defaultConfigFile(), &configProblem);
-    QString deliveryProblem;
-    tarnwick::deliverCatalogue(config.aliases, &deliveryProblem);
+    const tarnwick::Configuration config = tarnwick::loadConfiguration(tarnwick::defaultConfigFile());
+    const tarnwick::Outcome delivery = tarnwick::deliverCatalogue(config.aliases);
     QStringList problems;
-    for (const QString &problem : {configProblem, deliveryProblem}) {
+    for (const QString &problem : {config.error, delivery.error}) {
         if (!problem.isEmpty())
             problems << problem;
     }

@@ -1,7 +1,7 @@
 #include "shared/Configuration.h"
 
 #include "shared/IniFile.h"
-#include "catalogue/server/Pg.h"
+#include "catalogue/ServerAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ QString defaultConfigFile()
         .filePath(QStringLiteral("tarnwick/tarnwick.ini"));
 }
 
-Configuration loadConfiguration(const QString &configFile, QString *error)
+Configuration loadConfiguration(const QString &configFile)
 {
     const QString dataHome = xdgDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
     const QString configDir = QFileInfo(configFile).absolutePath();
@@ -50,12 +50,12 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
 
     QStringList problems;
     // Read as written: no value is unquoted, split at commas or cut at ";".
-    QString readError;
-    std::optional<IniText> ini = readIniFile(configFile, &readError);
+    IniRead read = readIniFile(configFile);
+    std::optional<IniText> &ini = read.text;
     const bool readable = ini.has_value();
     if (!readable) {
         problems << QStringLiteral("The configuration file cannot be read, so the defaults are used.\n")
-                + readError;
+                + read.error;
         ini.emplace();
     }
     bool added = false;
@@ -94,7 +94,7 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     // Optional, and not added when missing: most catalogues are table files.
     if (const std::optional<QString> server = ini->value(QStringLiteral("Catalogue"), QStringLiteral("server"))) {
         bool hadPassword = false;
-        config.aliases.setCatalogueServer(pg::withoutPassword(server->trimmed(), &hadPassword));
+        config.aliases.setCatalogueServer(withoutPassword(server->trimmed(), &hadPassword));
         if (hadPassword)
             problems << QStringLiteral("The setting [Catalogue] server in %1 holds a password, which is not "
                                        "used: passwords belong in ~/.pgpass (or PGPASSWORD, or a service file).")
@@ -105,18 +105,17 @@ Configuration loadConfiguration(const QString &configFile, QString *error)
     config.textViewer = expandHome(setting("Programs", "viewer", QString()));
 
     if (readable && added) {
-        QString writeError;
-        if (!QDir().mkpath(configDir) || !writeIniFile(configFile, *ini, &writeError))
+        const Outcome written = QDir().mkpath(configDir) ? writeIniFile(configFile, *ini) : Outcome::failure({});
+        if (!written)
             problems << QStringLiteral("The configuration file %1 could not be written.").arg(configFile)
-                    + (writeError.isEmpty() ? QString() : QLatin1Char('\n') + writeError);
+                    + (written.error.isEmpty() ? QString() : QLatin1Char('\n') + written.error);
     }
     for (const QString &dir : {config.aliases.cica(), config.aliases.priv()}) {
         if (!QDir().mkpath(dir))
             problems << QStringLiteral("The directory %1 does not exist and could not be created.")
                             .arg(dir);
     }
-    if (error)
-        *error = problems.join(QLatin1Char('\n'));
+    config.error = problems.join(QLatin1Char('\n'));
     return config;
 }
 

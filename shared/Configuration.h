@@ -19,6 +19,9 @@ struct Configuration {
     QString ftpProgram;
     QString textViewer; // empty: the desktop's default application
     QString configFile;
+    // What loadConfiguration() could not read, write or create, naming the
+    // file or key; "" when nothing went wrong.
+    QString error;
 };
 
 QString defaultArchiveHost();
@@ -30,9 +33,9 @@ QString defaultConfigFile();
 // letter case), without the blanks around each value and with a leading "~"
 // as the home folder. A missing file or key gets its default, added to the
 // file without touching its other lines; the alias directories are created.
-// A relative or empty alias is not used: its default is. On failure `error`
-// says what went wrong, naming the file or key; defaults stand in for what
+// A relative or empty alias is not used: its default is. On failure the
+// configuration's `error` says what went wrong; defaults stand in for what
 // could not be read.
-Configuration loadConfiguration(const QString &configFile, QString *error = nullptr);
+Configuration loadConfiguration(const QString &configFile);
 
 } // namespace tarnwick

@@ -187,19 +187,16 @@ std::optional<int> IniText::foreignLine() const
     return std::nullopt;
 }
 
-std::optional<IniText> readIniFile(const QString &fileName, QString *error)
+IniRead readIniFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (fileName.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("No file name.");
-        return std::nullopt;
-    }
+    if (fileName.isEmpty())
+        return {std::nullopt, QStringLiteral("No file name.")};
     if (!file.exists() && notRegularFile(fileName).isEmpty())
-        return IniText();
-    if (!openRegularFile(file, QIODevice::ReadOnly, error))
-        return std::nullopt;
-    return IniText(file.readAll());
+        return {IniText(), {}};
+    if (const Outcome opened = openRegularFile(file, QIODevice::ReadOnly); !opened)
+        return {std::nullopt, opened.error};
+    return {IniText(file.readAll()), {}};
 }
 
 namespace {
@@ -240,32 +237,25 @@ QString iniWriteProblem(const QString &fileName, const IniText &text)
     return {};
 }
 
-bool writeIniFile(const QString &fileName, const IniText &text, QString *error)
+Outcome writeIniFile(const QString &fileName, const IniText &text)
 {
-    if (const QString problem = iniWriteProblem(fileName, text); !problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
+    if (const QString problem = iniWriteProblem(fileName, text); !problem.isEmpty())
+        return Outcome::failure(problem);
     const QByteArray out = text.bytes();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
+        const QString why = QStringLiteral("%1: %2").arg(fileName, file.errorString());
         file.cancelWriting();
-        return false;
+        return Outcome::failure(why);
     }
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return Outcome::failure(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    return Outcome::success();
 }
 
 QString readIniKey(const QString &fileName, const QString &section, const QString &key)
 {
-    const std::optional<IniText> ini = readIniFile(fileName);
+    const std::optional<IniText> ini = readIniFile(fileName).text;
     return ini ? ini->value(section, key).value_or(QString()) : QString();
 }
 
@@ -273,8 +263,8 @@ bool writeIniKey(const QString &fileName, const QString &section, const QString 
                  const QString &value)
 {
     // A file that cannot be read is never replaced by one that lacks its other keys.
-    std::optional<IniText> ini = readIniFile(fileName);
-    return ini && ini->setValue(section, key, value) && writeIniFile(fileName, *ini);
+    std::optional<IniText> ini = readIniFile(fileName).text;
+    return ini && ini->setValue(section, key, value) && writeIniFile(fileName, *ini).ok;
 }
 
 } // namespace tarnwick

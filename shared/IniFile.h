@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -48,15 +50,19 @@ private:
 
 // The file's text. A file that does not exist gives an empty text; one that
 // exists but cannot be read, or is no regular file (it is never waited on),
-// gives nullopt with `error` saying why.
-std::optional<IniText> readIniFile(const QString &fileName, QString *error = nullptr);
+// gives none, with `error` saying why.
+struct IniRead {
+    std::optional<IniText> text;
+    QString error;
+};
+IniRead readIniFile(const QString &fileName);
 
 // Replaces the file's contents once the new text is wholly on disk. A link
 // is followed only to a file within the link's own folder (or below it): one
 // that leads out of it is left alone, as is a text with a foreign line.
 // Never creates the file's directory, never replaces a FIFO, socket, device
 // or folder.
-bool writeIniFile(const QString &fileName, const IniText &text, QString *error = nullptr);
+Outcome writeIniFile(const QString &fileName, const IniText &text);
 
 // Why writeIniFile would refuse to write `text` to the file, "" when it would not.
 QString iniWriteProblem(const QString &fileName, const IniText &text);

@@ -14,8 +14,8 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "menu/CatalogueCopy.h"
-#include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/CatalogueWriter.h"
+#include "catalogue/Delivery.h"
 #include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
@@ -45,9 +45,8 @@ int main(int argc, char **argv)
     QDir(dir.path()).mkpath(QStringLiteral("priv"));
     Configuration config;
     config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
-    QString error;
-    if (!deliverCatalogue(config.aliases, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (const Outcome delivered = deliverCatalogue(config.aliases); !delivered) {
+        std::fprintf(stderr, "%s\n", qPrintable(delivered.error));
         return 1;
     }
     const QString source = QStringLiteral("CICA/Windows");

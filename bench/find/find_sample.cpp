@@ -10,7 +10,7 @@
 #include "browser/FindForm.h"
 
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/FindIndexer.h"
@@ -39,9 +39,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     Configuration config;
     config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
-    QString error;
-    if (!QDir().mkpath(config.aliases.priv()) || !deliverCatalogue(config.aliases, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const Outcome delivered = QDir().mkpath(config.aliases.priv()) ? deliverCatalogue(config.aliases)
+                                                                   : Outcome::failure(config.aliases.priv() + QStringLiteral(": cannot be created"));
+    if (!delivered) {
+        std::fprintf(stderr, "%s\n", qPrintable(delivered.error));
         return 1;
     }
     const struct {

@@ -3,7 +3,7 @@
 // bench/README.md), never by ctest.
 #include "catalogue/files/Catalogue.h"
 #include "menu/CatalogueCopy.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 #include "catalogue/server/Pg.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -41,9 +41,8 @@ Aliases folder(const QTemporaryDir &dir, const QString &name)
 // a blank seen mark now and then.
 bool generate(const Aliases &aliases, int files)
 {
-    QString error;
-    if (!deliverCatalogue(aliases, &error))
-        return say(error);
+    if (const Outcome delivered = deliverCatalogue(aliases); !delivered)
+        return say(delivered.error);
     Catalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         if (!cat.open(t))

@@ -2,7 +2,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
 
@@ -53,8 +53,8 @@ Done buildSampleCatalogue(const Aliases &aliases, int desktopFiles)
 {
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
-    if (QString error; !deliverCatalogue(aliases, &error))
-        return failure(error);
+    if (const auto delivered = deliverCatalogue(aliases); !delivered)
+        return failure(delivered.error);
     Catalogue catalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files}) {
         if (!catalogue.open(table))

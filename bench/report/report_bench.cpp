@@ -9,8 +9,8 @@
 
 #include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
-#include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/ReportAnswer.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QApplication>
@@ -41,10 +41,11 @@ int measure(const QString &cica, const QString &mode)
     const Aliases aliases(cica, priv.path());
     const double baseline = residentMegabytes();
 
-    Catalogue catalogue(aliases);
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files})
-        catalogue.open(table);
-    AnswerTable answer(catalogue);
+        catalogue->open(table);
+    const std::unique_ptr<ReportAnswer> owned = catalogue->newAnswer();
+    ReportAnswer &answer = *owned;
     testing::ScriptedRuntime scripted;
     Runtime runtime = scripted.runtime();
 
@@ -52,7 +53,7 @@ int measure(const QString &cica, const QString &mode)
     timer.start();
     if (answer.build(QStringLiteral("CICA/Windows"), QStringLiteral("Desktop Utilities"),
                      ReportSelection::AllFiles)
-        != AnswerTable::BuildResult::Built) {
+        != AnswerBuild::Built) {
         out << answer.lastError() << "\n";
         return 1;
     }
@@ -68,7 +69,7 @@ int measure(const QString &cica, const QString &mode)
         QElapsedTimer pages;
         pages.start();
         if (!renderer.startPagination(layout)) {
-            out << renderer.errorText() << "\n";
+            out << renderer.lastError() << "\n";
             return 1;
         }
         const double paginate = pages.nsecsElapsed() / 1e9;
@@ -105,7 +106,7 @@ int measure(const QString &cica, const QString &mode)
     } else {
         const QString pdf = priv.filePath(QStringLiteral("report.pdf"));
         if (!renderer.writePdf(pdf, layout)) {
-            out << renderer.errorText() << "\n";
+            out << renderer.lastError() << "\n";
             return 1;
         }
         const double written = timer.nsecsElapsed() / 1e9;

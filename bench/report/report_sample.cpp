@@ -8,8 +8,8 @@
 
 #include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
-#include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/ReportAnswer.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QApplication>
@@ -38,20 +38,21 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    Catalogue catalogue(aliases);
+    const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files})
-        catalogue.open(table);
-    AnswerTable answer(catalogue);
+        catalogue->open(table);
+    const std::unique_ptr<ReportAnswer> owned = catalogue->newAnswer();
+    ReportAnswer &answer = *owned;
     const ReportSelection selection = all ? ReportSelection::AllFiles : ReportSelection::NewFiles;
     if (answer.build(QStringLiteral("CICA/Windows"), QStringLiteral("Desktop Utilities"), selection)
-        != AnswerTable::BuildResult::Built) {
+        != AnswerBuild::Built) {
         out << answer.lastError() << "\n";
         return 1;
     }
     ReportRenderer renderer(answer, selection, QDate::currentDate());
     const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
     if (!renderer.writePdf(pdf, ReportRenderer::defaultPageLayout())) {
-        out << renderer.errorText() << "\n";
+        out << renderer.lastError() << "\n";
         return 1;
     }
     renderer.paginate(ReportRenderer::defaultPageLayout());

@@ -1,8 +1,9 @@
 #include "catalogue/files/AnswerTable.h"
 
 #include "catalogue/files/DatabaseFiles.h"
-#include "catalogue/files/FileTable.h"
+#include "catalogue/DateKey.h"
 #include "catalogue/RegularFile.h"
+#include "catalogue/ReportQuery.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,27 +27,18 @@ constexpr const char *answerDefinition =
     "\"Seen In Last Upload\" SMALLINT,"
     "\"Description\" TEXT(128))";
 
-constexpr const char *selectJoined =
-    "SELECT DISTINCT s.\"Source Description\", c.\"Category Name\", c.\"Path Name\", f.\"Date\","
-    " f.\"File Name\", f.\"Seen In Last Upload\", f.\"Description\""
-    " FROM source.SOURCE AS s"
-    " JOIN ctgry.CTGRY AS c ON c.\"Source Name\" = s.\"Source Name\""
-    " JOIN files.FILES AS f ON f.\"Source Name\" = c.\"Source Name\""
-    " AND f.\"Path Name\" = c.\"Path Name\""
-    " WHERE s.\"Source Name\" = ?1 AND c.\"Category Name\" = ?2";
-
-constexpr const char *newFilesOrder =
-    " AND f.\"Seen In Last Upload\" = 0"
-    " ORDER BY f.\"File Name\", f.\"Description\", s.\"Source Description\", c.\"Category Name\","
-    " c.\"Path Name\", f.\"Date\", f.\"Seen In Last Upload\"";
-constexpr const char *allFilesOrder =
-    " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
-    " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
+// The report query over the three table files attached to one connection.
+constexpr ReportDialect attachedTables = {"source.SOURCE", "ctgry.CTGRY", "files.FILES", "?1", "?2"};
 
 const char *const leftovers[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
 AnswerTable::AnswerTable(Catalogue &catalogue) : cat_(catalogue) {}
+
+AnswerTable::AnswerTable(const Aliases &aliases, ReportRows &rows)
+    : own_(std::make_unique<Catalogue>(aliases)), cat_(*own_), rows_(&rows)
+{
+}
 
 AnswerTable::~AnswerTable()
 {
@@ -130,6 +122,12 @@ bool AnswerTable::remove()
 AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QString &categoryName,
                                             ReportSelection selection)
 {
+    return rows_ ? fill(sourceName, categoryName, selection) : join(sourceName, categoryName, selection);
+}
+
+AnswerTable::BuildResult AnswerTable::join(const QString &sourceName, const QString &categoryName,
+                                           ReportSelection selection)
+{
     if (!remove())
         return BuildResult::CannotWrite;
     if (!attach("rwc"))
@@ -155,8 +153,7 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
         return fail(BuildResult::CannotWrite);
 
     const QByteArray sql = QByteArray("INSERT INTO answer.TARNSET (") + answerFields + ") "
-        + selectJoined
-        + (selection == ReportSelection::NewFiles ? newFilesOrder : allFilesOrder);
+        + reportQuery(selection, attachedTables);
     Statement insert = db.prepare(sql.constData());
     if (!insert.valid())
         return fail(BuildResult::QueryFailed);
@@ -175,7 +172,9 @@ AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QSt
     return BuildResult::Built;
 }
 
-AnswerTable::BuildResult AnswerTable::fill(const RowSource &rows)
+// The rows come one at a time, so no report holds a whole category in memory.
+AnswerTable::BuildResult AnswerTable::fill(const QString &sourceName, const QString &categoryName,
+                                           ReportSelection selection)
 {
     if (!remove())
         return BuildResult::CannotWrite;
@@ -214,13 +213,12 @@ AnswerTable::BuildResult AnswerTable::fill(const RowSource &rows)
     };
     if (!insert.valid())
         return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
-    QString why;
-    const bool read = rows(add, &why);
+    const bool read = rows_->read(sourceName, categoryName, selection, add);
     insert = Statement();
     if (!written.isEmpty())
         return fail(BuildResult::CannotWrite, written);
     if (!read)
-        return fail(BuildResult::QueryFailed, why);
+        return fail(BuildResult::QueryFailed, rows_->lastError());
     if (!db.exec("RELEASE answer_build"))
         return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
     lastError_.clear();

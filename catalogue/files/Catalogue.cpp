@@ -348,8 +348,9 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
     // half-way never leaves a table file without its table (the next start
     // removes what it left).
     const QString partial = unfinishedName(file);
-    QString why;
-    bool ok = removeDatabaseFiles(partial, &why);
+    const Outcome cleared = removeDatabaseFiles(partial);
+    QString why = cleared.error;
+    bool ok = cleared.ok;
     if (ok) {
         Database fresh;
         ok = fresh.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -377,14 +378,16 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
         // replaces are set aside only while no table file of that name exists.
         FolderLock lock(QFileInfo(file).absolutePath());
         if (!QFileInfo::exists(file)) {
-            ok = setOrphanedSideFilesAside(file, &why);
+            const Outcome setAside = setOrphanedSideFilesAside(file);
+            ok = setAside.ok;
+            why = setAside.error;
             if (ok && !QFile::rename(partial, file) && !QFileInfo::exists(file)) {
                 why = QStringLiteral("the file cannot be moved into place");
                 ok = false;
             }
         }
     }
-    removeDatabaseFiles(partial, nullptr); // left only when another program created the table first
+    removeDatabaseFiles(partial); // left only when another program created the table first
     if (!ok)
         return fail(why);
     if (wal) {

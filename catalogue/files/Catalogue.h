@@ -142,9 +142,7 @@ public:
     bool deleteAll(Table table) override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
-    Catalogue &answerConnection() override { return *this; }
-    AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
-                            ReportSelection selection) override;
+    std::unique_ptr<ReportAnswer> newAnswer() override;
 
 private:
     bool removeSource(const QString &sourceName) override;

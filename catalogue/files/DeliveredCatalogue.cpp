@@ -1,5 +1,7 @@
 #include "catalogue/files/DeliveredCatalogue.h"
 
+#include "catalogue/Delivery.h"
+
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/SideFiles.h"
 #include "catalogue/files/SourceTable.h"
@@ -10,49 +12,17 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-static void initDeliveredData()
-{
-    Q_INIT_RESOURCE(data);
-}
-
 namespace tarnwick {
 
-std::vector<SourceRecord> deliveredSources(QString *error)
-{
-    initDeliveredData();
-    QFile file(QStringLiteral(":/delivered/sources.tsv"));
-    std::vector<SourceRecord> records;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The delivered source list is missing from the program.");
-        return records;
-    }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < lines.size(); ++i) { // line 0 names the columns
-        const QStringList f = lines[i].split(QLatin1Char('\t'));
-        if (f.size() < 7)
-            continue;
-        SourceRecord r;
-        r.sourceName = f[0];
-        r.sourceDescription = f[1];
-        r.selected = f[2];
-        r.internetAddress = f[3];
-        r.importName = f[4];
-        r.importRoutine = f[5];
-        r.importInterleave = f[6].trimmed().toInt();
-        records.push_back(r);
-    }
-    return records;
-}
-
 namespace {
-bool placeSample(const Aliases &aliases, const QString &fileName, QString *error)
+Outcome placeSample(const Aliases &aliases, const QString &fileName)
 {
     const QString resource = QStringLiteral(":/delivered/") + fileName;
     if (fileName.isEmpty() || !QFileInfo::exists(resource))
-        return true;
+        return Outcome::success();
     const QString target = aliases.filePath(QStringLiteral(":cica:"), fileName);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return true;
+        return Outcome::success();
     // Written under a name of its own and moved in whole, never over a file
     // that appeared meanwhile: a program stopped half-way leaves no cut index.
     const QString partial = unfinishedName(target);
@@ -68,11 +38,9 @@ bool placeSample(const Aliases &aliases, const QString &fileName, QString *error
                                            | QFile::ReadOther);
     const bool placed = written && (QFile::rename(partial, target) || QFileInfo::exists(target));
     QFile::remove(partial); // still there when another program placed the file first
-    if (!placed) {
-        *error = QStringLiteral("%1: the sample index file cannot be written.").arg(target);
-        return false;
-    }
-    return true;
+    if (!placed)
+        return Outcome::failure(QStringLiteral("%1: the sample index file cannot be written.").arg(target));
+    return Outcome::success();
 }
 
 // The sample index files of a source: the one under its Import Name, and
@@ -99,12 +67,12 @@ QStringList sampleFiles(const QString &importName)
     return files;
 }
 
-bool placeSampleIndex(const Aliases &aliases, const QString &importName, QString *error)
+Outcome placeSampleIndex(const Aliases &aliases, const QString &importName)
 {
     for (const QString &fileName : sampleFiles(importName))
-        if (!placeSample(aliases, fileName, error))
-            return false;
-    return true;
+        if (Outcome placed = placeSample(aliases, fileName); !placed)
+            return placed;
+    return Outcome::success();
 }
 
 // The staging folder of earlier versions, left by a start that was stopped:
@@ -127,51 +95,42 @@ void removeOldStaging(const QString &cica)
 }
 } // namespace
 
-bool deliverCatalogue(const Aliases &aliases, QString *error)
+Outcome deliverSampleIndexes(const Aliases &aliases)
 {
-    initDeliveredData();
-    QString problem;
-    auto done = [&](bool ok) {
-        if (error)
-            *error = problem;
-        return ok;
-    };
-    if (aliases.cica().isEmpty() || !QDir().mkpath(aliases.cica())) {
-        problem = QStringLiteral("%1: the catalogue directory cannot be created.").arg(aliases.cica());
-        return done(false);
-    }
-    QString sourcesProblem;
-    const std::vector<SourceRecord> sources = deliveredSources(&sourcesProblem);
+    if (aliases.cica().isEmpty() || !QDir().mkpath(aliases.cica()))
+        return Outcome::failure(QStringLiteral("%1: the catalogue directory cannot be created.").arg(aliases.cica()));
+    const DeliveredSources sources = deliveredSources();
+    QStringList samples;
+    for (const SourceRecord &r : sources.records)
+        if (!r.importName.isEmpty())
+            samples << sampleFiles(r.importName);
+    removeUnfinishedFiles(aliases.cica(), samples);
+    if (sources.records.empty())
+        return Outcome::failure(sources.error);
+    for (const SourceRecord &r : sources.records)
+        if (Outcome placed = placeSampleIndex(aliases, r.importName); !placed)
+            return placed;
+    return Outcome::success();
+}
 
-    if (!aliases.catalogueServer().isEmpty()) {
-        // The tables are on the server, made by the first connection to it;
-        // the sample index files come to :cica: as for the table files.
-        QStringList samples;
-        for (const SourceRecord &r : sources)
-            if (!r.importName.isEmpty())
-                samples << sampleFiles(r.importName);
-        removeUnfinishedFiles(aliases.cica(), samples);
-        if (sources.empty()) {
-            problem = sourcesProblem;
-            return done(false);
-        }
-        for (const SourceRecord &r : sources)
-            if (!placeSampleIndex(aliases, r.importName, &problem))
-                return done(false);
-        return done(true);
-    }
+Outcome deliverTableFiles(const Aliases &aliases)
+{
+    if (aliases.cica().isEmpty() || !QDir().mkpath(aliases.cica()))
+        return Outcome::failure(QStringLiteral("%1: the catalogue directory cannot be created.").arg(aliases.cica()));
+    const DeliveredSources sources = deliveredSources();
 
     // What a start that was stopped left behind.
     QStringList built;
     for (Table t : {Table::Source, Table::Category, Table::Files})
         built << tableFileName(t);
-    for (const SourceRecord &r : sources)
+    for (const SourceRecord &r : sources.records)
         if (!r.importName.isEmpty())
             built << sampleFiles(r.importName);
     removeUnfinishedFiles(aliases.cica(), built);
     removeOldStaging(aliases.cica());
 
     Catalogue catalogue(aliases);
+    QString problem;
     auto createTables = [&] {
         for (Table t : {Table::Category, Table::Files}) {
             if (!catalogue.create(t)) {
@@ -183,32 +142,27 @@ bool deliverCatalogue(const Aliases &aliases, QString *error)
     };
     const QString sourcePath = catalogue.path(Table::Source);
     if (!QFileInfo::exists(sourcePath)) {
-        if (sources.empty()) {
-            problem = sourcesProblem;
-            return done(false);
-        }
+        if (sources.records.empty())
+            return Outcome::failure(sources.error);
         // SOURCE.DB comes last: until it is there, the next start delivers
         // again whatever is missing.
         if (!createTables())
-            return done(false);
-        for (const SourceRecord &r : sources) {
-            if (!placeSampleIndex(aliases, r.importName, &problem))
-                return done(false);
-        }
+            return Outcome::failure(problem);
+        for (const SourceRecord &r : sources.records)
+            if (Outcome placed = placeSampleIndex(aliases, r.importName); !placed)
+                return placed;
         const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
             SourceTable table(build);
-            for (const SourceRecord &r : sources)
+            for (const SourceRecord &r : sources.records)
                 if (!table.append(r))
                     return false;
             return true;
         });
-        if (!filled) {
-            problem = QStringLiteral("%1: the delivered source table cannot be created. %2")
-                          .arg(sourcePath, catalogue.lastError());
-            return done(false);
-        }
+        if (!filled)
+            return Outcome::failure(QStringLiteral("%1: the delivered source table cannot be created. %2")
+                                        .arg(sourcePath, catalogue.lastError()));
     }
-    return done(createTables());
+    return createTables() ? Outcome::success() : Outcome::failure(problem);
 }
 
 } // namespace tarnwick

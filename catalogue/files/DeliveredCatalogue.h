@@ -1,26 +1,14 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
-#include "catalogue/Records.h"
-
-#include <QString>
-
-#include <vector>
+#include "catalogue/Outcome.h"
 
 namespace tarnwick {
 
-// On first start: when :cica: holds no SOURCE.DB, creates it with the
-// delivered sources, places each delivered sample index file under its
-// Import Name, with any later listing of the same archive beside it (never
-// over an existing file), and creates empty CTGRY.DB and
-// FILES.DB when they are missing. An existing file is never overwritten.
-// With a catalogue server only the sample index files are placed: the
-// server's tables are made by the first connection to it.
-// Returns false with `error` set when something could not be created.
-bool deliverCatalogue(const Aliases &aliases, QString *error = nullptr);
-
-// The delivered SOURCE records in table order; empty, with `error` set, when
-// the program lacks them.
-std::vector<SourceRecord> deliveredSources(QString *error);
+// The two halves of deliverCatalogue() (see catalogue/Delivery.h): the
+// delivered sample index files in :cica:, for either store, and the table
+// files with them.
+Outcome deliverSampleIndexes(const Aliases &aliases);
+Outcome deliverTableFiles(const Aliases &aliases);
 
 } // namespace tarnwick

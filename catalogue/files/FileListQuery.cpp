@@ -3,7 +3,6 @@
 #include "catalogue/files/FileBlockCheck.h"
 #include "catalogue/files/FileTable.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -452,25 +451,6 @@ std::optional<qint64> FileListQuery::position(const FileKey &key)
                       {{" AND \"Date\" < ?3", {key.date}},
                        {" AND \"Date\" = ?3 AND \"File Name\" < ?4", {key.date, key.fileName}}},
                       lastError_);
-}
-
-QStringList parseSearchDate(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    const QLocale locale = QLocale::system();
-    for (const QString &format : {locale.dateFormat(QLocale::ShortFormat),
-                                  locale.dateFormat(QLocale::LongFormat),
-                                  QStringLiteral("yyyy-MM-dd")}) {
-        const QDate date = QDate::fromString(trimmed, format);
-        if (!date.isValid())
-            continue;
-        QStringList keys{dateKey(date)};
-        // QDate reads "yy" as 19yy.
-        if (!format.contains(QLatin1String("yyyy")) && date.year() < 2000)
-            keys << dateKey(date.addYears(100));
-        return keys;
-    }
-    return {};
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/DateKey.h"
 #include "catalogue/Records.h"
 
 #include <functional>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace tarnwick {
-
-// The text a date has in FILES.DB's key: "yyyy-MM-dd", or "" for the blank date.
-QString dateKey(const QDate &date);
-QByteArray dateKeyUtf8(const QDate &date);
-QDate dateFromKey(const QString &text);
 
 // FILES.DB, in key order (source, path, date, file name).
 class FileTable {

@@ -36,30 +36,28 @@ bool present(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-bool removeFile(const QString &path, QString *error)
+Outcome removeFile(const QString &path)
 {
     if (!present(path))
-        return true;
+        return Outcome::success();
     QFile file(path);
     if (file.remove())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-    return false;
+        return Outcome::success();
+    return Outcome::failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
 } // namespace
 
-bool setOrphanedSideFilesAside(const QString &file, QString *error)
+Outcome setOrphanedSideFilesAside(const QString &file)
 {
     if (present(file))
-        return true;
+        return Outcome::success();
     for (const char *suffix : sideFileSuffixes) {
         const QString side = file + QLatin1String(suffix);
         if (!present(side))
             continue;
         if (qstrcmp(suffix, "-shm") == 0) {
-            if (!removeFile(side, error))
-                return false;
+            if (Outcome removed = removeFile(side); !removed)
+                return removed;
             continue;
         }
         bool moved = false;
@@ -68,23 +66,20 @@ bool setOrphanedSideFilesAside(const QString &file, QString *error)
             if (!present(aside))
                 moved = QFile::rename(side, aside);
         }
-        if (!moved) {
-            if (error)
-                *error = QStringLiteral("%1: the file cannot be set aside").arg(side);
-            return false;
-        }
+        if (!moved)
+            return Outcome::failure(QStringLiteral("%1: the file cannot be set aside").arg(side));
     }
-    return true;
+    return Outcome::success();
 }
 
-bool removeDatabaseFiles(const QString &file, QString *error)
+Outcome removeDatabaseFiles(const QString &file)
 {
-    if (!removeFile(file, error))
-        return false;
+    if (Outcome removed = removeFile(file); !removed)
+        return removed;
     for (const char *suffix : sideFileSuffixes)
-        if (!removeFile(file + QLatin1String(suffix), error))
-            return false;
-    return true;
+        if (Outcome removed = removeFile(file + QLatin1String(suffix)); !removed)
+            return removed;
+    return Outcome::success();
 }
 
 QString unfinishedName(const QString &file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,9 @@ inline constexpr const char *sideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 // name. Before one is made: a -wal or -journal (the last changes of the table
 // that was deleted, kept for whoever wants them) is renamed to
 // "<name>-wal.orphan-<n>" with the first free n, and a -shm (no more than an
-// index of its -wal) is removed. False, with `error` naming the file, when one
-// stays in place.
-bool setOrphanedSideFilesAside(const QString &file, QString *error);
+// index of its -wal) is removed. Fails, naming the file, when one stays in
+// place.
+Outcome setOrphanedSideFilesAside(const QString &file);
 
 // WAL tables keep their -wal (emptied) and -shm files when the last
 // connection closes: a user who may read the folder but not write to it can
@@ -26,8 +28,8 @@ bool setOrphanedSideFilesAside(const QString &file, QString *error);
 // it again (and emptied at the last close), so it never keeps a long-gone size.
 void keepSideFiles(const Database &db, const char *schema);
 
-// Removes a database file and its side files. False, with `error`, when one stays.
-bool removeDatabaseFiles(const QString &file, QString *error);
+// Removes a database file and its side files. Fails, naming it, when one stays.
+Outcome removeDatabaseFiles(const QString &file);
 
 // The name under which this program builds `file` before moving it in whole:
 // "<file>.new-<process id>".

@@ -177,10 +177,9 @@ std::unique_ptr<CatalogueWriter> Catalogue::newWriter()
     return std::make_unique<TableFilesWriter>(*this);
 }
 
-AnswerBuild Catalogue::buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
-                                   ReportSelection selection)
+std::unique_ptr<ReportAnswer> Catalogue::newAnswer()
 {
-    return answer.build(sourceName, categoryName, selection);
+    return std::make_unique<AnswerTable>(*this);
 }
 
 } // namespace tarnwick

@@ -170,14 +170,6 @@ private:
     bool pipeline_ = false;
 };
 
-// Text that names the server of a connection string for a message: its host,
-// port, database and user, never its password, whatever form the string has.
-QString describeConnectionString(const QString &connectionString);
-
-// The connection string without a password in it, as key='value' pairs;
-// `hadPassword` says whether it held one. Unchanged when it cannot be read.
-QString withoutPassword(const QString &connectionString, bool *hadPassword);
-
 // The ARRAY text form of a list of values, for a parameter such as $1::text[].
 QByteArray arrayLiteral(const std::vector<QByteArray> &values);
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/server/PgSchema.h"
 
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 
 namespace tarnwick {
 
@@ -13,9 +13,9 @@ int slot(Table table)
 }
 } // namespace
 
-PgCatalogue::PgCatalogue(const Aliases &aliases, const QString &server)
-    : aliases_(aliases), server_(server), serverName_(pg::describeConnectionString(server)),
-      batch_(std::make_unique<pg::ImportBatch>(db_)), local_(aliases)
+PgCatalogue::PgCatalogue(const Aliases &aliases, const QString &server, AnswerMaker answers)
+    : aliases_(aliases), server_(server), serverName_(describeConnectionString(server)),
+      batch_(std::make_unique<pg::ImportBatch>(db_)), answers_(std::move(answers))
 {
 }
 
@@ -64,11 +64,9 @@ bool PgCatalogue::connect()
         || !db_.run("SELECT CASE WHEN current_setting('lock_timeout') = '0'"
                     " THEN set_config('lock_timeout', '5s', false) END"))
         return fail();
-    QString problem;
-    const std::vector<SourceRecord> sources = deliveredSources(&problem);
-    if (!pg::prepareSchema(db_, sources, &problem)) {
+    if (const Outcome schema = pg::prepareSchema(db_, deliveredSources().records); !schema) {
         db_.close();
-        return fail(problem);
+        return fail(schema.error);
     }
     connected_ = true;
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/ReportAnswer.h"
+#include "catalogue/ServerAddress.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgImportBatch.h"
 
@@ -24,9 +25,14 @@ namespace tarnwick {
 // commit() or rollback() has said that its work was lost. Passwords come only
 // from libpq's own sources (~/.pgpass, PGPASSWORD, a service file), and no
 // message names more of the server than serverName().
+//
+// The report's answer table stays a file in :priv:, made by `answers` (the
+// factory gives the table files' one); without it a report fails.
 class PgCatalogue final : public CatalogueStore {
 public:
-    PgCatalogue(const Aliases &aliases, const QString &server);
+    using AnswerMaker = std::function<std::unique_ptr<ReportAnswer>(const Aliases &, ReportRows &)>;
+
+    PgCatalogue(const Aliases &aliases, const QString &server, AnswerMaker answers = {});
     ~PgCatalogue() override;
     PgCatalogue(const PgCatalogue &) = delete;
     PgCatalogue &operator=(const PgCatalogue &) = delete;
@@ -73,9 +79,7 @@ public:
     SourceLock lockSourceForImport(const QString &sourceName) override;
     std::unique_ptr<FileList> newFileList() override;
     std::unique_ptr<CatalogueWriter> newWriter() override;
-    Catalogue &answerConnection() override { return local_; }
-    AnswerBuild buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
-                            ReportSelection selection) override;
+    std::unique_ptr<ReportAnswer> newAnswer() override;
 
     pg::Connection &connection() { return db_; }
     // Runs `change` in a transaction of its own that first waits (at most
@@ -105,7 +109,8 @@ private:
     bool open_[3] = {false, false, false};
     bool writable_[3] = {false, false, false};
     QString lastError_;
-    Catalogue local_; // the connection of the report's answer table, a file in :priv:
+    AnswerMaker answers_;
+    std::unique_ptr<ReportRows> reportRows_;
 };
 
 } // namespace tarnwick

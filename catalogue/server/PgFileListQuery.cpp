@@ -1,5 +1,7 @@
 #include "catalogue/server/PgFileListQuery.h"
 
+#include "catalogue/DateKey.h"
+
 #include "catalogue/server/PgSchema.h"
 
 #include <algorithm>

@@ -191,10 +191,10 @@ qint64 ImportBatch::addFile(const FileRecord &record)
     return qint64(files_.size()) - 1;
 }
 
-FileTable::Mark ImportBatch::outcome(qint64 index) const
+FileMark ImportBatch::outcome(qint64 index) const
 {
     return index >= 0 && std::size_t(index) < outcomes_.size() ? outcomes_[std::size_t(index)]
-                                                                : FileTable::Mark::Failed;
+                                                                : FileMark::Failed;
 }
 
 bool ImportBatch::takeRead(const QString &path, const Result &found)
@@ -269,7 +269,7 @@ bool ImportBatch::flush()
 
     ++flushes_;
     out_ = Arrays();
-    outcomes_.assign(files_.size(), FileTable::Mark::Unchanged);
+    outcomes_.assign(files_.size(), FileMark::Unchanged);
     QString lastPath;
     QByteArray pathBytes;
     Rows *rows = nullptr;
@@ -297,7 +297,7 @@ bool ImportBatch::flush()
             out_.addNames.push_back(name);
             out_.addSeen.push_back("0");
             out_.addDescriptions.push_back(f.description.toUtf8());
-            outcomes_[i] = FileTable::Mark::Added;
+            outcomes_[i] = FileMark::Added;
             continue;
         }
         Entry &entry = it.value();
@@ -328,7 +328,7 @@ bool ImportBatch::flush()
             break;
         }
         entry.state = Entry::Seen;
-        outcomes_[i] = FileTable::Mark::Marked;
+        outcomes_[i] = FileMark::Marked;
     }
 
     // Only the category the next step goes on with is kept.

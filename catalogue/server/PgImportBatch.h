@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/files/FileTable.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/DateKey.h"
 #include "catalogue/Records.h"
 #include "catalogue/server/Pg.h"
 
@@ -47,7 +48,7 @@ public:
     bool pending() const { return !files_.empty() || !categories_.empty() || db_.inPipeline(); }
 
     // What became of the file numbered `index` in the last flush.
-    FileTable::Mark outcome(qint64 index) const;
+    FileMark outcome(qint64 index) const;
 
     // After a rollback: what was read from the server no longer holds.
     void forget();
@@ -88,7 +89,7 @@ private:
     QString source_;
     std::vector<CategoryRecord> categories_;
     std::vector<FileRecord> files_;
-    std::vector<FileTable::Mark> outcomes_;
+    std::vector<FileMark> outcomes_;
     QHash<QString, Rows> known_; // this source's categories as read, by path
     QSet<QString> asked_;        // paths whose rows are on their way
     // Whether FILES held rows of the source when this batch began with it:

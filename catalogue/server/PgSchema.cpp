@@ -318,13 +318,9 @@ TableCheck checkTable(Connection &db, Table table)
     return {TableState::Differs, differences.join(QStringLiteral("; "))};
 }
 
-bool createMissingTables(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)
+Outcome createMissingTables(Connection &db, const std::vector<SourceRecord> &sources)
 {
-    auto fail = [&](const QString &text) {
-        if (problem)
-            *problem = text;
-        return false;
-    };
+    const auto fail = [](const QString &text) { return Outcome::failure(text); };
     // Two programs that meet an empty database at once create its tables once.
     if (!db.run("SELECT pg_advisory_xact_lock(1952543342, 0)"))
         return fail(db.lastError());
@@ -369,18 +365,20 @@ bool createMissingTables(Connection &db, const std::vector<SourceRecord> &source
     }
     if (!prepareFindIndex(db))
         return fail(QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError()));
-    return true;
+    return Outcome::success();
 }
 
-bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem)
+Outcome prepareSchema(Connection &db, const std::vector<SourceRecord> &sources)
 {
     Transaction transaction(db);
-    if (!transaction.active() || !createMissingTables(db, sources, problem) || !transaction.commit()) {
-        if (problem && problem->isEmpty())
-            *problem = db.lastError();
-        return false;
+    if (!transaction.active())
+        return Outcome::failure(db.lastError());
+    if (Outcome created = createMissingTables(db, sources); !created) {
+        if (created.error.isEmpty())
+            created.error = db.lastError();
+        return created;
     }
-    return true;
+    return transaction.commit() ? Outcome::success() : Outcome::failure(db.lastError());
 }
 
 } // namespace tarnwick::pg

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/Schema.h"
+#include "catalogue/Outcome.h"
 #include "catalogue/Records.h"
 #include "catalogue/server/Pg.h"
 
@@ -38,10 +39,10 @@ TableCheck checkTable(Connection &db, Table table);
 // Makes the catalogue's tables ready on a new connection: checks the three,
 // and when none differs creates those that are missing, SOURCE filled with
 // `sources`, in one transaction that other programs doing the same wait for.
-// False with `problem` saying what differs or failed; nothing is changed then.
-bool prepareSchema(Connection &db, const std::vector<SourceRecord> &sources, QString *problem);
+// Fails saying what differs or failed; nothing is changed then.
+Outcome prepareSchema(Connection &db, const std::vector<SourceRecord> &sources);
 
 // The same inside the caller's transaction, which keeps or drops the new tables.
-bool createMissingTables(Connection &db, const std::vector<SourceRecord> &sources, QString *problem);
+Outcome createMissingTables(Connection &db, const std::vector<SourceRecord> &sources);
 
 } // namespace tarnwick::pg

@@ -1,45 +1,21 @@
-// PgCatalogue's operations as a CatalogueStore: the table classes on the
-// server, and the report's rows read from it into the local answer table.
+// PgCatalogue's operations as a CatalogueStore: the table classes on the server.
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgFileListQuery.h"
 #include "catalogue/server/PgMessage.h"
+#include "catalogue/server/PgReport.h"
 #include "catalogue/server/PgSchema.h"
 #include "catalogue/server/PgTables.h"
 #include "catalogue/server/PgWriter.h"
 
-#include "catalogue/files/AnswerTable.h"
 #include "catalogue/Transaction.h"
 
 namespace tarnwick {
 
 namespace {
 
-// As the table files' report query: the same fields, rows and order; every
-// text of the three tables compares by byte.
-constexpr const char *reportSql =
-    "SELECT DISTINCT s.\"Source Description\", c.\"Category Name\", c.\"Path Name\", f.\"Date\","
-    " f.\"File Name\", f.\"Seen In Last Upload\", f.\"Description\""
-    " FROM \"SOURCE\" AS s"
-    " JOIN \"CTGRY\" AS c ON c.\"Source Name\" = s.\"Source Name\""
-    " JOIN \"FILES\" AS f ON f.\"Source Name\" = c.\"Source Name\" AND f.\"Path Name\" = c.\"Path Name\""
-    " WHERE s.\"Source Name\" = $1 AND c.\"Category Name\" = $2";
-
-constexpr const char *newFilesOrder =
-    " AND f.\"Seen In Last Upload\" = 0"
-    " ORDER BY f.\"File Name\", f.\"Description\", s.\"Source Description\", c.\"Category Name\","
-    " c.\"Path Name\", f.\"Date\", f.\"Seen In Last Upload\"";
-constexpr const char *allFilesOrder =
-    " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
-    " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
-
 // The advisory locks of imports: an exclusive one per source (the text's
 // hash), and a shared one of all imports that emptying every table waits for.
 constexpr int importLocks = 1952543343;
-
-QString text(PGresult *result, int column)
-{
-    return QString::fromUtf8(PQgetvalue(result, 0, column), PQgetlength(result, 0, column));
-}
 
 } // namespace
 
@@ -202,60 +178,13 @@ std::unique_ptr<CatalogueWriter> PgCatalogue::newWriter()
     return std::make_unique<PgWriter>(*this);
 }
 
-AnswerBuild PgCatalogue::buildAnswer(AnswerTable &answer, const QString &sourceName, const QString &categoryName,
-                                     ReportSelection selection)
+std::unique_ptr<ReportAnswer> PgCatalogue::newAnswer()
 {
-    // The rows come one at a time, so no report holds a whole category in memory.
-    const auto rows = [&](const std::function<bool(const AnswerRow &)> &add, QString *why) {
-        if (!settle()) {
-            *why = lastError_;
-            return false;
-        }
-        const QByteArray sql = QByteArray(reportSql) + (selection == ReportSelection::NewFiles ? newFilesOrder
-                                                                                             : allFilesOrder);
-        const QByteArray source = sourceName.toUtf8();
-        const QByteArray category = categoryName.toUtf8();
-        const char *values[] = {source.constData(), category.constData()};
-        PGconn *conn = db_.handle();
-        if (!conn || PQsendQueryParams(conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0) != 1
-            || PQsetSingleRowMode(conn) != 1) {
-            fail(conn ? pg::serverMessage(PQerrorMessage(conn)) : QStringLiteral("not connected"));
-            *why = lastError_;
-            if (conn)
-                while (PGresult *left = PQgetResult(conn))
-                    PQclear(left);
-            return false;
-        }
-        bool stored = true;
-        QString failure;
-        AnswerRow row;
-        while (PGresult *result = PQgetResult(conn)) {
-            const pg::Result owned(result);
-            if (owned.status() == PGRES_SINGLE_TUPLE) {
-                if (!stored)
-                    continue; // read to the end, so the connection is free again
-                row.sourceDescription = text(result, 0);
-                row.categoryName = text(result, 1);
-                row.pathName = text(result, 2);
-                row.date = dateFromKey(pg::dateKeyFromServer(QByteArray(PQgetvalue(result, 0, 3))));
-                row.fileName = text(result, 4);
-                row.seenInLastUpload = PQgetisnull(result, 0, 5)
-                    ? std::nullopt
-                    : std::optional<int>(QByteArray(PQgetvalue(result, 0, 5)).toInt());
-                row.description = text(result, 6);
-                stored = add(row);
-            } else if (!owned.ok() && failure.isEmpty()) {
-                failure = owned.errorText();
-            }
-        }
-        if (!failure.isEmpty()) {
-            fail(failure);
-            *why = lastError_;
-            return false;
-        }
-        return stored;
-    };
-    return answer.fill(rows);
+    if (!answers_)
+        return std::make_unique<NoAnswer>(aliases_);
+    if (!reportRows_)
+        reportRows_ = std::make_unique<PgReportRows>(*this);
+    return answers_(aliases_, *reportRows_);
 }
 
 } // namespace tarnwick

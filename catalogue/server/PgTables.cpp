@@ -179,18 +179,18 @@ bool PgCategoryTable::deleteAll(qint64 *rows)
     return change(cat_, "DELETE FROM \"CTGRY\"", {}, rows);
 }
 
-FileTable::Mark PgFileTable::markOrAdd(const FileRecord &record)
+FileMark PgFileTable::markOrAdd(const FileRecord &record)
 {
     pg::ImportBatch &batch = cat_.batch();
     const qint64 index = batch.addFile(record);
     if (index < 0 || !batch.flush()) {
         cat_.fail(batch.lastError());
-        return FileTable::Mark::Failed;
+        return FileMark::Failed;
     }
-    const FileTable::Mark mark = batch.outcome(index);
+    const FileMark mark = batch.outcome(index);
     if (!batch.settle()) {
         cat_.fail(batch.lastError());
-        return FileTable::Mark::Failed;
+        return FileMark::Failed;
     }
     cat_.succeed();
     return mark;

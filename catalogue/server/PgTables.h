@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/files/FileTable.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/DateKey.h"
 #include "catalogue/Records.h"
 #include "catalogue/server/PgCatalogue.h"
 
@@ -49,7 +50,7 @@ public:
     explicit PgFileTable(PgCatalogue &catalogue) : cat_(catalogue) {}
 
     // As FileTable::markOrAdd, one round trip a call.
-    FileTable::Mark markOrAdd(const FileRecord &record);
+    FileMark markOrAdd(const FileRecord &record);
     // The import's way: queued, and stored with the rest of the step by flush().
     bool queue(const FileRecord &record);
     bool flush();

@@ -2,11 +2,13 @@
 // string, and the ARRAY form of a list of values.
 #include "catalogue/server/Pg.h"
 
+#include "catalogue/ServerAddress.h"
+
 #include <QStringList>
 
 #include <cstring>
 
-namespace tarnwick::pg {
+namespace tarnwick {
 
 QString describeConnectionString(const QString &connectionString)
 {
@@ -68,6 +70,10 @@ QString withoutPassword(const QString &connectionString, bool *hadPassword)
     PQconninfoFree(options);
     return *hadPassword ? parts.join(QLatin1Char(' ')) : connectionString;
 }
+
+} // namespace tarnwick
+
+namespace tarnwick::pg {
 
 QByteArray arrayLiteral(const std::vector<QByteArray> &values)
 {

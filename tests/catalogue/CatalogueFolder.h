@@ -2,7 +2,7 @@
 
 #include "catalogue/Aliases.h"
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 
 #include <QDebug>
@@ -33,11 +33,10 @@ struct CatalogueFolder {
     // why when they cannot be made.
     bool deliver()
     {
-        QString error;
-        const bool ok = tarnwick::deliverCatalogue(aliases, &error);
-        if (!ok)
-            qWarning() << error;
-        return ok;
+        const tarnwick::Outcome delivered = tarnwick::deliverCatalogue(aliases);
+        if (!delivered)
+            qWarning() << delivered.error;
+        return delivered.ok;
     }
 };
 

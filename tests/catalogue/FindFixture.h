@@ -2,7 +2,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/FindIndexSync.h"
 #include "catalogue/FindSearch.h"
@@ -69,7 +69,7 @@ struct FindFixture {
     FindFixture()
     {
         QDir().mkpath(aliases.priv());
-        if (!deliverCatalogue(aliases))
+        if (!deliverCatalogue(aliases).ok)
             qWarning("the catalogue could not be delivered");
     }
 

@@ -1,6 +1,6 @@
 // The catalogue's table operations as the forms use them, on the table files
 // and on a server alike.
-#include "catalogue/files/AnswerTable.h"
+#include "catalogue/ReportAnswer.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
@@ -268,13 +268,12 @@ private slots:
             QCOMPARE(fx.cat->markOrAdd(r), FileMark::Added);
         QCOMPARE(fx.cat->markOrAdd(fileRecord(source.sourceName, "/c", QDate(1995, 1, 1), "seen.zip")), FileMark::Marked);
 
-        AnswerTable answer(fx.cat->answerConnection());
-        QCOMPARE(fx.cat->buildAnswer(answer, source.sourceName, "Cat",
-                                     allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles),
+        const std::unique_ptr<ReportAnswer> answer = fx.cat->newAnswer();
+        QCOMPARE(answer->build(source.sourceName, "Cat", allFiles ? ReportSelection::AllFiles : ReportSelection::NewFiles),
                  AnswerBuild::Built);
-        QVERIFY2(answer.open(), qPrintable(answer.lastError()));
+        QVERIFY2(answer->open(), qPrintable(answer->lastError()));
         QStringList read;
-        QVERIFY(answer.read(1, [&](const AnswerRow &r) {
+        QVERIFY(answer->read(1, [&](const AnswerRow &r) {
             if (r.sourceDescription != source.sourceDescription || r.categoryName != u"Cat" || r.pathName != u"/c")
                 read << QStringLiteral("wrong join: ") + r.sourceDescription + r.categoryName + r.pathName;
             read << QStringList{r.fileName, dateKey(r.date), QString::number(r.seenInLastUpload.value_or(-1)),

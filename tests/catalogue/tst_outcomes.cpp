@@ -3,7 +3,7 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileListQuery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/SourceTable.h"

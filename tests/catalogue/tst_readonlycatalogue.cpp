@@ -6,7 +6,7 @@
 #include "catalogue/files/AnswerTable.h"
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/FolderAccess.h"
 
@@ -50,9 +50,9 @@ void ReadOnlyCatalogueTest::readOnlyFolderRefusesNewTables()
 {
     Fixture fx;
     setFolderAccessProbe([](const QString &) { return readOnly("the folder is on a read-only file system", true); });
-    QString error;
-    QVERIFY(!deliverCatalogue(fx.aliases, &error));
-    QCOMPARE(error, fx.path(Table::Category)
+    const Outcome delivered = deliverCatalogue(fx.aliases);
+    QVERIFY(!delivered);
+    QCOMPARE(delivered.error, fx.path(Table::Category)
                         + ": the table cannot be created (the folder is on a read-only file system).");
     QCOMPARE(QDir(fx.aliases.cica()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());

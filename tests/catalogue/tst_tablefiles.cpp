@@ -6,7 +6,7 @@
 #include "catalogue/files/AnswerTable.h"
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Schema.h"
 #include "catalogue/files/SourceTable.h"

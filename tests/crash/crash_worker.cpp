@@ -10,7 +10,7 @@
 // A run that ends prints "commits N", "renames N" and every box it showed;
 // every run prints "start" before it begins its work.
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "menu/MenuCommands.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
@@ -120,10 +120,10 @@ int main(int argc, char **argv)
     say(QStringLiteral("start"));
     int rc = 2;
     if (args.value(0) == u"deliver" && args.size() == 3) {
-        QString error;
-        rc = deliverCatalogue(config.aliases, &error) ? 0 : 1;
+        const Outcome delivered = deliverCatalogue(config.aliases);
+        rc = delivered ? 0 : 1;
         if (rc)
-            say("error " + error);
+            say("error " + delivered.error);
     } else if (args.value(0) == u"clean" && args.size() == 5) {
         rc = clean(config, args[3], args[4] == u"1");
     } else {

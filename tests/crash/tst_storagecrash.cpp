@@ -7,7 +7,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/SourceTable.h"
 #include "importer/IndexImport.h"
 #include "tests/support/TableChecks.h"
@@ -175,8 +175,9 @@ void StorageCrashTest::killedCleanLeavesWhatTheNextImportCompletes()
     QTemporaryDir dir;
     const Aliases aliases(dir.filePath("cica"), dir.filePath("priv"));
     QVERIFY(QDir().mkpath(aliases.priv()));
+    const Outcome delivered = deliverCatalogue(aliases);
+    QVERIFY2(delivered, qPrintable(delivered.error));
     QString error;
-    QVERIFY2(deliverCatalogue(aliases, &error), qPrintable(error));
     const QString index = dir.filePath("index.txt");
     const auto written = bench::writeIndex(index, dir.filePath("rows.csv"), cica, fileLines, categories);
     QVERIFY2(written, qPrintable(written.error));

@@ -3,7 +3,7 @@
 #include "browser/FileListModel.h"
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/files/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "tests/support/TableChecks.h"
@@ -64,7 +64,11 @@ struct Site {
                 return;
             }
         }
-        delivered = QDir().mkpath(config.aliases.priv()) && deliverCatalogue(config.aliases, &deliveryError);
+        if (!QDir().mkpath(config.aliases.priv()))
+            return;
+        const tarnwick::Outcome delivery = deliverCatalogue(config.aliases);
+        delivered = delivery.ok;
+        deliveryError = delivery.error;
     }
     // Every scripted box came, and no modal window is left open.
     ~Site() { scripted.dialogs.verifyDone(); }

@@ -210,8 +210,7 @@ void MenuFilesTest::configurationThatTakesNoDefaultsIsNamedAtTheStart()
     QVERIFY(writeFile(passwd, passwdLike));
     QVERIFY(QDir().mkpath(m.dir.filePath("config")));
     QVERIFY(QFile::link(passwd, ini));
-    QString problem;
-    loadConfiguration(ini, &problem);
+    const QString problem = loadConfiguration(ini).error;
     m.scripted.dialogs.expectStop("Error!", "The configuration file " + ini + " could not be written.\n" + ini
                                                 + " is a link to " + passwd + ", outside the folder "
                                                 + m.dir.filePath("config") + ", and no file is written through such a link.");

@@ -2,6 +2,7 @@
 // says why in plain words, and where the password is looked for.
 #include "MenuFixture.h"
 
+#include "catalogue/ServerAddress.h"
 #include "catalogue/server/Pg.h"
 #include "menu/MenuForm.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -65,7 +66,7 @@ private slots:
             QStringLiteral("Error!"),
             QStringLiteral("Unable to open file :cica:source\n\nThe catalogue server (%1): cannot connect: "
                            "connection to server on socket \"%2/.s.PGSQL.%3\" failed: %4\n%5")
-                .arg(pg::describeConnectionString(server), server_->socketDirectory())
+                .arg(describeConnectionString(server), server_->socketDirectory())
                 .arg(server_->port())
                 .arg(refusal, advice));
         form.openMenu();

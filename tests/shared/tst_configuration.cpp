@@ -136,9 +136,8 @@ void ConfigurationTest::valuesAreReadAsWritten()
     text.replace("@", fx.dir.path().toUtf8());
     QVERIFY(writeFile(fx.ini, text));
 
-    QString error = "stale";
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), place(cica));
     QCOMPARE(config.aliases.priv(), place(priv));
     QCOMPARE(config.archiveHost, host);
@@ -164,9 +163,8 @@ void ConfigurationTest::firstStartWritesTheDefaults()
     Fixture fx;
     fx.ini = fx.path(ini);
     const QString priv = QFileInfo(fx.ini).absolutePath() + "/priv";
-    QString error = "stale";
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), priv);
     QCOMPARE(config.archiveHost, QString("ftp.cica.indiana.edu"));
@@ -180,15 +178,15 @@ void ConfigurationTest::firstStartWritesTheDefaults()
 
     // The second start finds everything and writes nothing.
     const QByteArray written = readAll(fx.ini);
-    const Configuration again = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration again = loadConfiguration(fx.ini);
+    QCOMPARE(again.error, QString());
     QCOMPARE(again.aliases.cica(), fx.defaultCica());
     QCOMPARE(readAll(fx.ini), written);
 
     // A line the user changed in the written file is read as it stands.
     QVERIFY(writeFile(fx.ini, QByteArray(written).replace("ftp=ws_ftp", "ftp=/opt/ftp tool")));
-    const Configuration edited = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration edited = loadConfiguration(fx.ini);
+    QCOMPARE(edited.error, QString());
     QCOMPARE(edited.ftpProgram, QString("/opt/ftp tool"));
     QCOMPARE(edited.aliases.cica(), fx.defaultCica());
 }
@@ -217,9 +215,8 @@ void ConfigurationTest::missingKeysAreAddedAndOtherLinesKept()
     before.replace("@", folder);
     after.replace("@", folder).replace("~D", fx.defaultPriv().toUtf8());
     QVERIFY(writeFile(fx.ini, before));
-    QString error = "stale";
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.path("c"));
     QCOMPARE(readAll(fx.ini), after);
 }
@@ -253,9 +250,8 @@ void ConfigurationTest::relativeAliasIsRefusedNamingTheKey()
     Fixture fx;
     const QByteArray text = fx.complete(aliases.replace("@", fx.dir.path().toUtf8()));
     QVERIFY(writeFile(fx.ini, text));
-    QString error;
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, message.replace("@", fx.ini).replace("~C", fx.defaultCica()).replace("~P", fx.defaultPriv()));
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, message.replace("@", fx.ini).replace("~C", fx.defaultCica()).replace("~P", fx.defaultPriv()));
     QCOMPARE(config.aliases.cica(), cicaRefused ? fx.defaultCica() : fx.path("c"));
     QCOMPARE(config.aliases.priv(), privRefused ? fx.defaultPriv() : fx.path("p"));
     // Nothing is made relative to the current folder, and the line stays as written.
@@ -267,9 +263,8 @@ void ConfigurationTest::emptyAliasMeansTheDefault()
 {
     Fixture fx;
     QVERIFY(writeFile(fx.ini, fx.complete("cica=\npriv=  \n")));
-    QString error = "stale";
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
 }
@@ -285,9 +280,8 @@ void ConfigurationTest::oddConfigurationFileIsNotWaitedOn()
     Fixture fx;
     QVERIFY(QDir().mkpath(QFileInfo(fx.ini).absolutePath()));
     QVERIFY(oddfiles::make(kind, fx.ini));
-    QString error;
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, "The configuration file cannot be read, so the defaults are used.\n"
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, "The configuration file cannot be read, so the defaults are used.\n"
                         + oddfiles::notRegular(kind, fx.ini));
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(config.aliases.priv(), fx.defaultPriv());
@@ -326,8 +320,8 @@ void ConfigurationTest::catalogueServerNeverKeepsAPassword()
     const QByteArray written = fx.complete("cica=" + fx.path("c").toUtf8() + "\npriv=" + fx.path("p").toUtf8() + "\n")
         + section;
     QVERIFY(writeFile(fx.ini, written));
-    QString error;
-    const Configuration config = loadConfiguration(fx.ini, &error);
+    const Configuration config = loadConfiguration(fx.ini);
+    const QString error = config.error;
     QStringList parts = config.aliases.catalogueServer().split(u' ', Qt::SkipEmptyParts);
     QStringList want = server.split(u' ', Qt::SkipEmptyParts);
     parts.sort();
@@ -345,9 +339,8 @@ void ConfigurationTest::unwritableFolderIsReported()
     Fixture fx;
     // A file where the configuration folder belongs.
     QVERIFY(writeFile(fx.path("home/.config/tarnwick"), "not a folder"));
-    QString error;
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error.section('\n', 0, 0), "The configuration file " + fx.ini + " could not be written.");
     QCOMPARE(config.aliases.cica(), fx.defaultCica());
     QCOMPARE(readAll(fx.path("home/.config/tarnwick")), QByteArray("not a folder"));
 }
@@ -404,9 +397,8 @@ void ConfigurationTest::settingsAreNeverAddedToWhatIsNoIniFileOfTheFolder()
     } else if (!link.isEmpty()) {
         QVERIFY(QFile::link(target, fx.ini));
     }
-    QString said;
-    const Configuration config = loadConfiguration(fx.ini, &said);
-    QCOMPARE(said, error.replace("@ini", fx.ini).replace("@target", target).replace("@folder", folder));
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, error.replace("@ini", fx.ini).replace("@target", target).replace("@folder", folder));
     // Left byte for byte as it was, or not made; the link stays a link.
     QCOMPARE(readAll(target), content);
     QCOMPARE(QFileInfo::exists(target), !content.isNull());
@@ -432,9 +424,8 @@ void ConfigurationTest::linkWithinTheFolderToAnIniFileIsWrittenThrough()
     const QByteArray before = "# mine\n[Aliases]\ncica=" + fx.path("c").toUtf8() + "\n";
     QVERIFY(writeFile(file, before));
     QVERIFY(QFile::link(file, fx.ini));
-    QString error = "stale";
-    const Configuration config = loadConfiguration(fx.ini, &error);
-    QCOMPARE(error, QString());
+    const Configuration config = loadConfiguration(fx.ini);
+    QCOMPARE(config.error, QString());
     QCOMPARE(config.aliases.cica(), fx.path("c"));
     QVERIFY(QFileInfo(fx.ini).isSymLink());
     QCOMPARE(readAll(file), before + "priv=" + fx.defaultPriv().toUtf8()

@@ -81,7 +81,7 @@ std::unique_ptr<AnswerTable> ReportFixture::desktopAnswer(const QString &source,
     return answer;
 }
 
-QStringList answerRows(AnswerTable &answer)
+QStringList answerRows(ReportAnswer &answer)
 {
     QStringList rows;
     answer.read(1, [&](const AnswerRow &row) {

@@ -53,6 +53,6 @@ inline QPageLayout a4()
 }
 
 // "File Name|yyyy-MM-dd|seen" for every row of the answer table, in order.
-QStringList answerRows(AnswerTable &answer);
+QStringList answerRows(ReportAnswer &answer);
 
 } // namespace tarnwick::testing

@@ -170,7 +170,7 @@ void ReportRendererTest::pagesFollowTheRows()
     AnswerTable &table = answerOf(rows, ReportSelection(selection));
     ReportRenderer renderer(table, ReportSelection(selection), runDate);
     const QString pdf = f->path("report.pdf");
-    QVERIFY2(renderer.writePdf(pdf, a4()), qPrintable(renderer.errorText()));
+    QVERIFY2(renderer.writePdf(pdf, a4()), qPrintable(renderer.lastError()));
     const qint64 shown = selection == int(ReportSelection::NewFiles) ? rows / 3 : rows;
     QCOMPARE(renderer.rowCount(), shown);
     QCOMPARE(pdfPages(pdf), renderer.pageCount());
@@ -393,7 +393,7 @@ void ReportRendererTest::pdfFailuresSayWhatFailed()
         : a4();
     QVERIFY(!renderer.writePdf(pdf, layout));
     QCOMPARE(int(renderer.failure()), failure);
-    QCOMPARE(renderer.errorText(),
+    QCOMPARE(renderer.lastError(),
              QString(error).replace("<pdf>", pdf).replace("<priv>", f->priv()));
 }
 

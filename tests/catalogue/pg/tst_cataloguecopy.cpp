@@ -1,6 +1,6 @@
 #include "catalogue/files/Catalogue.h"
 #include "menu/CatalogueCopy.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgCatalogue.h"
@@ -169,9 +169,8 @@ class CatalogueCopyTest : public QObject {
     // The delivered catalogue with `rows` added, and `extraFiles` generated files.
     bool fill(const Aliases &aliases, const Rows &rows, int extraFiles = 0)
     {
-        QString error;
-        if (!deliverCatalogue(aliases, &error)) {
-            qWarning() << error;
+        if (const Outcome delivered = deliverCatalogue(aliases); !delivered) {
+            qWarning() << delivered.error;
             return false;
         }
         Catalogue cat(aliases);
@@ -379,7 +378,7 @@ private slots:
         } else if (filesSetup == u"bad date") {
             QVERIFY(fill(files, {file("2001-13-45", "BAD", 0, "")}));
         } else if (filesSetup == u"delivered") {
-            QVERIFY(deliverCatalogue(files));
+            QVERIFY(deliverCatalogue(files).ok);
         } else if (filesSetup == u"odd CTGRY") {
             Database odd;
             QVERIFY(odd.open(files.cica() + QStringLiteral("/CTGRY.DB"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
@@ -412,7 +411,7 @@ private slots:
                                      << "is not empty";
         QTest::newRow("to the server a first start left")
             << QStringList{"--cica", "CICA", "--to-server", "SERVER", "opened"} << 0
-            << QStringLiteral("Copied %1 sources, 1 categories and 1 files from").arg(deliveredSources(nullptr).size());
+            << QStringLiteral("Copied %1 sources, 1 categories and 1 files from").arg(deliveredSources().records.size());
         QTest::newRow("back into the filled folder") << QStringList{"--from-server", "SERVER", "--cica", "CICA", "again"}
                                                      << 1 << "is not empty";
         QTest::newRow("no direction") << QStringList{"--cica", "CICA"} << 2 << "usage: tarnwick-copy";

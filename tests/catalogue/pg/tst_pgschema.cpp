@@ -1,12 +1,15 @@
 // The catalogue's tables on a PostgreSQL server: made on an empty database,
 // refused unchanged where tables of those names differ, and the server named
 // in messages without its password.
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
+#include "catalogue/ReportAnswer.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgSchema.h"
 #include "catalogue/server/PgTables.h"
 #include "tests/support/pg/PgTestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,8 +61,7 @@ private slots:
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
-        QString error;
-        const std::vector<SourceRecord> delivered = deliveredSources(&error);
+        const std::vector<SourceRecord> delivered = deliveredSources().records;
         QVERIFY(!delivered.empty());
         const auto sources = PgSourceTable(catalogue).all();
         QVERIFY2(sources, qPrintable(catalogue.lastError()));
@@ -277,6 +279,31 @@ private slots:
         QVERIFY(!catalogue.lastError().isEmpty());
         QVERIFY2(catalogue.open(Table::Source), qPrintable(catalogue.lastError()));
         QVERIFY2(PgSourceTable(catalogue).all(), qPrintable(catalogue.lastError()));
+    }
+
+    // A store made without the answer table the factory gives fails every
+    // step of a report, saying so, and leaves the file in :priv: as it was.
+    void storeWithoutAnswerTableRefusesReports()
+    {
+        PgCatalogue catalogue(aliases_, server_->connectionString());
+        QVERIFY(QDir().mkpath(aliases_.priv()));
+        const QString file = aliases_.resolve(QStringLiteral(":PRIV:tarnset"));
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("an earlier answer") > 0);
+        earlier.close();
+
+        const std::unique_ptr<ReportAnswer> answer = catalogue.newAnswer();
+        QCOMPARE(answer->path(), file);
+        QVERIFY(!answer->remove());
+        QCOMPARE(answer->build(QStringLiteral("CICA"), QStringLiteral("Games"), ReportSelection::AllFiles),
+                 AnswerBuild::CannotWrite);
+        QVERIFY(!answer->open());
+        QVERIFY(!answer->isOpen());
+        QVERIFY(!answer->count());
+        QVERIFY(!answer->read(1, [](const AnswerRow &) { return true; }));
+        QCOMPARE(answer->lastError(), file + QStringLiteral(": this catalogue has no answer table"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier answer"));
     }
 };
 

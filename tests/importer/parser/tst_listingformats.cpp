@@ -1,6 +1,6 @@
 #include "ListingFixture.h"
 
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "importer/MasterIndexRoutine.h"
 
 #include "importer/LineRoutine.h"
@@ -372,16 +372,16 @@ void TestListingFormats::deliveredSamples()
     QFETCH(QString, row);
     if (!source.isEmpty()) {
         // The delivered source names the sample as this row does.
-        QString error;
+        const DeliveredSources delivered = deliveredSources();
         bool found = false;
-        for (const SourceRecord &r : deliveredSources(&error))
+        for (const SourceRecord &r : delivered.records)
             if (r.sourceName == source) {
                 found = true;
                 QCOMPARE(r.importName, importName);
                 QCOMPARE(r.importRoutine, routine);
                 QCOMPARE(r.internetAddress, address);
             }
-        QVERIFY2(found, qPrintable(error));
+        QVERIFY2(found, qPrintable(delivered.error));
     }
     ListingFixture f;
     QVERIFY2(f.importFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../../data/") + importName, routine, address),

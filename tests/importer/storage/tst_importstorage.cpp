@@ -1,7 +1,7 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Schema.h"

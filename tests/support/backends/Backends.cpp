@@ -1,7 +1,7 @@
 #include "Backends.h"
 
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/files/DeliveredCatalogue.h"
+#include "catalogue/Delivery.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "tests/support/pg/PgTestServer.h"
@@ -82,8 +82,10 @@ FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources)
         return {openCatalogue(aliases), {}};
     }
     aliases.setCatalogueServer(QString());
-    if (withSources && !deliverCatalogue(aliases, &error))
-        return {nullptr, error};
+    if (withSources) {
+        if (const Outcome delivered = deliverCatalogue(aliases); !delivered)
+            return {nullptr, delivered.error};
+    }
     auto catalogue = std::make_unique<Catalogue>(aliases);
     for (Table t : {Table::Category, Table::Files}) {
         if (!catalogue->create(t))

@@ -1,0 +1,24 @@
+#include "catalogue/ReportQuery.h"
+
+namespace tarnwick {
+
+QByteArray reportQuery(ReportSelection selection, const ReportDialect &d)
+{
+    QByteArray sql = QByteArray(
+        "SELECT DISTINCT s.\"Source Description\", c.\"Category Name\", c.\"Path Name\", f.\"Date\","
+        " f.\"File Name\", f.\"Seen In Last Upload\", f.\"Description\"")
+        + " FROM " + d.sourceTable + " AS s"
+        + " JOIN " + d.categoryTable + " AS c ON c.\"Source Name\" = s.\"Source Name\""
+        + " JOIN " + d.filesTable + " AS f ON f.\"Source Name\" = c.\"Source Name\""
+        + " AND f.\"Path Name\" = c.\"Path Name\""
+        + " WHERE s.\"Source Name\" = " + d.sourceParameter
+        + " AND c.\"Category Name\" = " + d.categoryParameter;
+    if (selection == ReportSelection::NewFiles)
+        return sql + " AND f.\"Seen In Last Upload\" = 0"
+                     " ORDER BY f.\"File Name\", f.\"Description\", s.\"Source Description\","
+                     " c.\"Category Name\", c.\"Path Name\", f.\"Date\", f.\"Seen In Last Upload\"";
+    return sql + " ORDER BY f.\"Date\", f.\"File Name\", f.\"Description\", s.\"Source Description\","
+                 " c.\"Category Name\", c.\"Path Name\", f.\"Seen In Last Upload\"";
+}
+
+} // namespace tarnwick
