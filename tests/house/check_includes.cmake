@@ -18,12 +18,8 @@ set(moving
   "catalogue/CatalogueWriter.h|catalogue/files/CategoryTable.h"
   "catalogue/CatalogueWriter.h|catalogue/files/FileTable.h"
   "catalogue/CatalogueWriter.cpp|catalogue/files/Catalogue.h"
-  "catalogue/CatalogueWriter.cpp|catalogue/files/FileLookupQueue.h"
-  "catalogue/FindQuery.cpp|catalogue/files/FindIndex.h"
-  "catalogue/server/PgFind.h|catalogue/open/FindSearch.h"
-  "browser/FindCommands.h|catalogue/open/FindSearch.h"
-  "browser/FindForm.h|catalogue/open/FindSearch.h"
-  "browser/FindResultModel.h|catalogue/open/FindSearch.h")
+  "catalogue/CatalogueWriter.cpp|catalogue/files/FileLookupQueue.h")
+
 
 set(problems "")
 
