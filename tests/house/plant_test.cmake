@@ -20,7 +20,7 @@ set(cases
   "room uses the interface|browser/Good.cpp|#include \"catalogue/CatalogueStore.h\"|passes"
   "copy tool wires both backends|menu/CatalogueCopy.cpp|#include \"catalogue/server/Pg.h\"|passes"
   "factory names both backends|catalogue/open/Good.cpp|#include \"catalogue/files/Catalogue.h\"|passes"
-  X
+  "one of the moving includes|catalogue/CatalogueWriter.cpp|#include \"catalogue/files/Catalogue.h\"|passes")
 
 set(failures "")
 set(n 0)
