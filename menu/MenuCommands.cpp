@@ -1,6 +1,7 @@
 #include "MenuCommands.h"
 
 #include "CatalogueInUse.h"
+#include "OffThread.h"
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
@@ -181,6 +182,8 @@ void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
 
 void MenuCommands::cleanPreviousVersion()
 {
+    if (cleaning_)
+        return;
     // The Shift variant ignores the source but still wants one chosen.
     const QString description = choice_.getInfoSourceText();
     if (description.isEmpty()) {
@@ -244,6 +247,17 @@ MenuCommands::CleanTables MenuCommands::cleanTables(CatalogueStore &catalogue,
     return t;
 }
 
+void MenuCommands::deleteOffThread(CleanTables &t, const std::function<bool(CatalogueStore &)> &clean)
+{
+    // The deletes of a large source take long: the menu stays painted.
+    cleaning_ = true;
+    runOffThread([&] {
+        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+        t = cleanTables(*catalogue, clean);
+    });
+    cleaning_ = false;
+}
+
 void MenuCommands::reportCleaned(const CleanTables &t, const QString &of)
 {
     if (!t.deleted)
@@ -270,8 +284,7 @@ void MenuCommands::cleanAll(ImportLock &lock)
         indexer_->clearing(QString());
     {
         WaitCursorScope wait(rt_.waitCursor);
-        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        t = cleanTables(*catalogue, [](CatalogueStore &c) { return c.cleanAll(); });
+        deleteOffThread(t, [](CatalogueStore &c) { return c.cleanAll(); });
         if (!t.categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
         else if (!t.deleted)
@@ -310,8 +323,7 @@ void MenuCommands::cleanSource(const QString &description, ImportLock &lock)
         indexer_->clearing(name);
     {
         WaitCursorScope wait(rt_.waitCursor);
-        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        t = cleanTables(*catalogue, [&](CatalogueStore &c) { return c.cleanSource(name); });
+        deleteOffThread(t, [&](CatalogueStore &c) { return c.cleanSource(name); });
     }
     lock.unlock();
     if (indexer_)

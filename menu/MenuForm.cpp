@@ -356,6 +356,11 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
 
 void MenuForm::closeEvent(QCloseEvent *event)
 {
+    // A Clean's deletes are running: the menu closes once it is clicked again after them.
+    if (commands_->isCleaning()) {
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         commands_->close();
