@@ -3,6 +3,7 @@
 // each round of imports, and times the searches the window makes. Run by
 // hand (bench/README.md), never by ctest.
 
+#include "FindCatalogue.h"
 #include "FindCorpus.h"
 #include "FindTimings.h"
 
@@ -28,57 +29,6 @@ using namespace tarnwick;
 using tarnwick::bench::FindCorpus;
 
 namespace {
-constexpr int linesPerStep = 1000;
-
-bool importListing(const Aliases &aliases, int source, const QString &listing, QString *error)
-{
-    Catalogue cat(aliases);
-    if (!cat.open(Table::Category) || !cat.open(Table::Files)) {
-        *error = cat.lastError();
-        return false;
-    }
-    IndexFileReader reader;
-    if (!reader.open(listing)) {
-        *error = reader.errorText();
-        return false;
-    }
-    IndexParser parser(cat, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(cat, parser);
-    QString line;
-    while (!reader.atEnd()) {
-        for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {
-            if (!reader.readLine(line) || !session.handleLine(line)) {
-                *error = reader.errorText() + session.errorText();
-                return false;
-            }
-        }
-        if (!session.endStep()) {
-            *error = session.errorText();
-            return false;
-        }
-    }
-    if (!session.finish()) {
-        *error = session.errorText();
-        return false;
-    }
-    return true;
-}
-
-// One pass for every source, as the indexer makes after imports.
-bool catchUp(const Aliases &aliases, int sources, QString *error)
-{
-    Database db;
-    bool remade = false;
-    if (!FindIndexSync::open(db, aliases, &remade, error))
-        return false;
-    FindIndexSync sync(db);
-    for (int s = 0; s < sources; ++s)
-        if (!sync.catchUp(FindCorpus::sourceName(s))) {
-            *error = sync.lastError();
-            return false;
-        }
-    return true;
-}
 
 qint64 usedBytes(const QString &file)
 {
@@ -111,27 +61,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir(workdir + QStringLiteral("/find-bench-XXXXXX"));
     dir.setAutoRemove(!qEnvironmentVariableIsSet("FIND_BENCH_KEEP"));
     const Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
-    QDir().mkpath(aliases.cica());
-    {
-        Catalogue cat(aliases);
-        for (Table t : {Table::Source, Table::Category, Table::Files})
-            cat.create(t);
-        cat.open(Table::Source);
-        for (int s = 0; s < sources; ++s) {
-            SourceRecord r;
-            r.sourceName = FindCorpus::sourceName(s);
-            r.importRoutine = QStringLiteral("1");
-            SourceTable(cat).append(r);
-        }
-    }
     const qint64 perSource = files / sources;
     std::printf("%lld files in %d sources (%lld each), in %s\n", perSource * sources, sources, perSource,
                 qPrintable(dir.path()));
     QString error;
-    const FindCorpus::Steps steps{
-        [&](int source, const QString &listing, QString *e) { return importListing(aliases, source, listing, e); },
-        [&](QString *e) { return catchUp(aliases, sources, e); }};
-    if (!FindCorpus::runRounds(dir.path(), sources, perSource, steps, &error))
+    if (!bench::buildFindCatalogue(aliases, dir.path(), sources, perSource, &error))
         return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
     const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
