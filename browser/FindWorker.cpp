@@ -139,9 +139,9 @@ void sweep(bool wait)
 {
     std::vector<Leftover> &all = leftovers();
     for (auto it = all.begin(); it != all.end();) {
-        if (wait)
+        // Finished may still be emitting its end: wait() sees it through.
+        if (wait || it->thread->isFinished()) {
             it->thread->wait();
-        if (it->thread->isFinished()) {
             delete it->side;
             delete it->thread;
             it = all.erase(it);
