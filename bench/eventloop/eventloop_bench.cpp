@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,9 +118,12 @@ bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
     auto *onlyNew = form.findChild<QCheckBox *>(QStringLiteral("onlyNew"));
     auto *pause = form.findChild<QTimer *>(QStringLiteral("findTypingPause"));
     auto *table = form.findChild<QTableView *>(QStringLiteral("findResults"));
+    auto *status = form.findChild<QLabel *>(QStringLiteral("findStatus"));
     FindResultModel &model = form.results();
+    // Read from the window itself, so the same command measures a window
+    // that searches on its own thread.
     const auto loaded = [&model](int row) {
-        return model.index(row, FindResultModel::NameColumn).data().toString() != FindResultModel::loadingText();
+        return model.index(row, FindResultModel::NameColumn).data().toString() != QStringLiteral("Loading…");
     };
     field->setFocus();
     watch.start();
@@ -136,7 +140,7 @@ bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
     }
     QElapsedTimer answer;
     answer.start();
-    if (!spinUntil([&] { return !pause->isActive() && !form.isSearching(); }))
+    if (!spinUntil([&] { return !pause->isActive() && status->text() != QStringLiteral("Searching…"); }))
         return false;
     const double answerMs = double(answer.nsecsElapsed()) / 1e6;
     const int rows = model.rowCount();
