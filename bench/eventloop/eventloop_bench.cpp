@@ -228,6 +228,8 @@ int oneRun(const QString &built, const QString &copy)
         {"prefix", QStringLiteral("scr*"), false},
         {"only_new", QStringLiteral("windows"), true},
         {"commonest_only_new", QStringLiteral("and"), true},
+        // The most results a word has: the view's own bookkeeping of its rows is the most.
+        {"commonest", QStringLiteral("and"), false},
     };
     testing::ScriptedRuntime scripted;
     Runtime rt = scripted.runtime();
@@ -311,12 +313,12 @@ int main(int argc, char *argv[])
     if (!figures)
         return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
     std::printf("\nlongest block of the event loop (ms), min / median / max of %d runs, target 50 ms:\n", runs);
-    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "clean"})
+    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest", "clean"})
         printSummaryLine(*figures, QStringLiteral("%1_block_ms").arg(QLatin1String(key)), QLatin1String(key),
                          QStringLiteral("ms"), 1);
     std::printf("\nanswer after the last key (ms, the typing pause of %d ms included), and the Clean's time:\n",
                 FindForm::typingPause);
-    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new"})
+    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest"})
         printSummaryLine(*figures, QStringLiteral("%1_answer_ms").arg(QLatin1String(key)), QLatin1String(key),
                          QStringLiteral("ms"), 0);
     printSummaryLine(*figures, QStringLiteral("clean_ms"), QStringLiteral("clean"), QStringLiteral("ms"), 0);
