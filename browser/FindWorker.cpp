@@ -25,6 +25,8 @@ public:
     void checkEmpty(quint64 id);
     void readPage(quint64 id, qint64 number, qint64 first, int size);
     void readAddress(const QString &sourceName);
+    // In a step of a search or a page read.
+    bool isBusy() const { return busy_.load(); }
 
 signals:
     void answered(const tarnwick::FindAnswer &answer);
@@ -40,7 +42,18 @@ private:
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::unique_ptr<FindSearch> search_;
     quint64 ran_ = 0; // the search whose hits search_ holds
+    std::atomic<bool> busy_ = false;
 };
+
+namespace {
+struct Busy {
+    explicit Busy(std::atomic<bool> &flag) : flag_(flag) { flag_.store(true); }
+    ~Busy() { flag_.store(false); }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+    std::atomic<bool> &flag_;
+};
+} // namespace
 
 FindSearch &FindThreadSide::searcher()
 {
@@ -65,6 +78,7 @@ void FindThreadSide::search(quint64 id, const QString &text, const FindFilter &f
 {
     if (!current(id))
         return;
+    const Busy busy(busy_);
     FindSearch &find = searcher();
     FindAnswer answer;
     answer.search = id;
@@ -110,6 +124,7 @@ void FindThreadSide::readPage(quint64 id, qint64 number, qint64 first, int size)
 {
     if (!current(id) || ran_ != id)
         return;
+    const Busy busy(busy_);
     FindPage read = page(id, number, first, size);
     if (current(id))
         emit pageRead(read);
@@ -159,34 +174,44 @@ void sweepAtTheEnd()
 } // namespace
 
 FindWorker::FindWorker(const Aliases &aliases, QObject *parent)
-    : QObject(parent), latest_(std::make_shared<std::atomic<quint64>>(0))
+    : QObject(parent), aliases_(aliases), latest_(std::make_shared<std::atomic<quint64>>(0))
 {
     qRegisterMetaType<FindAnswer>();
     qRegisterMetaType<FindPage>();
     static const bool waited = (qAddPostRoutine(sweepAtTheEnd), true);
     Q_UNUSED(waited);
     sweep(false);
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("findWorker"));
-    auto *side = new FindThreadSide(aliases, latest_);
-    side->moveToThread(thread_);
-    side_ = side;
-    connect(side, &FindThreadSide::answered, this, &FindWorker::answered);
-    connect(side, &FindThreadSide::pageRead, this, &FindWorker::pageRead);
-    connect(side, &FindThreadSide::addressRead, this, &FindWorker::addressRead);
-    thread_->start();
+    startThread();
 }
 
 FindWorker::~FindWorker()
 {
     // Nothing asked so far is current any more: a step running ends the search.
     latest_->store(std::numeric_limits<quint64>::max());
-    FindThreadSide *side = side_;
-    disconnect(side, nullptr, this, nullptr);
-    leftovers().push_back({thread_, side});
+    dropThread();
+}
+
+void FindWorker::startThread()
+{
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("findWorker"));
+    side_ = new FindThreadSide(aliases_, latest_);
+    side_->moveToThread(thread_);
+    connect(side_, &FindThreadSide::answered, this, &FindWorker::answered);
+    connect(side_, &FindThreadSide::pageRead, this, &FindWorker::pageRead);
+    connect(side_, &FindThreadSide::addressRead, this, &FindWorker::addressRead);
+    thread_->start();
+}
+
+void FindWorker::dropThread()
+{
+    disconnect(side_, nullptr, this, nullptr);
+    leftovers().push_back({thread_, side_});
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(thread_, &QThread::finished, app, [] { sweep(false); }, Qt::QueuedConnection);
     thread_->quit();
+    thread_ = nullptr;
+    side_ = nullptr;
 }
 
 int FindWorker::threadsEnding()
@@ -203,6 +228,12 @@ quint64 FindWorker::next()
 quint64 FindWorker::search(const QString &text, const FindFilter &filter, int pageSize)
 {
     const quint64 id = next();
+    // A step of a superseded search cannot be stopped in the middle: its
+    // thread is left to end by itself, and a new one searches at once.
+    if (side_->isBusy()) {
+        dropThread();
+        startThread();
+    }
     FindThreadSide *side = side_;
     QMetaObject::invokeMethod(
         side, [side, id, text, filter, pageSize] { side->search(id, text, filter, pageSize); },

@@ -40,8 +40,10 @@ struct FindAnswer {
 // The searches of one Find window, on a thread of their own, so that no
 // count or page read holds the window up. A new search supersedes every
 // one before it: a superseded search stops at its next step, and neither
-// its answer nor its pages are sent. The worker's search object is made,
-// used and dropped on that thread only.
+// its answer nor its pages are sent. One found in the middle of a step
+// (a count of millions) keeps its thread until the step ends, and the new
+// search starts at once on a thread of its own. A thread's search object
+// is made and used on that thread only.
 //
 // Dropped while a search runs, the worker lets the thread end by itself
 // once the step it is in is done; nothing it sends reaches the window.
@@ -73,6 +75,10 @@ signals:
 
 private:
     quint64 next();
+    void startThread();
+    // Leaves the thread to end after its step, unheard.
+    void dropThread();
+    Aliases aliases_;
     std::shared_ptr<std::atomic<quint64>> latest_;
     QThread *thread_ = nullptr;
     FindThreadSide *side_ = nullptr; // on the thread
