@@ -3,6 +3,8 @@ add_executable(find_bench
   ${CMAKE_CURRENT_LIST_DIR}/find/find_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.h
   ${CMAKE_CURRENT_LIST_DIR}/find/FindCorpus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/find/FindCatalogue.h
+  ${CMAKE_CURRENT_LIST_DIR}/find/FindCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.h
   ${CMAKE_CURRENT_LIST_DIR}/find/FindTimings.cpp)
 target_include_directories(find_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common)

@@ -26,7 +26,7 @@ std::optional<QDate> readDate(const QString &text, const QString &field, QString
 } // namespace
 
 FindCommands::FindCommands(Runtime &runtime, const Configuration &config, FindIndexer *indexer)
-    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer), search_(newFindSearch(config.aliases)),
+    : runtime_(runtime), boxes_(runtime.dialogs), config_(config), indexer_(indexer),
       log_(config.aliases.transferLogFile())
 {
 }
@@ -37,17 +37,17 @@ QString FindCommands::emptyQueryText()
                           "begin so, \"words in a row\", or a part of a file name.");
 }
 
-FindCommands::Outcome FindCommands::run(const Request &request)
+FindCommands::Prepared FindCommands::prepare(const Request &request)
 {
-    Outcome outcome;
-    QString problem;
-    const std::optional<QDate> from = readDate(request.from, QStringLiteral("From:"), &problem);
-    const std::optional<QDate> to = from ? readDate(request.to, QStringLiteral("To:"), &problem) : std::nullopt;
-    if (!from || !to) {
-        outcome.status = problem;
-        return outcome;
-    }
-    FindFilter filter;
+    Prepared prepared;
+    const std::optional<QDate> from = readDate(request.from, QStringLiteral("From:"), &prepared.problem);
+    const std::optional<QDate> to = from ? readDate(request.to, QStringLiteral("To:"), &prepared.problem)
+                                         : std::nullopt;
+    if (!from || !to)
+        return prepared;
+    prepared.search = true;
+    prepared.text = request.text;
+    FindFilter &filter = prepared.filter;
     filter.sourceName = request.sourceName;
     filter.onlyNew = request.onlyNew;
     filter.from = *from;
@@ -55,40 +55,51 @@ FindCommands::Outcome FindCommands::run(const Request &request)
     filter.bestFirst = request.bestFirst;
     filter.sortBy = request.sortBy;
     filter.descending = request.descending;
-    outcome.partial = indexer_ && indexer_->isIndexing();
+    prepared.partial = indexer_ && indexer_->isIndexing();
     if (indexer_) {
         const FindIndexer::LeftOut left = indexer_->leftOut();
         filter.leftOut = left.sources;
         filter.allLeftOut = left.all;
     }
-    if (!search_->run(request.text, filter)) {
-        if (search_->indexDamaged() && indexer_) {
+    return prepared;
+}
+
+FindCommands::Outcome FindCommands::finish(const Prepared &prepared, const FindAnswer &answer)
+{
+    Outcome outcome;
+    outcome.partial = prepared.partial;
+    if (!prepared.search) {
+        outcome.status = prepared.problem;
+        return outcome;
+    }
+    if (!answer.ran) {
+        if (answer.damaged && indexer_) {
             indexer_->damaged();
             outcome.status = QStringLiteral("The catalogue's index is damaged; it is being made anew. "
                                             "Search again in a moment.");
         } else if (outcome.partial) {
             outcome.status = QStringLiteral("The catalogue is being indexed; search again in a moment.");
         } else {
-            outcome.status = QStringLiteral("The search failed: %1").arg(search_->lastError());
+            outcome.status = QStringLiteral("The search failed: %1").arg(answer.error);
         }
         return outcome;
     }
-    if (search_->query().isEmpty()) {
+    if (answer.query.isEmpty()) {
         outcome.status = emptyQueryText();
         return outcome;
     }
-    if (search_->indexBehind() && indexer_ && !outcome.partial)
+    if (answer.behind && indexer_ && !outcome.partial)
         indexer_->behind();
-    const std::optional<qint64> count = search_->count();
-    if (!count) {
-        outcome.status = QStringLiteral("The search failed: %1").arg(search_->lastError());
+    if (!answer.count) {
+        outcome.status = QStringLiteral("The search failed: %1").arg(answer.error);
         return outcome;
     }
-    outcome.rows = *count;
-    outcome.status = *count == 0 ? QStringLiteral("No file found.")
-        : *count == 1            ? QStringLiteral("1 file found.")
-                                 : QStringLiteral("%1 files found.").arg(QLocale().toString(*count));
-    if (search_->query().wasCut())
+    const qint64 count = *answer.count;
+    outcome.rows = count;
+    outcome.status = count == 0 ? QStringLiteral("No file found.")
+        : count == 1            ? QStringLiteral("1 file found.")
+                                : QStringLiteral("%1 files found.").arg(QLocale().toString(count));
+    if (answer.query.wasCut())
         outcome.status += QStringLiteral(" Only the first %1 words are used.").arg(FindQuery::maxTerms);
     if (outcome.partial)
         outcome.status += QStringLiteral(" The catalogue is being indexed: only the files indexed so far are searched.");
@@ -135,9 +146,9 @@ void FindCommands::addToDownloadList(const FindRow &row)
     tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description);
 }
 
-void FindCommands::ftpFetch(const FindRow &row)
+void FindCommands::ftpFetch(const FindRow &row, const QString &internetAddress)
 {
-    fetchByFtp(runtime_, boxes_, config_, search_->internetAddress(row.sourceName), row.pathName, row.fileName);
+    fetchByFtp(runtime_, boxes_, config_, internetAddress, row.pathName, row.fileName);
 }
 
 } // namespace tarnwick

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BrowserBoxes.h"
+#include "FindWorker.h"
 
 #include "shared/Configuration.h"
-#include "catalogue/FindSearch.h"
 #include "catalogue/TransferLog.h"
 #include "runtime/Runtime.h"
 
@@ -39,15 +39,25 @@ public:
         QString status;
         bool partial = false; // the index was being built or caught up
     };
-    Outcome run(const Request &request);
-
-    FindSearch &search() { return *search_; }
+    // The search the fields ask for, read on the window's thread: the
+    // filter with the sources left out now, or the problem of a field.
+    struct Prepared {
+        bool search = false; // false: `problem` tells why not
+        QString problem;
+        QString text;
+        FindFilter filter;
+        bool partial = false; // the index was being built or caught up
+    };
+    Prepared prepare(const Request &request);
+    // The line telling the outcome of the worker's answer to `prepared`,
+    // and the indexer told of a damaged or lagging index.
+    Outcome finish(const Prepared &prepared, const FindAnswer &answer);
     // Every source of SOURCE.DB: names and descriptions, in table order.
     QStringList sourceNames();
     QStringList sourceDescriptions();
 
     void addToDownloadList(const FindRow &row);
-    void ftpFetch(const FindRow &row);
+    void ftpFetch(const FindRow &row, const QString &internetAddress);
 
     static QString emptyQueryText();
 
@@ -57,7 +67,6 @@ private:
     BrowserBoxes boxes_;
     Configuration config_;
     FindIndexer *indexer_;
-    std::unique_ptr<FindSearch> search_;
     TransferLog log_;
     QStringList names_;
     QStringList descriptions_;

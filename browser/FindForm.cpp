@@ -1,13 +1,12 @@
 #include "FindForm.h"
 
-#include "EmptyCatalogue.h"
-
 #include "ButtonIcons.h"
 #include "FindCommands.h"
 #include "FindHighlight.h"
 #include "FindResultModel.h"
 #include "FindWindowState.h"
 #include "PictureButton.h"
+#include "FindWorker.h"
 
 #include "catalogue/FindIndexer.h"
 
@@ -33,8 +32,9 @@
 namespace tarnwick {
 
 FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *indexer, QWidget *parent)
-    : QDialog(parent), aliases_(config.aliases), commands_(std::make_unique<FindCommands>(runtime, config, indexer)),
-      model_(std::make_unique<FindResultModel>(commands_->search())),
+    : QDialog(parent), commands_(std::make_unique<FindCommands>(runtime, config, indexer)),
+      worker_(std::make_unique<FindWorker>(config.aliases)),
+      model_(std::make_unique<FindResultModel>(*worker_)),
       settingsFile_(config.aliases.settingsFile())
 {
     setObjectName(QStringLiteral("findInCatalogue"));
@@ -170,9 +170,13 @@ FindForm::FindForm(Runtime &runtime, const Configuration &config, FindIndexer *i
             commands_->addToDownloadList(*row);
     });
     connect(ftp_, &QToolButton::clicked, this, [this] {
-        if (const auto row = currentRow())
-            commands_->ftpFetch(*row);
+        if (const auto row = currentRow()) {
+            ftpRow_ = row;
+            worker_->readAddress(row->sourceName);
+        }
     });
+    connect(worker_.get(), &FindWorker::answered, this, &FindForm::answered);
+    connect(worker_.get(), &FindWorker::addressRead, this, &FindForm::addressRead);
     if (indexer)
         connect(indexer, &FindIndexer::indexingChanged, this, &FindForm::indexingChanged);
     text_->setFocus();
@@ -315,14 +319,41 @@ void FindForm::runSearch()
         break;
     }
     request.descending = sortOrder_ == Qt::DescendingOrder;
-    const FindCommands::Outcome outcome = commands_->run(request);
-    model_->showResults(outcome.rows);
-    const QString empty = outcome.rows == 0 ? emptyCatalogueAnswer(aliases_) : QString();
+    prepared_ = commands_->prepare(request);
+    pending_ = prepared_.search ? worker_->search(prepared_.text, prepared_.filter, FindResultModel::PageSize)
+                                : worker_->checkEmpty();
+    searching_ = true;
+    if (prepared_.search)
+        status_->setText(searchingText());
+}
+
+QString FindForm::searchingText()
+{
+    return QStringLiteral("Searching…");
+}
+
+void FindForm::answered(const FindAnswer &answer)
+{
+    if (answer.search != pending_)
+        return; // superseded
+    searching_ = false;
+    const FindCommands::Outcome outcome = commands_->finish(prepared_, answer);
+    model_->showResults(answer, outcome.rows);
+    const QString empty = outcome.rows == 0 ? answer.emptyCatalogue : QString();
     status_->setText(empty.isEmpty() ? outcome.status : empty);
     lastWasPartial_ = outcome.partial;
     if (outcome.rows > 0)
         table_->setCurrentIndex(model_->index(0, FindResultModel::NameColumn));
     emit searched();
+}
+
+void FindForm::addressRead(const QString &sourceName, const QString &address)
+{
+    if (!ftpRow_ || ftpRow_->sourceName != sourceName)
+        return;
+    const FindRow row = *ftpRow_;
+    ftpRow_.reset();
+    commands_->ftpFetch(row, address);
 }
 
 std::optional<FindRow> FindForm::currentRow() const

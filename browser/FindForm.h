@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/Configuration.h"
-#include "catalogue/FindSearch.h"
+#include "FindCommands.h"
 #include "runtime/Runtime.h"
 
 #include <QDialog>
@@ -20,16 +20,20 @@ class QToolButton;
 
 namespace tarnwick {
 
-class FindCommands;
 class FindIndexer;
 class FindResultModel;
+class FindWorker;
+struct FindAnswer;
 
 // The Find in Catalogue window: a search over every source and category at
 // once. The results follow the fields: a short pause after typing (each key
 // puts the pending search off, so only the last text is searched), at once
-// on Enter and on every filter or Order change. Enter or a double-click on a
-// result opens it (what that does is the opener's: the browser shows the
-// file); a result's context menu holds its commands.
+// on Enter and on every filter or Order change. The search runs on the
+// window's worker: the status line says "Searching…" until its answer comes,
+// and a new search supersedes the one running, whose answer never shows.
+// Enter or a double-click on a result opens it (what that does is the
+// opener's: the browser shows the file); a result's context menu holds its
+// commands.
 class FindForm : public QDialog {
     Q_OBJECT
 public:
@@ -42,12 +46,16 @@ public:
 
     static constexpr int typingPause = 300; // ms
 
+    // Starts the search of the fields; its results come later (searched()).
     void runSearch();
     void openCurrent();
     FindResultModel &results() { return *model_; }
+    // A search was asked and its answer is still to come.
+    bool isSearching() const { return searching_; }
+    static QString searchingText();
 
 signals:
-    // A search ran (tests count them).
+    // A search's results are shown (tests count them).
     void searched();
 
 protected:
@@ -57,6 +65,8 @@ protected:
 
 private:
     std::optional<FindRow> currentRow() const;
+    void answered(const FindAnswer &answer);
+    void addressRead(const QString &sourceName, const QString &address);
     void indexingChanged(bool indexing);
     void restoreState();
     void rowMenu(const QPoint &at);
@@ -65,9 +75,13 @@ private:
     void fitColumns();
     void sortChanged(int column, Qt::SortOrder order);
 
-    Aliases aliases_; // for the answer on an empty catalogue
     std::unique_ptr<FindCommands> commands_;
+    std::unique_ptr<FindWorker> worker_;
     std::unique_ptr<FindResultModel> model_;
+    quint64 pending_ = 0; // the search whose answer is awaited
+    FindCommands::Prepared prepared_;
+    bool searching_ = false;
+    std::optional<FindRow> ftpRow_; // the row FTP waits on its source's address for
     Opener opener_;
     bool lastWasPartial_ = false;
     QLineEdit *text_ = nullptr;

@@ -13,55 +13,81 @@
 
 namespace tarnwick {
 
-FindResultModel::FindResultModel(FindSearch &search, QObject *parent)
-    : QAbstractTableModel(parent), search_(search)
+FindResultModel::FindResultModel(FindWorker &worker, QObject *parent)
+    : QAbstractTableModel(parent), worker_(worker)
 {
+    connect(&worker_, &FindWorker::pageRead, this, &FindResultModel::pageRead);
 }
 
-void FindResultModel::showResults(qint64 count)
+QString FindResultModel::loadingText()
+{
+    return QStringLiteral("Loading…");
+}
+
+void FindResultModel::showResults(const FindAnswer &answer, qint64 rows)
 {
     beginResetModel();
     pages_.clear();
     lru_.clear();
-    rows_ = int(std::clamp<qint64>(count, 0, INT_MAX));
+    asked_.clear();
+    search_ = answer.search;
+    query_ = answer.query;
+    rows_ = int(std::clamp<qint64>(rows, 0, INT_MAX));
+    if (rows_ > 0)
+        keep(0, answer.first.rows);
     endResetModel();
 }
 
 void FindResultModel::clear()
 {
-    showResults(0);
+    showResults(FindAnswer(), 0);
 }
 
-const FindResultModel::Page &FindResultModel::page(qint64 number) const
+FindResultModel::Page &FindResultModel::keep(qint64 number, std::vector<std::optional<FindRow>> rows) const
 {
-    if (auto it = pages_.find(number); it != pages_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second.lru);
-        return it->second;
-    }
     while (pages_.size() >= CachedPages) {
         pages_.erase(lru_.back());
         lru_.pop_back();
     }
-    const qint64 first = number * PageSize;
-    const int size = int(std::min<qint64>(PageSize, rows_ - first));
     lru_.push_front(number);
     Page &fresh = pages_[number];
     fresh.lru = lru_.begin();
-    // The index changed since the count (a pass went on): missing rows stay
-    // blank until the next search.
-    fresh.rows.resize(std::size_t(std::max(size, 0)));
-    if (const auto hits = search_.hits(first, size)) {
-        for (std::size_t i = 0; i < hits->size() && i < fresh.rows.size(); ++i)
-            fresh.rows[i] = search_.row((*hits)[i]);
-    }
+    fresh.rows = std::move(rows);
+    const qint64 first = number * PageSize;
+    fresh.rows.resize(std::size_t(std::clamp<qint64>(rows_ - first, 0, PageSize)));
     return fresh;
+}
+
+const FindResultModel::Page *FindResultModel::page(qint64 number) const
+{
+    if (auto it = pages_.find(number); it != pages_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.lru);
+        return &it->second;
+    }
+    if (asked_.insert(number).second) {
+        const qint64 first = number * PageSize;
+        worker_.readPage(search_, number, first, int(std::min<qint64>(PageSize, rows_ - first)));
+    }
+    return nullptr;
+}
+
+void FindResultModel::pageRead(const FindPage &read)
+{
+    if (read.search != search_ || !asked_.erase(read.number))
+        return;
+    keep(read.number, read.rows);
+    const int first = int(read.number * PageSize);
+    const int last = std::min(rows_, first + PageSize) - 1;
+    if (last >= first)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 std::optional<FindRow> FindResultModel::rowAt(int row) const
 {
     if (row < 0 || row >= rows_)
         return std::nullopt;
-    return page(row / PageSize).rows[std::size_t(row % PageSize)];
+    const Page *found = page(row / PageSize);
+    return found ? found->rows[std::size_t(row % PageSize)] : std::nullopt;
 }
 
 int FindResultModel::rowCount(const QModelIndex &parent) const
@@ -81,7 +107,13 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole
         && role != FindHighlightDelegate::MatchesRole)
         return {};
-    const std::optional<FindRow> &row = page(index.row() / PageSize).rows[std::size_t(index.row() % PageSize)];
+    const Page *found = page(index.row() / PageSize);
+    if (!found) {
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::gray);
+        return role == Qt::DisplayRole && index.column() == NameColumn ? QVariant(loadingText()) : QVariant();
+    }
+    const std::optional<FindRow> &row = found->rows[std::size_t(index.row() % PageSize)];
     if (!row)
         return {};
     if (role == Qt::ForegroundRole) {
@@ -96,7 +128,7 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
             return {};
         const bool name = index.column() == NameColumn;
         QVariantList out;
-        for (const TextRange &r : findMatches(name ? row->fileName : row->description, search_.query(), name))
+        for (const TextRange &r : findMatches(name ? row->fileName : row->description, query_, name))
             out.append(QPoint(r.start, r.length));
         return out.isEmpty() ? QVariant() : QVariant(out);
     }

@@ -1,20 +1,22 @@
 #pragma once
 
-#include "catalogue/FindSearch.h"
+#include "FindWorker.h"
 
 #include <QAbstractTableModel>
 
 #include <list>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
 
 // The results of Find in Catalogue: the hits of the search in its order,
-// read in pages around the rows the view asks for, and only a few pages
-// kept, so any number of results costs the same memory. New files show
-// their description in blue, as in the browser.
+// read by the worker in pages around the rows the view asks for, and only a
+// few pages kept, so any number of results costs the same memory. A row
+// whose page is still being read shows as loading until the page comes.
+// New files show their description in blue, as in the browser.
 class FindResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,12 +24,14 @@ public:
     static constexpr int PageSize = 128;
     static constexpr int CachedPages = 8;
 
-    explicit FindResultModel(FindSearch &search, QObject *parent = nullptr);
+    explicit FindResultModel(FindWorker &worker, QObject *parent = nullptr);
 
-    // Shows the search's results: `count` rows.
-    void showResults(qint64 count);
+    // Shows the answer's results: `rows` rows, its first page among them.
+    void showResults(const FindAnswer &answer, qint64 rows);
     void clear();
+    // nullopt while the row's page is being read.
     std::optional<FindRow> rowAt(int row) const;
+    static QString loadingText();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -40,12 +44,18 @@ private:
         std::vector<std::optional<FindRow>> rows;
         std::list<qint64>::iterator lru;
     };
-    const Page &page(qint64 number) const;
+    // The page, or null when it is asked of the worker.
+    const Page *page(qint64 number) const;
+    Page &keep(qint64 number, std::vector<std::optional<FindRow>> rows) const;
+    void pageRead(const FindPage &page);
 
-    FindSearch &search_;
+    FindWorker &worker_;
+    quint64 search_ = 0; // the search shown
+    FindQuery query_;
     int rows_ = 0;
     mutable std::unordered_map<qint64, Page> pages_;
     mutable std::list<qint64> lru_;
+    mutable std::set<qint64> asked_; // pages the worker is reading
 };
 
 } // namespace tarnwick

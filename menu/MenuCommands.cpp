@@ -1,6 +1,7 @@
 #include "MenuCommands.h"
 
 #include "CatalogueInUse.h"
+#include "OffThread.h"
 
 #include "catalogue/CatalogueStore.h"
 #include "shared/IniFile.h"
@@ -172,6 +173,8 @@ void MenuCommands::reportUnopenedForm(const QString &form, const QString &error)
 
 void MenuCommands::cleanPreviousVersion()
 {
+    if (cleaning_)
+        return;
     // The Shift variant ignores the source but still wants one chosen.
     const QString description = choice_.getInfoSourceText();
     if (description.isEmpty()) {
@@ -235,6 +238,17 @@ MenuCommands::CleanTables MenuCommands::cleanTables(CatalogueStore &catalogue,
     return t;
 }
 
+void MenuCommands::deleteOffThread(CleanTables &t, const std::function<bool(CatalogueStore &)> &clean)
+{
+    // The deletes of a large source take long: the menu stays painted.
+    cleaning_ = true;
+    runOffThread([&] {
+        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
+        t = cleanTables(*catalogue, clean);
+    });
+    cleaning_ = false;
+}
+
 void MenuCommands::reportCleaned(const CleanTables &t, const QString &of)
 {
     if (!t.deleted)
@@ -259,8 +273,7 @@ void MenuCommands::cleanAll(ImportLock &lock)
     rt_.status.show(working);
     {
         WaitCursorScope wait(rt_.waitCursor);
-        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        t = cleanTables(*catalogue, [](CatalogueStore &c) { return c.cleanAll(); });
+        deleteOffThread(t, [](CatalogueStore &c) { return c.cleanAll(); });
         if (!t.categoriesOpen)
             failures.append({QStringLiteral("Error!"), QStringLiteral("Unable to open file :cica:ctgry.db")});
         else if (!t.deleted)
@@ -295,8 +308,7 @@ void MenuCommands::cleanSource(const QString &description, ImportLock &lock)
     rt_.status.show(working);
     {
         WaitCursorScope wait(rt_.waitCursor);
-        const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(config_.aliases);
-        t = cleanTables(*catalogue, [&](CatalogueStore &c) { return c.cleanSource(name); });
+        deleteOffThread(t, [&](CatalogueStore &c) { return c.cleanSource(name); });
     }
     lock.unlock();
     rt_.status.clear();

@@ -37,7 +37,10 @@ public:
 
     void dataImport();
     void viewResources();
+    // The deletes run on a thread of their own while the menu waits for
+    // them, painted, with the wait cursor and a status line.
     void cleanPreviousVersion();
+    bool isCleaning() const { return cleaning_; }
     void viewTransferLog();
     void exit();
     // F3: Find in Catalogue.
@@ -83,6 +86,8 @@ private:
     void reportCleaned(const CleanTables &t, const QString &of);
     static CleanTables cleanTables(CatalogueStore &catalogue,
                                    const std::function<bool(CatalogueStore &)> &clean);
+    // Opens the catalogue and runs cleanTables() off the window's thread.
+    void deleteOffThread(CleanTables &t, const std::function<bool(CatalogueStore &)> &clean);
     void cleanAll(ImportLock &lock);
     void cleanSource(const QString &description, ImportLock &lock);
     void reportUnopenedForm(const QString &form, const QString &error);
@@ -97,6 +102,7 @@ private:
     bool sleepDuringImport_ = true;
     bool cleanShift_ = false;
     bool transferLogShift_ = false;
+    bool cleaning_ = false;
 };
 
 } // namespace tarnwick

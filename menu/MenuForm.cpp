@@ -120,7 +120,11 @@ void MenuForm::buildScreen()
     connect(viewResources_, &QPushButton::clicked, this, [this] { commands_->viewResources(); });
     connect(dataImport_, &QPushButton::clicked, this, [this] { commands_->dataImport(); });
     connect(transferLog_, &QPushButton::clicked, this, [this] { commands_->viewTransferLog(); });
-    connect(clean_, &QPushButton::clicked, this, [this] { commands_->cleanPreviousVersion(); });
+    connect(clean_, &QPushButton::clicked, this, [this] {
+        commands_->cleanPreviousVersion();
+        if (closeAfterClean_)
+            close();
+    });
     connect(exit_, &QPushButton::clicked, this, [this] { commands_->exit(); });
 
     box_ = new QFrame(this);
@@ -355,6 +359,12 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
 
 void MenuForm::closeEvent(QCloseEvent *event)
 {
+    // A Clean's deletes are running: the menu closes after them.
+    if (commands_->isCleaning()) {
+        closeAfterClean_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         commands_->close();

@@ -88,6 +88,7 @@ private:
     QWidget *userGuide_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;
+    bool closeAfterClean_ = false; // closed while a Clean deleted
     BoxOwner boxOwner_{rt_.dialogs, this};
 };
 

@@ -3,6 +3,7 @@
 // each round of imports, and times the searches the window makes. Run by
 // hand (bench/README.md), never by ctest.
 
+#include "FindCatalogue.h"
 #include "FindCorpus.h"
 #include "FindTimings.h"
 
@@ -32,46 +33,6 @@ using tarnwick::bench::failure;
 using tarnwick::bench::FindCorpus;
 
 namespace {
-constexpr int linesPerStep = 1000;
-
-Done importListing(const Aliases &aliases, int source, const QString &listing)
-{
-    Catalogue cat(aliases);
-    if (!cat.open(Table::Category) || !cat.open(Table::Files))
-        return failure(cat.lastError());
-    IndexFileReader reader;
-    if (!reader.open(listing))
-        return failure(reader.errorText());
-    TableFilesWriter writer(cat);
-    IndexParser parser(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
-    ImportSession session(writer, parser);
-    QString line;
-    while (!reader.atEnd()) {
-        for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {
-            if (!reader.readLine(line) || !session.handleLine(line))
-                return failure(reader.errorText() + session.errorText());
-        }
-        if (!session.endStep())
-            return failure(session.errorText());
-    }
-    if (!session.finish())
-        return failure(session.errorText());
-    return done();
-}
-
-// One pass for every source, as the indexer makes after imports.
-Done catchUp(const Aliases &aliases, int sources)
-{
-    Database db;
-    bool remade = false;
-    FindIndexSync sync(db);
-    if (!sync.open(aliases, &remade))
-        return failure(sync.lastError());
-    for (int s = 0; s < sources; ++s)
-        if (!sync.catchUp(FindCorpus::sourceName(s)))
-            return failure(sync.lastError());
-    return done();
-}
 
 qint64 usedBytes(const QString &file)
 {
@@ -104,27 +65,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir(workdir + QStringLiteral("/find-bench-XXXXXX"));
     dir.setAutoRemove(!qEnvironmentVariableIsSet("FIND_BENCH_KEEP"));
     const Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
-    QDir().mkpath(aliases.cica());
-    {
-        Catalogue cat(aliases);
-        for (Table t : {Table::Source, Table::Category, Table::Files})
-            cat.create(t);
-        cat.open(Table::Source);
-        for (int s = 0; s < sources; ++s) {
-            SourceRecord r;
-            r.sourceName = FindCorpus::sourceName(s);
-            r.importRoutine = QStringLiteral("1");
-            SourceTable(cat).append(r);
-        }
-    }
     const qint64 perSource = files / sources;
     std::printf("%lld files in %d sources (%lld each), in %s\n", perSource * sources, sources, perSource,
                 qPrintable(dir.path()));
-    const FindCorpus::Steps steps{
-        [&](int source, const QString &listing) { return importListing(aliases, source, listing); },
-        [&] { return catchUp(aliases, sources); }};
-    if (const Done ran = FindCorpus::runRounds(dir.path(), sources, perSource, steps); !ran)
-        return std::fprintf(stderr, "%s\n", qPrintable(ran.error)), 1;
+    if (const auto built = bench::buildFindCatalogue(aliases, dir.path(), sources, perSource); !built)
+        return std::fprintf(stderr, "%s\n", qPrintable(built.error)), 1;
     const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,

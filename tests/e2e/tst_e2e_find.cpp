@@ -44,7 +44,7 @@ void searchAndOpenFirst(QWidget *find, const QString &text)
     field->setFocus();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
-    if (results->model()->rowCount() < 1) {
+    if (!QTest::qWaitFor([results] { return results->model()->rowCount() >= 1; })) {
         QTest::qFail("nothing found", __FILE__, __LINE__);
         return;
     }

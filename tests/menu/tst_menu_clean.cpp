@@ -5,6 +5,7 @@
 #include "importer/ImportLock.h"
 
 #include <QProcess>
+#include <QTimer>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -97,6 +98,8 @@ private slots:
     void cleanRefusedWhileTheCatalogueIsLocked();
     void cleanReportsALockedTable_data();
     void cleanReportsALockedTable();
+    void cleanLetsTheMenuRunItsTimers_data();
+    void cleanLetsTheMenuRunItsTimers();
 };
 
 void MenuCleanTest::cleanOfSourceWithoutRowsIsSilent()
@@ -396,6 +399,39 @@ void MenuCleanTest::cleanReportsALockedTable()
     m.commands.cleanPreviousVersion();
     m.scripted.dialogs.verifyDone();
     QCOMPARE(m.rowCounts(), QStringList());
+}
+
+void MenuCleanTest::cleanLetsTheMenuRunItsTimers_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("one source") << false;
+    QTest::newRow("Shift: every source") << true;
+}
+
+void MenuCleanTest::cleanLetsTheMenuRunItsTimers()
+{
+    QFETCH(bool, shift);
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    QVERIFY(m.fillRows({"CICA/Windows", "SimTel/Win3"}));
+    m.commands.cleanReleased(shift);
+    expectCleanQuestion(m, shift, true);
+    if (shift)
+        m.scripted.dialogs.expectInformation("Reminder!", reminder);
+    // A timer started as the deletes begin fires while they run, under
+    // their status line and the waiting pointer, not once they are done.
+    QStringList during;
+    connect(&m.scripted.status, &StatusLine::changed, this, [&](const QString &text) {
+        if (text == QStringLiteral("Working...Please wait..."))
+            QTimer::singleShot(0, this, [&] {
+                during << m.scripted.status.text() + (m.scripted.waitCursor.active() ? "|waiting" : "|arrow");
+            });
+    });
+    m.commands.cleanPreviousVersion();
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(during, QStringList{"Working...Please wait...|waiting"});
+    QCOMPARE(m.rowCounts(), shift ? QStringList() : QStringList({"CICA/Windows: 2/4"}));
+    QVERIFY(!m.commands.isCleaning());
 }
 
 QTEST_MAIN(MenuCleanTest)

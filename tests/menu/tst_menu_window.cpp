@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 using namespace menutest;
 using tarnwick::testing::focusName;
@@ -33,6 +35,7 @@ private slots:
     void helpAreaFollowsTheFocus_data();
     void helpAreaFollowsTheFocus();
     void viewerThatCannotStartIsNamedOverTheMenu();
+    void closedWhileCleaningClosesAfterTheDeletes();
 };
 
 void MenuWindowTest::keyboardStartsOnTheChosenSource_data()
@@ -156,6 +159,34 @@ void MenuWindowTest::viewerThatCannotStartIsNamedOverTheMenu()
     QCOMPARE(s.scripted.dialogs.shown().size(), 1);
     QCOMPARE(s.scripted.dialogs.shown().first().owner.data(), &form);
     QVERIFY(form.isVisible());
+}
+
+void MenuWindowTest::closedWhileCleaningClosesAfterTheDeletes()
+{
+    Fixture s;
+    MenuForm form(s.rt, s.config, s.forms);
+    QVERIFY(s.createTables(Fixture::three()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.openMenu();
+    QSignalSpy closed(&form, &MenuForm::closed);
+    s.scripted.dialogs.expectQuestion(
+        QStringLiteral("Empty SimTel Windows Archive Data?"),
+        QStringLiteral("This cleans out only SimTel Windows Archive source data.  Are you sure you want to do this?"),
+        true);
+    // The window is closed while the deletes run, as the desktop's close button would.
+    bool shownAfterClose = false;
+    connect(&s.scripted.status, &StatusLine::changed, this, [&](const QString &text) {
+        if (text == QStringLiteral("Working...Please wait..."))
+            QTimer::singleShot(0, &form, [&] {
+                form.close();
+                shownAfterClose = form.isVisible();
+            });
+    });
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Clean_Button")), Qt::LeftButton);
+    QVERIFY(shownAfterClose);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(closed.count(), 1);
 }
 
 QTEST_MAIN(MenuWindowTest)

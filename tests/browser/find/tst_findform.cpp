@@ -1,5 +1,6 @@
 #include "tests/catalogue/FindFixture.h"
 #include "tests/catalogue/OddFiles.h"
+#include "tests/browser/find/FindWaiting.h"
 
 #include "browser/BrowserForm.h"
 #include "catalogue/FindIndexer.h"
@@ -129,6 +130,7 @@ void FindFormTest::searchAndOpenFromTheKeyboard()
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("screen"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(answered(form));
     QCOMPARE(child<QLabel>(form, "findStatus")->text(), QStringLiteral("2 files found."));
     auto *table = child<QTableView>(form, "findResults");
     QCOMPARE(table->model()->rowCount(), 2);
@@ -170,6 +172,7 @@ void FindFormTest::filtersFromTheKeyboard()
     QTRY_VERIFY(child<QCheckBox>(form, "onlyNew")->isChecked());
     QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(answered(form));
     QCOMPARE(status->text(), QStringLiteral("2 files found."));
 
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier); // Source
@@ -181,6 +184,7 @@ void FindFormTest::filtersFromTheKeyboard()
     QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier); // From
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1995-05-01"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(answered(form));
     QCOMPARE(status->text(), QStringLiteral("2 files found."));
     QCOMPARE(table->model()->index(0, FindResultModel::NameColumn).data().toString(), QStringLiteral("vbrun300.zip"));
     QCOMPARE(table->model()->index(1, FindResultModel::NameColumn).data().toString(), QStringLiteral("screen.zip"));
@@ -191,6 +195,7 @@ void FindFormTest::filtersFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zip screen"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(answered(form));
     QCOMPARE(status->text(), QStringLiteral("1 file found."));
     QCOMPARE(table->model()->index(0, FindResultModel::NameColumn).data().toString(), QStringLiteral("screen.zip"));
 }
@@ -218,6 +223,7 @@ void FindFormTest::statusTexts()
     child<QLineEdit>(form, "findText")->setText(text);
     child<QLineEdit>(form, "fromDate")->setText(from);
     form.runSearch();
+    QVERIFY(answered(form));
     QCOMPARE(child<QLabel>(form, "findStatus")->text(), status);
 }
 
@@ -254,6 +260,7 @@ void FindFormTest::oddIndexFileIsNamedAndFindStaysUsable()
         QVERIFY(indexer.waitIdle(20000));
         QCOMPARE(indexer.problem(), odd);
         form.runSearch();
+        QVERIFY(answered(form));
     }
     QCOMPARE(status->text(), searchRefused ? "The search failed: " + odd : QString("2 files found."));
     QVERIFY(oddfiles::unchanged(kind, path));
@@ -262,6 +269,7 @@ void FindFormTest::oddIndexFileIsNamedAndFindStaysUsable()
     QVERIFY(kind == oddfiles::Kind::Folder ? QDir(path).removeRecursively() : QFile::remove(path));
     QVERIFY(!kept || QFile::rename(path + ".kept", path));
     form.runSearch();
+    QVERIFY(answered(form));
     QCOMPARE(status->text(), QString("2 files found."));
 }
 
@@ -274,6 +282,7 @@ void FindFormTest::downloadListAndFtpOnAResult()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClicks(child<QLineEdit>(form, "findText"), QStringLiteral("vbrun300"));
     QTest::keyClick(child<QLineEdit>(form, "findText"), Qt::Key_Return);
+    QVERIFY(answered(form));
     // A button's keys click it a moment later, as a click shows.
     QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
@@ -330,6 +339,7 @@ void FindFormTest::theBrowserOpensItAndShowsTheFile()
     QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(*find, "findText"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("toasters"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(answered(*find));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 

@@ -1,4 +1,5 @@
 #include "tests/catalogue/FindFixture.h"
+#include "tests/browser/find/FindWaiting.h"
 
 #include "browser/FindCommands.h"
 #include "browser/FindForm.h"
@@ -137,7 +138,7 @@ void FindSearchBoxTest::typingSearchesAfterAPauseAndEnterAtOnce()
     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(text, QStringLiteral("vbrun"));
     QTest::keyClick(text, Qt::Key_Return);
-    QCOMPARE(searches.count(), 2);
+    QTRY_COMPARE(searches.count(), 2);
     QCOMPARE(status->text(), QStringLiteral("1 file found."));
     QVERIFY(!pause->isActive());
 
@@ -169,6 +170,7 @@ void FindSearchBoxTest::everyFilterSearchesAtOnce()
     const auto form = shown();
     QTest::keyClicks(child<QLineEdit>(*form, "findText"), text);
     QTest::keyClick(child<QLineEdit>(*form, "findText"), Qt::Key_Return);
+    QVERIFY(answered(*form));
     QVERIFY(child<QLabel>(*form, "findStatus")->text() != status || firstName(*form) != first);
     QSignalSpy searches(form.get(), &FindForm::searched);
     if (change == "onlyNew") {
@@ -178,6 +180,7 @@ void FindSearchBoxTest::everyFilterSearchesAtOnce()
         QTest::keyClick(form.get(), change == "source" ? Qt::Key_S : Qt::Key_O, Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     }
+    QVERIFY(answered(*form));
     QCOMPARE(searches.count(), 1);
     QCOMPARE(child<QLabel>(*form, "findStatus")->text(), status);
     QCOMPARE(firstName(*form), first);
@@ -216,6 +219,7 @@ void FindSearchBoxTest::matchedWordsAreMarked()
     FindForm form(*rt_, config(), nullptr);
     child<QLineEdit>(form, "findText")->setText(text);
     form.runSearch();
+    QVERIFY(answered(form));
     QAbstractItemModel *model = child<QTableView>(form, "findResults")->model();
     int row = 0;
     while (row < model->rowCount() && model->index(row, FindResultModel::NameColumn).data().toString() != file)
@@ -275,6 +279,7 @@ void FindSearchBoxTest::headersSort()
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
+    QVERIFY(answered(*form));
     QStringList names;
     for (int row = 0; row < table->model()->rowCount(); ++row)
         names << table->model()->index(row, FindResultModel::NameColumn).data().toString();
@@ -306,6 +311,7 @@ void FindSearchBoxTest::rowMenuActsOnTheRowClicked()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClicks(child<QLineEdit>(*form, "findText"), QStringLiteral("zip"));
     QTest::keyClick(child<QLineEdit>(*form, "findText"), Qt::Key_Return);
+    QVERIFY(answered(*form));
     auto *table = child<QTableView>(*form, "findResults");
     // Newest first: the second row is vbrun300.zip, the first stays current until the click.
     if (keyboard) {
@@ -382,6 +388,7 @@ void FindSearchBoxTest::orderSourceAndSizeAreRemembered()
     // Reopened, it searches with them.
     QTest::keyClicks(child<QLineEdit>(*again, "findText"), QStringLiteral("zip"));
     QTest::keyClick(child<QLineEdit>(*again, "findText"), Qt::Key_Return);
+    QVERIFY(answered(*again));
     QCOMPARE(child<QLabel>(*again, "findStatus")->text(), QStringLiteral("1 file found."));
 }
 

@@ -1,0 +1,324 @@
+// The window's event loop while Find in Catalogue searches and Clean
+// deletes, on a catalogue of N files (default 10,000,000) in 20 sources: a
+// timer ticks every 5 ms and the longest gap between two ticks is the
+// longest the loop was blocked. Run by hand (bench/README.md), never by ctest.
+//
+//   eventloop_bench [--files N] [--runs R] --workdir DIR
+//
+// The catalogue is built once into DIR/eventloop-N (as find_bench builds
+// it) and reused by later invocations; each invocation copies it once for
+// the Cleans, and each run, in a process of its own, cleans the next source
+// of that copy. A run opens the real Find window and types each query into
+// it key by key (a pause after the first three keys lets a search of them
+// start, which the rest of the typing supersedes), waits for the answer,
+// then scrolls to the last result and to the middle one and waits for their
+// rows; then it clicks Clean on the real menu for one source.
+
+#include "FindCatalogue.h"
+#include "FindCorpus.h"
+#include "BenchRuns.h"
+
+#include "browser/FindForm.h"
+#include "browser/FindResultModel.h"
+#include "menu/FormLauncher.h"
+#include "menu/MenuForm.h"
+#include "runtime/testing/ScriptedRuntime.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace tarnwick;
+using namespace tarnwick::bench;
+
+namespace {
+
+// The longest gap between the ticks of a 5 ms timer since start().
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.nsecsElapsed());
+            since_.restart();
+        });
+    }
+    void start()
+    {
+        longest_ = 0;
+        since_.start();
+        timer_.start();
+    }
+    double stop() // ms
+    {
+        longest_ = std::max(longest_, since_.nsecsElapsed());
+        timer_.stop();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// Runs the loop for `ms`, with no sleeping of its own between events.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the loop until `done`, looked at every millisecond; false at `ms`.
+bool spinUntil(const std::function<bool()> &done, int ms = 600000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        spin(1);
+    }
+    return true;
+}
+
+class NoForms final : public FormLauncher {
+public:
+    bool openImport() override { return true; }
+    bool openBrowser(const QString &) override { return true; }
+    bool openFind() override { return true; }
+};
+
+struct Query {
+    const char *key;
+    QString text;
+    bool onlyNew;
+};
+
+bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
+{
+    auto *field = form.findChild<QLineEdit *>(QStringLiteral("findText"));
+    auto *onlyNew = form.findChild<QCheckBox *>(QStringLiteral("onlyNew"));
+    auto *pause = form.findChild<QTimer *>(QStringLiteral("findTypingPause"));
+    auto *table = form.findChild<QTableView *>(QStringLiteral("findResults"));
+    auto *status = form.findChild<QLabel *>(QStringLiteral("findStatus"));
+    FindResultModel &model = form.results();
+    // Read from the window itself, so the same command measures a window
+    // that searches on its own thread.
+    const auto loaded = [&model](int row) {
+        return model.index(row, FindResultModel::NameColumn).data().toString() != QStringLiteral("Loading…");
+    };
+    field->setFocus();
+    watch.start();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    if (onlyNew->isChecked() != query.onlyNew)
+        onlyNew->click();
+    // The pause lets a search of the first keys start before the last key.
+    const int paused = std::min<int>(2, int(query.text.size()) - 2);
+    for (int i = 0; i < query.text.size(); ++i) {
+        QTest::keyClicks(field, query.text.mid(i, 1));
+        if (i + 1 < query.text.size())
+            spin(i == paused ? FindForm::typingPause + 100 : 60);
+    }
+    QElapsedTimer answer;
+    answer.start();
+    if (!spinUntil([&] { return !pause->isActive() && status->text() != QStringLiteral("Searching…"); }))
+        return false;
+    const double answerMs = double(answer.nsecsElapsed()) / 1e6;
+    const int rows = model.rowCount();
+    if (rows > 0) {
+        table->scrollToBottom();
+        if (!spinUntil([&] { return loaded(rows - 1); }))
+            return false;
+        table->scrollTo(model.index(rows / 2, 0));
+        if (!spinUntil([&] { return loaded(rows / 2); }))
+            return false;
+    }
+    const double longest = watch.stop();
+    std::printf("%s: %d files, answer %.0f ms after the last key, longest block %.1f ms\n", query.key, rows,
+                answerMs, longest);
+    printFigure(QStringLiteral("%1_block_ms").arg(QLatin1String(query.key)), longest);
+    printFigure(QStringLiteral("%1_answer_ms").arg(QLatin1String(query.key)), answerMs);
+    return true;
+}
+
+// The index of the source this run cleans, counted on in the copy.
+int nextCleanSource(const QString &copy)
+{
+    QFile counter(QDir(copy).filePath(QStringLiteral("next-clean")));
+    int next = 0;
+    if (counter.open(QIODevice::ReadOnly))
+        next = counter.readAll().trimmed().toInt();
+    counter.close();
+    if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        counter.write(QByteArray::number(next + 1));
+    return next;
+}
+
+bool cleanScenario(const QString &copy, LoopWatch &watch)
+{
+    const int source = nextCleanSource(copy);
+    if (source >= SourceChoice::buttonCount) {
+        std::fprintf(stderr, "the copy has no source left to clean: remove %s\n", qPrintable(copy));
+        return false;
+    }
+    testing::ScriptedRuntime scripted;
+    Runtime rt = scripted.runtime();
+    Configuration config;
+    config.aliases = Aliases(QDir(copy).filePath(QStringLiteral("cica")), QDir(copy).filePath(QStringLiteral("priv")));
+    NoForms forms;
+    MenuForm menu(rt, config, forms);
+    menu.show();
+    menu.openMenu();
+    if (!QTest::qWaitForWindowExposed(&menu))
+        return false;
+    auto *button = menu.findChild<QRadioButton *>(QStringLiteral("btn%1").arg(source + 1));
+    auto *clean = menu.findChild<QPushButton *>(QStringLiteral("Clean_Button"));
+    if (!button || !clean)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QString description = QStringLiteral("Bench source %1").arg(source + 1);
+    scripted.dialogs.expectQuestion(QStringLiteral("Empty ") + description + QStringLiteral(" Data?"),
+                                    QStringLiteral("This cleans out only ") + description
+                                        + QStringLiteral(" source data.  Are you sure you want to do this?"),
+                                    true);
+    spin(50);
+    QElapsedTimer took;
+    watch.start();
+    took.start();
+    QTest::mouseClick(clean, Qt::LeftButton);
+    const double cleanMs = double(took.nsecsElapsed()) / 1e6;
+    spin(20);
+    const double longest = watch.stop();
+    if (!scripted.dialogs.unmet().isEmpty() || !scripted.dialogs.mismatches().isEmpty()) {
+        std::fprintf(stderr, "the Clean showed other boxes: %s\n",
+                     qPrintable((scripted.dialogs.unmet() + scripted.dialogs.mismatches()).join('\n')));
+        return false;
+    }
+    std::printf("clean of %s: %s in %.0f ms, longest block %.1f ms\n", qPrintable(FindCorpus::sourceName(source)),
+                qPrintable(scripted.status.text()), cleanMs, longest);
+    printFigure(QStringLiteral("clean_block_ms"), longest);
+    printFigure(QStringLiteral("clean_ms"), cleanMs);
+    return true;
+}
+
+int oneRun(const QString &built, const QString &copy)
+{
+    const Query queries[] = {
+        {"word", QStringLiteral("windows"), false},
+        {"phrase", QStringLiteral("\"screen saver\""), false},
+        {"prefix", QStringLiteral("scr*"), false},
+        {"only_new", QStringLiteral("windows"), true},
+        {"commonest_only_new", QStringLiteral("and"), true},
+        // The most results a word has: the view's own bookkeeping of its rows is the most.
+        {"commonest", QStringLiteral("and"), false},
+    };
+    testing::ScriptedRuntime scripted;
+    Runtime rt = scripted.runtime();
+    Configuration config;
+    config.aliases = Aliases(QDir(built).filePath(QStringLiteral("cica")), QDir(built).filePath(QStringLiteral("priv")));
+    LoopWatch watch;
+    {
+        FindForm form(rt, config, nullptr);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return 1;
+        for (const Query &query : queries)
+            if (!findScenario(form, query, watch))
+                return std::fprintf(stderr, "%s: no answer\n", query.key), 1;
+    }
+    return cleanScenario(copy, watch) ? 0 : 1;
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == u"--run")
+        return oneRun(args[1], args[2]);
+    qint64 files = 10'000'000;
+    int runs = 3;
+    QString workdir;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--files")
+            files = args[i + 1].toLongLong();
+        else if (args[i] == u"--runs")
+            runs = args[i + 1].toInt();
+        else if (args[i] == u"--workdir")
+            workdir = args[i + 1];
+    }
+    if (workdir.isEmpty()) {
+        std::fprintf(stderr, "usage: eventloop_bench [--files N] [--runs R] --workdir DIR\n");
+        return 2;
+    }
+    constexpr int sources = 20;
+    const QString built = QDir(workdir).filePath(QStringLiteral("eventloop-%1").arg(files));
+    const QString done = QDir(built).filePath(QStringLiteral("built"));
+    if (!QFile::exists(done)) {
+        QDir(built).removeRecursively();
+        const Aliases aliases(QDir(built).filePath(QStringLiteral("cica")), QDir(built).filePath(QStringLiteral("priv")));
+        std::printf("building %lld files in %d sources into %s\n", files, sources, qPrintable(built));
+        std::fflush(stdout);
+        QElapsedTimer took;
+        took.start();
+        if (const auto builtOk = buildFindCatalogue(aliases, built, sources, files / sources); !builtOk)
+            return std::fprintf(stderr, "%s\n", qPrintable(builtOk.error)), 1;
+        QFile(done).open(QIODevice::WriteOnly);
+        std::printf("built in %.0f s\n", double(took.elapsed()) / 1000);
+    } else {
+        std::printf("reusing %s\n", qPrintable(built));
+    }
+    const QString copy = QDir(workdir).filePath(QStringLiteral("eventloop-%1-clean").arg(files));
+    QDir(copy).removeRecursively();
+    if (!copyFolder(built, copy))
+        return std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(built), qPrintable(copy)), 1;
+    std::fflush(stdout);
+    const auto figures = runSeparately({QStringLiteral("--run"), built, copy}, runs);
+    QDir(copy).removeRecursively();
+    if (!figures)
+        return std::fprintf(stderr, "%s\n", qPrintable(figures.error)), 1;
+    std::printf("\nlongest block of the event loop (ms), min / median / max of %d runs, target 50 ms:\n", runs);
+    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest", "clean"})
+        printSummaryLine(*figures, QStringLiteral("%1_block_ms").arg(QLatin1String(key)), QLatin1String(key),
+                         QStringLiteral("ms"), 1);
+    std::printf("\nanswer after the last key (ms, the typing pause of %d ms included), and the Clean's time:\n",
+                FindForm::typingPause);
+    for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest"})
+        printSummaryLine(*figures, QStringLiteral("%1_answer_ms").arg(QLatin1String(key)), QLatin1String(key),
+                         QStringLiteral("ms"), 0);
+    printSummaryLine(*figures, QStringLiteral("clean_ms"), QStringLiteral("clean"), QStringLiteral("ms"), 0);
+    return 0;
+}
