@@ -267,7 +267,8 @@ void BrowserDownloadTest::downloadIntoTheDownloadsFolder()
     QCOMPARE(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList{savedAs});
     QCOMPARE(QDir(QFileInfo(downloads()).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fx_->scripted.status.text(),
-             QStringLiteral("Downloaded %1 to %2").arg(fetch::FetchAddress(downloadUrl(address, path, name)).display(), target));
+             QStringLiteral("Downloaded %1 to %2")
+                 .arg(fetch::FetchAddress(downloadUrl(address, path, name)).display(), target));
     QTRY_VERIFY(!form->findChild<QDialog *>(QStringLiteral("downloadProgress")));
 }
 
@@ -305,9 +306,11 @@ void BrowserDownloadTest::refusedBeforeFetching_data()
         << "Cannot fetch gopher://x.org/pub/a.zip: only http, https and ftp addresses can be fetched.";
     QTest::newRow("password in the address")
         << "ftp://anna:s3cret@x.org" << "a.zip" << true
-        << "Cannot fetch ftp://anna@x.org/pub/a.zip: the address holds a password; give FTP passwords in ~/.netrc instead.";
-    QTest::newRow("no Downloads folder") << "ftp.x.org" << "a.zip" << false
-                                         << "Cannot download ftp://ftp.x.org/pub/a.zip: there is no Downloads folder to save it in.";
+        << "Cannot fetch ftp://anna@x.org/pub/a.zip: the address holds a password; "
+           "give FTP passwords in ~/.netrc instead.";
+    QTest::newRow("no Downloads folder")
+        << "ftp.x.org" << "a.zip" << false
+        << "Cannot download ftp://ftp.x.org/pub/a.zip: there is no Downloads folder to save it in.";
 }
 
 void BrowserDownloadTest::refusedBeforeFetching()
