@@ -99,4 +99,14 @@ void BrowserBoxes::reportNotSaved(const QString &fileName, const QString &why) c
                   QStringLiteral("Unable to save the report as %1: %2").arg(fileName, why));
 }
 
+void BrowserBoxes::downloadRefused(const QString &why) const
+{
+    dialogs_.stop(QStringLiteral("Download Refused"), why);
+}
+
+void BrowserBoxes::downloadFailed(const QString &why) const
+{
+    dialogs_.stop(QStringLiteral("Download Failed"), why);
+}
+
 } // namespace tarnwick

@@ -23,6 +23,10 @@ public:
     void ftpRefused(const QString &field, const QString &target) const;
     void ftpOptionRefused(const QString &target) const;
     void ftpNotStarted() const;
+    // The Download command: a file that cannot be fetched as it stands, and a
+    // fetch that failed (`why` names the address and the reason).
+    void downloadRefused(const QString &why) const;
+    void downloadFailed(const QString &why) const;
 
     // The report command and its window.
     // `why`, when given, follows after a blank line.

@@ -1,6 +1,7 @@
 #include "BrowserCommands.h"
 
 #include "FileActions.h"
+#include "FileDownloader.h"
 #include "SearchPrompts.h"
 
 namespace tarnwick {
@@ -78,6 +79,14 @@ void BrowserCommands::ftpFetch(int currentRow)
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     fetchByFtp(session_.runtime(), session_.boxes(), session_.config(), address, path,
                rowOrBlank(currentRow).key.fileName);
+}
+
+void BrowserCommands::download(FileDownloader &downloader, int currentRow)
+{
+    const QString address =
+        session_.sourceRecord() ? session_.sourceRecord()->internetAddress : QString();
+    const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
+    downloader.download(address, path, rowOrBlank(currentRow).key.fileName);
 }
 
 } // namespace tarnwick

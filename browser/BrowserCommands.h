@@ -8,6 +8,8 @@
 
 namespace tarnwick {
 
+class FileDownloader;
+
 // The commands of the browser's buttons that work on the file list, apart
 // from the report. Rows are numbers in the shown category's file list; -1
 // when the list has no current row.
@@ -39,6 +41,9 @@ public:
     void addToDownloadList(int currentRow);
     // `log1`: WS_FTP with the one argument address:path/name.
     void ftpFetch(int currentRow);
+
+    // Download (Ctrl+Shift+D): the file into the Downloads folder.
+    void download(FileDownloader &downloader, int currentRow);
 
     // The argument `log1` hands to the FTP program for the row.
     QString ftpTarget(int currentRow) const;

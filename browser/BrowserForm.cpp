@@ -8,6 +8,7 @@
 #include "BrowserShortcuts.h"
 #include "BrowserTopBand.h"
 #include "CategoryBand.h"
+#include "FileDownloader.h"
 #include "FileListView.h"
 #include "FileRowMenu.h"
 #include "FindForm.h"
@@ -69,6 +70,7 @@ struct BrowserForm::State {
     std::optional<FileKey> currentBeforeReset;
     FindIndexer *indexer = nullptr;
     QPointer<FindForm> find;
+    FileDownloader *downloader = nullptr;
 
     BrowserTopBand top;
     QListWidget *categoryList = nullptr;
@@ -168,8 +170,10 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
     });
     connect(d->top.log, &QToolButton::clicked, this, [this] { d->commands.addToDownloadList(d->freshRow()); });
     connect(d->top.log1, &QToolButton::clicked, this, [this] { d->commands.ftpFetch(d->freshRow()); });
+    d->downloader = new FileDownloader(runtime, d->session.boxes(), this);
+    const auto download = [this] { d->commands.download(*d->downloader, d->freshRow()); };
     new FileRowMenu(d->files, {[this] { d->commands.addToDownloadList(d->freshRow()); },
-                               [this] { d->commands.ftpFetch(d->freshRow()); }});
+                               [this] { d->commands.ftpFetch(d->freshRow()); }, download});
     connect(d->top.reportButton, &QToolButton::clicked, this, [this] { runReport(); });
     connect(d->top.ok, &QToolButton::clicked, this, &QDialog::accept);
 
@@ -179,7 +183,7 @@ BrowserForm::BrowserForm(Runtime &runtime, const Configuration &config, QWidget 
                                    d->wasControlDown = false;
                                    runReport();
                                },
-                               [this] { openFind(); }});
+                               [this] { openFind(); }, download});
     d->ownPrompts.setFindInCatalogue([this] { openFind(); });
 
     d->reportRunner = [this](const ReportRequest &request, QWidget *window) {
@@ -214,6 +218,11 @@ void BrowserForm::setFindIndexer(FindIndexer *indexer)
 FindForm *BrowserForm::findWindow() const
 {
     return d->find;
+}
+
+FileDownloader *BrowserForm::downloader() const
+{
+    return d->downloader;
 }
 
 void BrowserForm::openFind()

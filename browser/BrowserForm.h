@@ -11,6 +11,7 @@
 namespace tarnwick {
 
 struct FindRow;
+class FileDownloader;
 class FindForm;
 class FindIndexer;
 struct ReportRequest;
@@ -41,6 +42,8 @@ public:
     void setFindIndexer(FindIndexer *indexer);
     void openFind();
     FindForm *findWindow() const;
+    // The Download command's fetcher, which says when a download ends.
+    FileDownloader *downloader() const;
     // Shows the file's source and category with the file current; false
     // when the file is not in the catalogue's lists any more.
     bool showFile(const FindRow &row);

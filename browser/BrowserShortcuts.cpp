@@ -5,6 +5,11 @@
 
 namespace tarnwick {
 
+QKeySequence downloadKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+}
+
 void addBrowserShortcuts(QWidget *window, BrowserShortcuts commands)
 {
     auto *locateNext = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), window);
@@ -21,6 +26,9 @@ void addBrowserShortcuts(QWidget *window, BrowserShortcuts commands)
     auto *findKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);
     findKeys->setObjectName(QStringLiteral("findInCatalogueKeys"));
     QObject::connect(findKeys, &QShortcut::activated, window, commands.findInCatalogue);
+    auto *download = new QShortcut(downloadKeys(), window);
+    download->setObjectName(QStringLiteral("downloadKeys"));
+    QObject::connect(download, &QShortcut::activated, window, commands.download);
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "FileRowMenu.h"
 
+#include "BrowserShortcuts.h"
 #include "FileListModel.h"
 
 #include <QAction>
@@ -60,6 +61,10 @@ void FileRowMenu::open(const QPoint &position)
             [this] { actions_.addToDownloadList(); });
     connect(menu->addAction(QStringLiteral("&FTP")), &QAction::triggered, this,
             [this] { actions_.ftpFetch(); });
+    QAction *downloadAction = menu->addAction(QStringLiteral("D&ownload"));
+    downloadAction->setObjectName(QStringLiteral("downloadFile"));
+    downloadAction->setShortcut(downloadKeys());
+    connect(downloadAction, &QAction::triggered, this, [this] { actions_.download(); });
     menu->addSeparator();
     QAction *copyAction = menu->addAction(QStringLiteral("&Copy"));
     copyAction->setShortcut(QKeySequence::Copy);

@@ -12,7 +12,8 @@ namespace tarnwick {
 
 // The file list's context menu. A right click on a row makes it the current
 // file first, so every entry acts on the row the pointer is on, as the
-// buttons would: "Add to download list", "FTP" and "Copy" (the row's name,
+// buttons would: "Add to download list", "FTP", "Download" (into the
+// Downloads folder, Ctrl+Shift+D) and "Copy" (the row's name,
 // date and description, tab-separated, as Ctrl+C copies them too).
 class FileRowMenu : public QObject {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     struct Actions {
         std::function<void()> addToDownloadList;
         std::function<void()> ftpFetch;
+        std::function<void()> download;
     };
     FileRowMenu(QTableView *view, Actions actions);
 

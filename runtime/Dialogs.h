@@ -29,6 +29,8 @@ public:
     }
     // The folder the desktop keeps the user's documents in; "" when unknown.
     virtual QString documentsFolder() const { return {}; }
+    // The folder the desktop downloads files into; "" when unknown.
+    virtual QString downloadsFolder() const { return {}; }
 
     // The window that boxes belong to: the one that joined last of those
     // still open. A box is parented to it and centred on it, so it never

@@ -63,6 +63,14 @@ QString QtDialogs::documentsFolder() const
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
+QString QtDialogs::downloadsFolder() const
+{
+    // Made when missing, as a browser would; the home folder when the
+    // desktop names none.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return downloads.isEmpty() ? QDir::homePath() : downloads;
+}
+
 void QtSound::beep()
 {
     QApplication::beep();

@@ -46,9 +46,11 @@ public:
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
     QString documentsFolder() const override { return documents; }
+    QString downloadsFolder() const override { return downloads; }
     QStringList fileAnswers;
     QStringList fileQuestions;
     QString documents;
+    QString downloads;
 
     const QList<Box> &shown() const { return shown_; }
     // Descriptions of the expected boxes that were never shown.
