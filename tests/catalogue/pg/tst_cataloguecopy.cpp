@@ -33,6 +33,8 @@ const char *columns(Table table)
                " \"Import Interleave\"";
     case Table::Category:
         return "\"Source Name\", \"Category Name\", \"Path Name\", \"Date Time Modified\"";
+    case Table::SourceExtra:
+        return tableFields(table);
     case Table::Files:
         break;
     }
