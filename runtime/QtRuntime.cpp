@@ -63,6 +63,17 @@ QString QtDialogs::documentsFolder() const
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
+QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(boxParent(*this), title, folder, filter);
+}
+
+QString QtDialogs::downloadsFolder() const
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return !downloads.isEmpty() && QDir(downloads).exists() ? downloads : QDir::homePath();
+}
+
 void QtSound::beep()
 {
     QApplication::beep();

@@ -50,6 +50,20 @@ public:
     QStringList fileQuestions;
     QString documents;
 
+    // The chooser of a file to read, the same way: the folder it was opened
+    // in, and the next scripted answer ("" as a cancel).
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override
+    {
+        (void)title;
+        (void)filter;
+        openFolders << folder;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString downloadsFolder() const override { return downloads; }
+    QStringList openAnswers;
+    QStringList openFolders;
+    QString downloads;
+
     const QList<Box> &shown() const { return shown_; }
     // Descriptions of the expected boxes that were never shown.
     QStringList unmet() const;

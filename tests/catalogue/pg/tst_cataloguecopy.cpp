@@ -22,7 +22,7 @@ using tarnwick::pg::testing::PgTestServer;
 
 namespace {
 
-constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files};
+constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files, Table::SourceExtra};
 
 const char *columns(Table table)
 {
@@ -58,6 +58,12 @@ Row source(qint64 rowid, const char *name, const char *date)
 {
     return {Table::Source, {rowid, bytes(name), bytes("desc"), bytes("Yes"), bytes(date), bytes("00:01:02"),
                             bytes("ftp.example.org"), bytes("IDX.TXT"), bytes("3"), 250}};
+}
+
+Row extras(const char *name, const char *address, const char *etag, qint64 size)
+{
+    return {Table::SourceExtra,
+            {bytes(name), bytes(address), bytes(etag), bytes("Tue, 29 Dec 2026 04:00:00 GMT"), bytes("20261229040000"), size}};
 }
 
 Row category(const QByteArray &name, const QByteArray &path)
@@ -178,7 +184,7 @@ class CatalogueCopyTest : public QObject {
         }
         Catalogue cat(aliases);
         for (Table t : allTables)
-            if (!cat.open(t)) {
+            if (!cat.create(t) || !cat.open(t)) {
                 qWarning() << cat.lastError();
                 return false;
             }
@@ -238,6 +244,8 @@ private slots:
         QTest::addColumn<QString>("thenOnServer");    // SQL run on the server after that
 
         const Rows blanks{source(40, "ZZZ", ""), source(41, "AAA", "2020-05-06"),
+                          extras("ZZZ", "https://example.org/ls-lR.gz", "\"5f-3a\"", 123456789012),
+                          extras("AAA", "ftp://ftp.example.org/INDEX", "", -1),
                           file("", "BLANK.ZIP", 0, ""), file("1999-01-01", "OLD.ZIP", QVariant(), "d"),
                           file("2024-02-29", "LEAP.ZIP", 1, "x"), file("2024-03-01", "NEG.ZIP", -5, "y")};
         QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false << false << QString();
@@ -292,7 +300,7 @@ private slots:
         CatalogueCopy up(from, server_->connectionString());
         QVERIFY2(up.toServer(), qPrintable(up.lastError()));
         const QStringList original = dumpFiles(from);
-        QCOMPARE(up.copied().files + up.copied().categories + up.copied().sources,
+        QCOMPARE(up.copied().files + up.copied().categories + up.copied().sources + up.copied().sourceExtras,
                  qint64(original.size()));
 
         CatalogueCopy down(back, server_->connectionString());
@@ -306,6 +314,39 @@ private slots:
         const auto sources = onServer.sources();
         QVERIFY2(sources, qPrintable(onServer.lastError()));
         QCOMPARE(sources->back().sourceName, QStringLiteral("NEWEST"));
+    }
+
+    // A catalogue made before SOURCEX copies as it is, both ways: the server's
+    // own SOURCEX stays empty, SOURCE keeps its columns, and a server made
+    // before SOURCEX still copies down.
+    void catalogueWithoutSourceExtras()
+    {
+        const Aliases from = newFolder(), back = newFolder();
+        QString error;
+        QVERIFY2(deliverCatalogue(from, &error), qPrintable(error));
+        QVERIFY(!Catalogue(from).tableExists(Table::SourceExtra));
+        CatalogueCopy up(from, server_->connectionString());
+        QVERIFY2(up.toServer(), qPrintable(up.lastError()));
+        QCOMPARE(up.copied().sourceExtras, 0);
+        QCOMPARE(admin_.exec("SELECT count(*) FROM \"SOURCEX\"").text(0, 0), QStringLiteral("0"));
+
+        QVERIFY(admin_.run("DROP TABLE \"SOURCEX\""));
+        CatalogueCopy down(back, server_->connectionString());
+        QVERIFY2(down.fromServer(), qPrintable(down.lastError()));
+        QStringList wanted = dumpFiles(from);
+        wanted.removeAll(QStringLiteral("SOURCEX missing"));
+        QCOMPARE(dumpFiles(back), wanted);
+        const auto columnsOfSource = [](const Aliases &aliases) {
+            Catalogue cat(aliases);
+            if (!cat.open(Table::Source))
+                return QStringList{cat.lastError()};
+            QStringList out;
+            Statement q = cat.database().prepare("SELECT name, type FROM pragma_table_info('SOURCE', 'source')");
+            while (q.step() == SQLITE_ROW)
+                out << q.text(0) + u' ' + q.text(1);
+            return out;
+        };
+        QCOMPARE(columnsOfSource(back), columnsOfSource(from));
     }
 
     void refused_data()

@@ -54,8 +54,8 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString());
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QVERIFY2(catalogue.open(t), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
-        for (Table t : {Table::Source, Table::Category, Table::Files})
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "SOURCEX", "tarnwick_find"}));
+        for (Table t : {Table::Source, Table::Category, Table::Files, Table::SourceExtra})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
         QString error;
@@ -106,6 +106,9 @@ private slots:
                                 << "\"SOURCE\" is not a table (its kind is 'v')";
         QTest::newRow("another program's table") << "CREATE TABLE \"SOURCE\" (id integer PRIMARY KEY, name text)"
                                                  << "it lacks the columns \"rowid\", \"Source Name\"";
+        QTest::newRow("another program's table named as the sources' extras")
+            << "CREATE TABLE \"SOURCEX\" (\"Source Name\" text COLLATE \"C\" PRIMARY KEY, note text)"
+            << "The table \"SOURCEX\" is not a catalogue table: it lacks the columns \"Listing Address\"";
     }
 
     void differingTableIsRefusedUnchanged()
