@@ -1,6 +1,7 @@
 #include "MenuCommands.h"
 
 #include "CatalogueInUse.h"
+#include "ListingFileImport.h"
 
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/FindIndexer.h"
@@ -111,8 +112,13 @@ void MenuCommands::dataImport()
             return;
         }
     }
+    // Says which file is read, so a user who put it elsewhere sees it before the wait.
+    const QString indexFile = ListingFileImport(rt_, config_.aliases).indexFile(choice_.chosenName());
     if (!rt_.dialogs.question(QStringLiteral("Are you sure?"),
-                              QStringLiteral("Uploading can take a while.  Are you sure you want to do this?")))
+                              QStringLiteral("Uploading can take a while.  Are you sure you want to do this?\n\n"
+                                             "The index file: %1")
+                                  .arg(indexFile.isEmpty() ? QStringLiteral("none (the source has no Import Name)")
+                                                           : indexFile)))
         return;
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
@@ -130,6 +136,31 @@ void MenuCommands::dataImport()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), error);
+}
+
+void MenuCommands::importFromFile()
+{
+    if (choice_.getInfoSourceText().isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
+        return;
+    }
+    const QString path = rt_.dialogs.openFileName(QStringLiteral("Import from File"), rt_.dialogs.downloadsFolder(),
+                                                  QStringLiteral("Listings (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void MenuCommands::importFile(const QString &path)
+{
+    const QString description = choice_.getInfoSourceText();
+    if (description.isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
+        return;
+    }
+    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
+        return;
+    if (ListingFileImport(rt_, config_.aliases).place(path, choice_.chosenName(), description))
+        dataImport();
 }
 
 void MenuCommands::viewResources()

@@ -37,6 +37,11 @@ public:
     void showImportInfo(const QString &textName);
 
     void dataImport();
+    // Import from File: the file chooser opens in the Downloads folder; the
+    // chosen file goes into :cica: under the chosen source's Import Name
+    // (see ListingFileImport) and Data Import runs on it.
+    void importFromFile();
+    void importFile(const QString &path);
     void viewResources();
     void cleanPreviousVersion();
     void viewTransferLog();

@@ -2,6 +2,7 @@
 
 #include "CatalogueInUse.h"
 #include "MenuIcons.h"
+#include "SourcesForm.h"
 #include "UserGuide.h"
 
 #include "catalogue/FindIndexer.h"
@@ -12,6 +13,9 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,6 +163,7 @@ void MenuForm::buildScreen()
         button->setObjectName(QStringLiteral("btn%1").arg(i + 1));
         button->setGeometry(inches(0.01, sourceTops[i], 1.69, 0.38));
         button->hide();
+        button->setAcceptDrops(true); // a listing dropped on it is imported into the source
         button->installEventFilter(this);
         group_->addButton(button, i + 1);
         btn_[std::size_t(i)] = button;
@@ -201,6 +206,12 @@ void MenuForm::buildScreen()
     auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
     find->setObjectName(QStringLiteral("findInCatalogueKey"));
     connect(find, &QShortcut::activated, this, [this] { commands_->findInCatalogue(); });
+    auto *sources = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    sources->setObjectName(QStringLiteral("sourcesKey"));
+    connect(sources, &QShortcut::activated, this, &MenuForm::showSources);
+    auto *fromFile = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);
+    fromFile->setObjectName(QStringLiteral("importFromFileKey"));
+    connect(fromFile, &QShortcut::activated, this, [this] { commands_->importFromFile(); });
     auto *guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
     guide->setObjectName(QStringLiteral("userGuideKey"));
     connect(guide, &QShortcut::activated, this, &MenuForm::showUserGuide);
@@ -233,6 +244,7 @@ void MenuForm::buildStatusBar()
     statusBar_->addPermanentWidget(catalogueNote_);
     catalogueNote_->setVisible(rt_.status.text().isEmpty());
 
+    buildCatalogueMenu();
     helpButton_ = new QToolButton(statusBar_);
     helpButton_->setObjectName(QStringLiteral("helpButton"));
     helpButton_->setText(QStringLiteral("Help"));
@@ -255,6 +267,52 @@ void MenuForm::buildStatusBar()
     setFixedSize(screen.width(), screen.height() + statusHeight);
 }
 
+void MenuForm::buildCatalogueMenu()
+{
+    catalogueButton_ = new QToolButton(statusBar_);
+    catalogueButton_->setObjectName(QStringLiteral("catalogueButton"));
+    catalogueButton_->setText(QStringLiteral("Catalogue"));
+    catalogueButton_->setAutoRaise(true);
+    catalogueButton_->setFocusPolicy(Qt::NoFocus); // Tab stays on the commands and sources
+    catalogueButton_->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(catalogueButton_);
+    menu->setObjectName(QStringLiteral("catalogueMenu"));
+    QAction *sources = menu->addAction(QStringLiteral("Sources..."), this, &MenuForm::showSources);
+    sources->setObjectName(QStringLiteral("sourcesAction"));
+    sources->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    sources->setShortcutContext(Qt::WidgetShortcut); // the window's own key opens it
+    QAction *fromFile = menu->addAction(QStringLiteral("Import from File..."), this,
+                                        [this] { commands_->importFromFile(); });
+    fromFile->setObjectName(QStringLiteral("importFromFileAction"));
+    fromFile->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    fromFile->setShortcutContext(Qt::WidgetShortcut);
+    catalogueButton_->setMenu(menu);
+    statusBar_->addPermanentWidget(catalogueButton_);
+}
+
+void MenuForm::showSources()
+{
+    if (sources_) {
+        sources_->raise();
+        sources_->activateWindow();
+        return;
+    }
+    auto *form = new SourcesForm(rt_, config_.aliases, this);
+    form->editor().setFindIndexer(indexer_);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &SourcesForm::sourcesChanged, this, &MenuForm::refreshSources);
+    sources_ = form;
+    form->open();
+}
+
+void MenuForm::refreshSources()
+{
+    const QString chosen = commands_->choice().chosenName();
+    commands_->open();
+    commands_->choice().keepChoice(chosen);
+    showSourceButtons();
+}
+
 void MenuForm::showUserGuide()
 {
     if (!userGuide_)
@@ -266,6 +324,7 @@ void MenuForm::showUserGuide()
 
 void MenuForm::setFindIndexer(FindIndexer *indexer)
 {
+    indexer_ = indexer;
     commands_->setFindIndexer(indexer);
     if (!indexer)
         return;
@@ -276,6 +335,15 @@ void MenuForm::setFindIndexer(FindIndexer *indexer)
 void MenuForm::openMenu(const QString &startupProblems)
 {
     commands_->open(startupProblems);
+    showSourceButtons();
+    // The keyboard starts on the chosen source, as the pointer would.
+    const int chosen = commands_->choice().chosenButton();
+    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
+    start->setFocus(Qt::OtherFocusReason);
+}
+
+void MenuForm::showSourceButtons()
+{
     const QStringList &labels = commands_->choice().labels();
     for (int i = 0; i < SourceChoice::buttonCount; ++i) {
         QRadioButton *button = btn_[std::size_t(i)];
@@ -286,10 +354,6 @@ void MenuForm::openMenu(const QString &startupProblems)
     }
     fitLabels(labels.mid(0, SourceChoice::buttonCount));
     showChoice();
-    // The keyboard starts on the chosen source, as the pointer would.
-    const int chosen = commands_->choice().chosenButton();
-    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
-    start->setFocus(Qt::OtherFocusReason);
 }
 
 void MenuForm::showChoice()
@@ -339,6 +403,8 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
         QRadioButton *button = btn_[std::size_t(i)];
         if (watched != button)
             continue;
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+            return dropOnSource(i, event);
         if (type == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QStringList &labels = commands_->choice().labels();
@@ -352,6 +418,33 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
     if (button && type == QEvent::KeyPress)
         return commandKey(button, event);
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+// The one local file a drag carries; "" for anything else.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+} // namespace
+
+bool MenuForm::dropOnSource(int index, QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty() || index >= commands_->choice().labels().size()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (event->type() != QEvent::Drop)
+        return true;
+    btn_[std::size_t(index)]->setChecked(true);
+    // After the drop has ended: the import's questions and form wait for the user.
+    QTimer::singleShot(0, this, [this, file] { commands_->importFile(file); });
+    return true;
 }
 
 void MenuForm::closeEvent(QCloseEvent *event)

@@ -20,8 +20,6 @@
 using namespace menutest;
 
 namespace {
-const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
 } // namespace
 
 class MenuFormTest : public QObject {
@@ -332,7 +330,7 @@ void MenuFormTest::shiftClickOnDataImportRunsModal()
     Screen s;
     QVERIFY(s.show(Fixture::three()));
     for (int m : modifiers) {
-        s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+        s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), true);
         QTest::mouseClick(s.button("Data_Import_Button"), Qt::LeftButton, Qt::KeyboardModifiers(m));
     }
     s.scripted.dialogs.verifyDone();
@@ -366,10 +364,10 @@ void MenuFormTest::keyboardReachesTheShiftVariants()
     QVERIFY(s.show(Fixture::three()));
     QPushButton *import = s.button("Data_Import_Button");
     // An earlier click with the opposite Shift state is overridden by the key press.
-    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, false);
+    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), false);
     QTest::mouseClick(import, Qt::LeftButton, shift ? Qt::NoModifier : Qt::ShiftModifier);
     import->setFocus();
-    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), true);
     QTest::keyClick(import, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
     s.scripted.dialogs.verifyDone();
     QCOMPARE(readIniKey(s.settingsFile(), "Import", "YieldStatus"), yield);
