@@ -201,6 +201,26 @@ private slots:
         QVERIFY2(catalogue.lastError().contains(QStringLiteral("permission denied")), qPrintable(catalogue.lastError()));
     }
 
+    // A catalogue made before SOURCEX, used by a role that may not make
+    // tables: it opens as before, no source has extras, and writing them
+    // says why it cannot.
+    void catalogueMadeBeforeTheSourcesExtras()
+    {
+        {
+            PgCatalogue owner(aliases_, server_->connectionString());
+            QVERIFY2(owner.open(Table::Files), qPrintable(owner.lastError()));
+        }
+        QVERIFY(admin_.run("DROP TABLE \"SOURCEX\""));
+        QVERIFY(admin_.run("GRANT SELECT, INSERT, UPDATE, DELETE ON \"SOURCE\", \"CTGRY\", \"FILES\" TO reader"));
+        PgCatalogue catalogue(aliases_, server_->connectionString(PgTestServer::database, QStringLiteral("reader")));
+        QVERIFY2(catalogue.open(Table::Source), qPrintable(catalogue.lastError()));
+        QVERIFY(catalogue.sources());
+        QCOMPARE(catalogue.sourceExtras("Aminet").status(), Lookup<SourceExtras>::Status::NotFound);
+        QVERIFY(!catalogue.setListingAddress("Aminet", "https://aminet.net/INDEX"));
+        QVERIFY2(catalogue.lastError().contains(QStringLiteral("SOURCEX")), qPrintable(catalogue.lastError()));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
+    }
+
     // One import of a source at a time, whatever machine it runs on; a Clean
     // of that source waits (here the connection's lock_timeout) and fails.
     void oneImportOfASourceAtATime()
