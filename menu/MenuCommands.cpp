@@ -91,14 +91,22 @@ void MenuCommands::showImportInfo(const QString &textName)
         rt_.dialogs.information(info->title, info->text);
 }
 
-void MenuCommands::dataImport()
+QString MenuCommands::importableSource()
 {
     const QString description = choice_.getInfoSourceText();
     if (description.isEmpty()) {
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
-        return;
+        return {};
     }
     if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
+        return {};
+    return description;
+}
+
+void MenuCommands::dataImport()
+{
+    const QString description = importableSource();
+    if (description.isEmpty())
         return;
     // A table that is there but is not one the import can fill is named with
     // what is wrong with it before the import begins.
@@ -152,14 +160,9 @@ void MenuCommands::importFromFile()
 
 void MenuCommands::importFile(const QString &path)
 {
-    const QString description = choice_.getInfoSourceText();
-    if (description.isEmpty()) {
-        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
-        return;
-    }
-    if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
-        return;
-    if (ListingFileImport(rt_, config_.aliases).place(path, choice_.chosenName(), description))
+    const QString description = importableSource();
+    if (!description.isEmpty()
+        && ListingFileImport(rt_, config_.aliases).place(path, choice_.chosenName(), description))
         dataImport();
 }
 

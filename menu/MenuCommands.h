@@ -77,6 +77,8 @@ private:
     // False, after a box naming the folder and why, when the catalogue's
     // tables cannot be changed; `refused` says what is not done.
     bool catalogueWritable(const QString &refused);
+    // The chosen source's description when it may be imported into; "" after a box.
+    QString importableSource();
     // On the table files, the catalogue's import lock for a Clean of the
     // source (of every source when null); false, after a box naming who
     // holds it, when an import or another Clean does.

@@ -35,6 +35,29 @@ namespace {
 constexpr double buttonTops[] = {0.11, 0.63, 1.15, 1.68, 2.20};
 constexpr double sourceTops[] = {0.07, 0.43, 0.80, 1.16, 1.51, 1.89};
 
+// A button of the status line that opens its menu; Tab stays on the commands and sources.
+QToolButton *menuButton(QWidget *parent, const char *name, const QString &text, const char *menuName)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QString::fromLatin1(menuName));
+    button->setMenu(menu);
+    return button;
+}
+
+// An entry that shows the window's own key for it; the window's shortcut acts on the key.
+void showKey(QAction *action, const char *name, const QKeySequence &key)
+{
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
+
 QString withoutMnemonics(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -245,21 +268,12 @@ void MenuForm::buildStatusBar()
     catalogueNote_->setVisible(rt_.status.text().isEmpty());
 
     buildCatalogueMenu();
-    helpButton_ = new QToolButton(statusBar_);
-    helpButton_->setObjectName(QStringLiteral("helpButton"));
-    helpButton_->setText(QStringLiteral("Help"));
-    helpButton_->setAutoRaise(true);
-    helpButton_->setFocusPolicy(Qt::NoFocus); // Tab stays on the commands and sources
-    helpButton_->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(helpButton_);
-    menu->setObjectName(QStringLiteral("helpMenu"));
-    QAction *guide = menu->addAction(QStringLiteral("User Guide"), this, &MenuForm::showUserGuide);
-    guide->setObjectName(QStringLiteral("userGuideAction"));
-    guide->setShortcut(QKeySequence(Qt::Key_F1));
-    guide->setShortcutContext(Qt::WidgetShortcut); // the window's own F1 key opens it
+    helpButton_ = menuButton(statusBar_, "helpButton", QStringLiteral("Help"), "helpMenu");
+    QMenu *menu = helpButton_->menu();
+    showKey(menu->addAction(QStringLiteral("User Guide"), this, &MenuForm::showUserGuide), "userGuideAction",
+            QKeySequence(Qt::Key_F1));
     QAction *about = menu->addAction(QStringLiteral("About Tarnwick"), this, [this] { commands_->about(); });
     about->setObjectName(QStringLiteral("aboutAction"));
-    helpButton_->setMenu(menu);
     statusBar_->addPermanentWidget(helpButton_);
 
     const int statusHeight = statusBar_->sizeHint().height();
@@ -269,24 +283,12 @@ void MenuForm::buildStatusBar()
 
 void MenuForm::buildCatalogueMenu()
 {
-    catalogueButton_ = new QToolButton(statusBar_);
-    catalogueButton_->setObjectName(QStringLiteral("catalogueButton"));
-    catalogueButton_->setText(QStringLiteral("Catalogue"));
-    catalogueButton_->setAutoRaise(true);
-    catalogueButton_->setFocusPolicy(Qt::NoFocus); // Tab stays on the commands and sources
-    catalogueButton_->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(catalogueButton_);
-    menu->setObjectName(QStringLiteral("catalogueMenu"));
-    QAction *sources = menu->addAction(QStringLiteral("Sources..."), this, &MenuForm::showSources);
-    sources->setObjectName(QStringLiteral("sourcesAction"));
-    sources->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    sources->setShortcutContext(Qt::WidgetShortcut); // the window's own key opens it
-    QAction *fromFile = menu->addAction(QStringLiteral("Import from File..."), this,
-                                        [this] { commands_->importFromFile(); });
-    fromFile->setObjectName(QStringLiteral("importFromFileAction"));
-    fromFile->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-    fromFile->setShortcutContext(Qt::WidgetShortcut);
-    catalogueButton_->setMenu(menu);
+    catalogueButton_ = menuButton(statusBar_, "catalogueButton", QStringLiteral("Catalogue"), "catalogueMenu");
+    QMenu *menu = catalogueButton_->menu();
+    showKey(menu->addAction(QStringLiteral("Sources..."), this, &MenuForm::showSources), "sourcesAction",
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    showKey(menu->addAction(QStringLiteral("Import from File..."), this, [this] { commands_->importFromFile(); }),
+            "importFromFileAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     statusBar_->addPermanentWidget(catalogueButton_);
 }
 

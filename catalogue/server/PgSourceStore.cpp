@@ -1,6 +1,7 @@
 // PgCatalogue's operations on the sources as the Sources window changes
 // them: "SOURCE" and "SOURCEX", changed together in one transaction.
 #include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgTables.h"
 
 #include "catalogue/Transaction.h"
 
@@ -11,19 +12,6 @@ namespace {
 constexpr const char *extrasFields =
     "SELECT \"Source Name\", \"Listing Address\", \"ETag\", \"Last Modified\", \"FTP Modified\", \"FTP Size\""
     " FROM \"SOURCEX\" WHERE \"Source Name\" = $1";
-
-// A statement that changes rows; the number it changed in `rows`.
-bool change(PgCatalogue &cat, const char *sql, const pg::Params &params, qint64 *rows = nullptr)
-{
-    if (!cat.settle())
-        return false;
-    const pg::Result result = cat.connection().exec(sql, params);
-    if (!result.ok())
-        return cat.fail();
-    if (rows)
-        *rows = result.affectedRows();
-    return cat.succeed();
-}
 
 // Made with the other tables, unless this role could not make it.
 std::optional<bool> extrasTableExists(PgCatalogue &cat)
@@ -69,7 +57,7 @@ bool PgCatalogue::updateSource(const SourceRecord &r)
     if (before.rows() == 0)
         return fail(QStringLiteral("the source is no longer in the table \"SOURCE\""));
     const QString oldName = before.text(0, 0);
-    if (!change(*this,
+    if (!changeRows(*this,
                 "UPDATE \"SOURCE\" SET \"Source Name\" = $1, \"Source Description\" = $2, \"InterNet Address\" = $3,"
                 " \"Import Name\" = $4, \"Import Routine #\" = $5, \"Import Interleave\" = $6 WHERE rowid = $7",
                 {r.sourceName, r.sourceDescription, r.internetAddress, r.importName, r.importRoutine,
@@ -80,7 +68,7 @@ bool PgCatalogue::updateSource(const SourceRecord &r)
         if (!extras)
             return false;
         if (*extras
-            && !change(*this, "UPDATE \"SOURCEX\" SET \"Source Name\" = $2 WHERE \"Source Name\" = $1",
+            && !changeRows(*this, "UPDATE \"SOURCEX\" SET \"Source Name\" = $2 WHERE \"Source Name\" = $1",
                        {oldName, r.sourceName}))
             return false;
     }
@@ -99,7 +87,7 @@ bool PgCatalogue::removeSource(qint64 id)
         const std::optional<bool> extras = extrasTableExists(*this);
         if (!extras)
             return false;
-        if (*extras && !change(*this, "DELETE FROM \"SOURCEX\" WHERE \"Source Name\" = $1", {removed.text(0, 0)}))
+        if (*extras && !changeRows(*this, "DELETE FROM \"SOURCEX\" WHERE \"Source Name\" = $1", {removed.text(0, 0)}))
             return false;
     }
     return transaction.commit();
@@ -131,7 +119,7 @@ Lookup<SourceExtras> PgCatalogue::sourceExtras(const QString &sourceName)
 
 bool PgCatalogue::setListingAddress(const QString &sourceName, const QString &address)
 {
-    return change(*this,
+    return changeRows(*this,
                   "INSERT INTO \"SOURCEX\" (\"Source Name\", \"Listing Address\") VALUES ($1, $2)"
                   " ON CONFLICT (\"Source Name\") DO UPDATE SET \"Listing Address\" = excluded.\"Listing Address\"",
                   {sourceName, address});
@@ -139,7 +127,7 @@ bool PgCatalogue::setListingAddress(const QString &sourceName, const QString &ad
 
 bool PgCatalogue::setFetchValidators(const QString &sourceName, const FetchValidators &v)
 {
-    return change(*this,
+    return changeRows(*this,
                   "INSERT INTO \"SOURCEX\" (\"Source Name\", \"ETag\", \"Last Modified\", \"FTP Modified\","
                   " \"FTP Size\") VALUES ($1, $2, $3, $4, $5) ON CONFLICT (\"Source Name\") DO UPDATE SET"
                   " \"ETag\" = excluded.\"ETag\", \"Last Modified\" = excluded.\"Last Modified\","
