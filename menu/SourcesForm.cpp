@@ -51,6 +51,7 @@ void SourcesForm::buildScreen()
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("Source_List"));
     list_->setAccessibleName(QStringLiteral("Sources"));
+    list_->setMinimumWidth(240); // the descriptions read whole, as on the menu's buttons
     connect(list_, &QListWidget::currentRowChanged, this, &SourcesForm::showRow);
 
     auto *grid = new QGridLayout;
@@ -111,8 +112,9 @@ void SourcesForm::buildScreen()
     right->addStretch();
     right->addLayout(buttons);
     auto *top = new QHBoxLayout(this);
-    top->addWidget(list_, 1);
-    top->addLayout(right, 2);
+    top->addWidget(list_, 2);
+    top->addLayout(right, 3);
+    resize(800, 460); // room for a reason under every field
 }
 
 QString SourcesForm::text(SourceField field) const
