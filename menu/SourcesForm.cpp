@@ -13,13 +13,13 @@ namespace tarnwick {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
     SourceField field;
     const char *name;
     const char *help;
 };
 
-constexpr FieldSpec fieldSpecs[] = {
+constexpr FieldLayout fieldLayouts[] = {
     {SourceField::Name, "Source_Name", "The name the catalogue keeps the source's rows under, at most 15 characters."},
     {SourceField::Description, "Source_Description", "What the menu's source button shows."},
     {SourceField::InternetAddress, "InterNet_Address", "The archive's host, for the browser's FTP command."},
@@ -56,10 +56,10 @@ void SourcesForm::buildScreen()
 
     auto *grid = new QGridLayout;
     int line = 0;
-    for (const FieldSpec &spec : fieldSpecs) {
-        const QString caption = sourceFieldCaption(spec.field);
+    for (const FieldLayout &item : fieldLayouts) {
+        const QString caption = sourceFieldCaption(item.field);
         QWidget *control = nullptr;
-        if (spec.field == SourceField::Routine) {
+        if (item.field == SourceField::Routine) {
             auto *combo = new QComboBox(this);
             combo->setEditable(true);
             combo->addItems(routines);
@@ -67,21 +67,21 @@ void SourcesForm::buildScreen()
         } else {
             control = new QLineEdit(this);
         }
-        control->setObjectName(QString::fromLatin1(spec.name));
+        control->setObjectName(QString::fromLatin1(item.name));
         control->setAccessibleName(caption);
-        control->setToolTip(QString::fromLatin1(spec.help));
+        control->setToolTip(QString::fromLatin1(item.help));
         auto *label = new QLabel(caption + QLatin1Char(':'), this);
         label->setBuddy(control);
         auto *message = new QLabel(this);
-        message->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("_Message"));
+        message->setObjectName(QString::fromLatin1(item.name) + QStringLiteral("_Message"));
         message->setWordWrap(true);
         message->setStyleSheet(QStringLiteral("color: #b00000"));
         message->hide();
         grid->addWidget(label, line, 0);
         grid->addWidget(control, line, 1);
         grid->addWidget(message, line + 1, 1);
-        fields_[spec.field] = control;
-        messages_[spec.field] = message;
+        fields_[item.field] = control;
+        messages_[item.field] = message;
         line += 2;
     }
     grid->setColumnMinimumWidth(1, 320);
