@@ -468,4 +468,11 @@ QString MenuCommands::exitHelp()
     return QStringLiteral("Exit application.");
 }
 
+QString MenuCommands::catalogueHelp()
+{
+    return QStringLiteral("Sources (Ctrl+Shift+S): add, change or remove information sources.\n\n")
+        + QStringLiteral("Import from File (Ctrl+Shift+I): copy a downloaded index file in under the chosen "
+                         "source's Import Name and import it.  Dropping the file on a source does the same.");
+}
+
 } // namespace tarnwick

@@ -69,6 +69,7 @@ public:
     static QString cleanHelp();
     static QString transferLogHelp();
     static QString exitHelp();
+    static QString catalogueHelp();
 
     static constexpr int sleepNth = 250;
     static inline const QString aliasName = QStringLiteral(":cica:");

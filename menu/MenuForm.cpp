@@ -225,6 +225,7 @@ void MenuForm::buildScreen()
     help->add(sourceBox_, MenuCommands::sourceBoxHelp());
 
     buildStatusBar();
+    help->add(catalogueButton_, MenuCommands::catalogueHelp());
 
     auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
     find->setObjectName(QStringLiteral("findInCatalogueKey"));

@@ -288,6 +288,11 @@ void MenuFormTest::helpTextsOnEnter_data()
            "source.  Hold down SHIFT to delete ALL records regardless of Source.\n\nRun the import utility "
            "to refresh the database.";
     QTest::newRow("Exit") << "Exit_Button" << "Exit application.";
+    QTest::newRow("Catalogue")
+        << "catalogueButton"
+        << "Sources (Ctrl+Shift+S): add, change or remove information sources.\n\nImport from File "
+           "(Ctrl+Shift+I): copy a downloaded index file in under the chosen source's Import Name and import "
+           "it.  Dropping the file on a source does the same.";
 }
 
 void MenuFormTest::helpTextsOnEnter()
