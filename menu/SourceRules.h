@@ -20,6 +20,8 @@ struct SourceEntry {
     QString routine;
     QString interleave;
     QString listingAddress;
+
+    bool operator==(const SourceEntry &) const = default;
 };
 
 struct FieldProblem {

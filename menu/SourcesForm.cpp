@@ -52,7 +52,7 @@ void SourcesForm::buildScreen()
     list_->setObjectName(QStringLiteral("Source_List"));
     list_->setAccessibleName(QStringLiteral("Sources"));
     list_->setMinimumWidth(240); // the descriptions read whole, as on the menu's buttons
-    connect(list_, &QListWidget::currentRowChanged, this, &SourcesForm::showRow);
+    connect(list_, &QListWidget::currentRowChanged, this, &SourcesForm::pickRow);
 
     auto *grid = new QGridLayout;
     int line = 0;
@@ -97,7 +97,10 @@ void SourcesForm::buildScreen()
     remove_ = button("Remove_Source_Button", QStringLiteral("&Remove"));
     close_ = button("Close_Sources_Button", QStringLiteral("Close"));
     save_->setDefault(true);
-    connect(new_, &QPushButton::clicked, this, &SourcesForm::newSource);
+    connect(new_, &QPushButton::clicked, this, [this] {
+        if (leaveEntry())
+            newSource();
+    });
     connect(save_, &QPushButton::clicked, this, &SourcesForm::save);
     connect(remove_, &QPushButton::clicked, this, &SourcesForm::removeSource);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
@@ -150,6 +153,7 @@ void SourcesForm::showEntry(const SourceEntry &e)
     setText(SourceField::Routine, e.routine);
     setText(SourceField::Interleave, e.interleave);
     setText(SourceField::ListingAddress, e.listingAddress);
+    shown_ = entry();
     clearMessages();
 }
 
@@ -187,6 +191,39 @@ void SourcesForm::showRow(int row)
     showEntry(SourceEditor::entryOf(editor_.rows()[std::size_t(row)]));
 }
 
+void SourcesForm::pickRow(int row)
+{
+    if (row == row_)
+        return;
+    const int shown = row_;
+    if (!leaveEntry()) {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentRow(shown);
+        return;
+    }
+    // Storing rebuilt the list in the same order; a new source went last.
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(row);
+    showRow(row);
+}
+
+bool SourcesForm::leaveEntry()
+{
+    if (entry() == shown_)
+        return true;
+    const QString what = row_ >= 0 ? editor_.rows()[std::size_t(row_)].record.sourceName : QStringLiteral("the new source");
+    if (!rt_.dialogs.question(QStringLiteral("Save Changes?"),
+                              QStringLiteral("The changes to %1 are not stored yet.  Store them?").arg(what)))
+        return true;
+    return save();
+}
+
+void SourcesForm::reject()
+{
+    if (leaveEntry())
+        QDialog::reject();
+}
+
 void SourcesForm::newSource()
 {
     {
@@ -200,7 +237,7 @@ void SourcesForm::newSource()
     fields_.at(SourceField::Name)->setFocus(Qt::OtherFocusReason);
 }
 
-void SourcesForm::save()
+bool SourcesForm::save()
 {
     clearMessages();
     const SourceEntry e = entry();
@@ -213,16 +250,17 @@ void SourcesForm::save()
     }
     if (!problems.empty()) {
         fields_.at(problems.front().field)->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     if (!saved) {
         showList(row_ >= 0 && row_ < int(editor_.rows().size()) ? editor_.rows()[std::size_t(row_)].record.sourceName
                                                                  : QString());
-        return;
+        return false;
     }
     showList(e.name);
     rt_.status.show(QStringLiteral("The source %1 is stored.").arg(e.name));
     emit sourcesChanged();
+    return true;
 }
 
 void SourcesForm::removeSource()

@@ -30,8 +30,11 @@ public:
     QLabel *message(SourceField field) const { return messages_.at(field); }
 
     void newSource();
-    void save();
+    // True when the source was stored.
+    bool save();
     void removeSource();
+    // Closing with changes not stored asks first, as leaving them for another source does.
+    void reject() override;
 
 signals:
     // A source was added, changed or removed.
@@ -41,6 +44,10 @@ private:
     void buildScreen();
     void showList(const QString &current);
     void showRow(int row);
+    void pickRow(int row);
+    // True when the entry shown may be left: nothing changed, the user let
+    // the changes go, or they were stored.
+    bool leaveEntry();
     void showEntry(const SourceEntry &entry);
     SourceEntry entry() const;
     void clearMessages();
@@ -57,6 +64,7 @@ private:
     QPushButton *remove_ = nullptr;
     QPushButton *close_ = nullptr;
     int row_ = -1; // the row shown, -1 for a new source
+    SourceEntry shown_; // as it was shown, to tell changes by
     BoxOwner boxOwner_{rt_.dialogs, this};
 };
 

@@ -36,6 +36,8 @@ private slots:
     void refusedEntryShowsWhyAtTheField_data();
     void refusedEntryShowsWhyAtTheField();
     void renameTakesTheListingAddressAlong();
+    void unstoredChangesAreAskedAbout_data();
+    void unstoredChangesAreAskedAbout();
     void removeAsksThenCleansTheSourceOut_data();
     void removeAsksThenCleansTheSourceOut();
 };
@@ -191,6 +193,63 @@ void SourcesWindowTest::renameTakesTheListingAddressAlong()
     QCOMPARE(w.find<QLabel>("Source_Name_Message")->text(),
              QStringLiteral("The source has categories and files under its old name: Clean it before renaming it."));
     QVERIFY(w.store->sourceByName("Aminet.net"));
+    // Closed with the refused name still typed: asked, and let go.
+    w.scripted.dialogs.expectQuestion("Save Changes?", "The changes to Aminet.net are not stored yet.  Store them?",
+                                      false);
+}
+
+void SourcesWindowTest::unstoredChangesAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("leave");    // "row": another source chosen, "new", "close"
+    QTest::addColumn<QString>("interleave"); // typed into SimTel's record
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("another source, Yes") << "row" << "700" << true << true << true;
+    QTest::newRow("another source, No") << "row" << "700" << false << false << true;
+    QTest::newRow("another source, Yes, refused") << "row" << "0" << true << false << false;
+    QTest::newRow("New, Yes") << "new" << "700" << true << true << true;
+    QTest::newRow("Close, No") << "close" << "700" << false << false << true;
+    QTest::newRow("Close, Yes, refused") << "close" << "0" << true << false << false;
+}
+
+void SourcesWindowTest::unstoredChangesAreAskedAbout()
+{
+    QFETCH(QString, leave);
+    QFETCH(QString, interleave);
+    QFETCH(bool, yes);
+    QFETCH(bool, stored);
+    QFETCH(bool, left);
+    Window w;
+    QVERIFY2(w.start(), qPrintable(w.error));
+    QStringList expected = w.stored();
+    w.choose(1);
+    w.type("Import_Interleave", interleave);
+    w.scripted.dialogs.expectQuestion("Save Changes?", "The changes to SimTel/Win3 are not stored yet.  Store them?",
+                                      yes);
+    if (leave == "row")
+        w.choose(3);
+    else if (leave == "new")
+        w.click("New_Source_Button");
+    else
+        w.click("Close_Sources_Button");
+    QCOMPARE(w.scripted.dialogs.unmet(), QStringList());
+    if (stored)
+        expected[1].replace("|2|100|", "|2|" + interleave + "|");
+    QCOMPARE(w.stored(), expected);
+    if (leave == "close") {
+        QTRY_COMPARE(w.menu->sourcesWindow() == nullptr, left);
+    } else {
+        const int row = w.find<QListWidget>("Source_List")->currentRow();
+        QCOMPARE(row, !left ? 1 : leave == "row" ? 3 : -1);
+        QCOMPARE(w.find<QLineEdit>("Source_Name")->text(),
+                 !left ? QStringLiteral("SimTel/Win3") : leave == "row" ? QStringLiteral("Taygeta/Forth") : QString());
+    }
+    if (!left) {
+        // Still there to be put right: the reason is shown under the field.
+        QVERIFY(w.find<QLabel>("Import_Interleave_Message")->isVisible());
+        w.type("Import_Interleave", "100");
+    }
 }
 
 void SourcesWindowTest::removeAsksThenCleansTheSourceOut_data()
