@@ -61,6 +61,25 @@ public:
     virtual bool setSelected(qint64 id, const QString &selected) = 0;
     virtual bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) = 0;
 
+    // The Sources window's changes to SOURCE, which must be open. addSource()
+    // puts the record last in the table's order and sets its id;
+    // updateSource() writes the fields a user sets (name, description,
+    // InterNet address, import name, routine, interleave) of the record with
+    // the record's id, and moves its SOURCEX record along when the name
+    // changes; removeSource() deletes the record and its SOURCEX record. The
+    // CTGRY and FILES rows of a source are the caller's (cleanSource()).
+    virtual bool addSource(SourceRecord &record) = 0;
+    virtual bool updateSource(const SourceRecord &record) = 0;
+    virtual bool removeSource(qint64 id) = 0;
+
+    // SOURCEX, opened by these operations themselves: a catalogue made
+    // before it has none, and the table files' one is made by the first
+    // write. sourceExtras() finds none then. setListingAddress() keeps the
+    // validators, setFetchValidators() the address.
+    virtual Lookup<SourceExtras> sourceExtras(const QString &sourceName) = 0;
+    virtual bool setListingAddress(const QString &sourceName, const QString &address) = 0;
+    virtual bool setFetchValidators(const QString &sourceName, const FetchValidators &validators) = 0;
+
     // CTGRY, in key order.
     virtual std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) = 0;
     virtual Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) = 0;

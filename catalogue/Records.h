@@ -21,6 +21,25 @@ struct SourceRecord {
     int importInterleave = 0;   // lines per import work step
 };
 
+// What the last fetch of a listing was told, to ask next time whether it
+// changed: HTTP's ETag and Last-Modified as the server sent them, FTP's
+// MDTM ("yyyyMMddhhmmss") and SIZE (-1 when unknown). Blank when never fetched.
+struct FetchValidators {
+    QString etag;
+    QString lastModified;
+    QString ftpModified;
+    qint64 ftpSize = -1;
+
+    bool operator==(const FetchValidators &) const = default;
+};
+
+// One SOURCEX.DB record: what a source has beyond SOURCE's columns.
+struct SourceExtras {
+    QString sourceName;
+    QString listingAddress; // http://, https:// or ftp://; blank for none
+    FetchValidators validators;
+};
+
 // One CTGRY.DB record; keyed on source and category name.
 struct CategoryRecord {
     QString sourceName;

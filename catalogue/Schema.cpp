@@ -39,6 +39,16 @@ const char *tableDefinition(Table table)
                " CHECK (\"Seen In Last Upload\" BETWEEN -32768 AND 32767),"
                "\"Description\" TEXT(128) NOT NULL DEFAULT '',"
                "PRIMARY KEY (\"Source Name\", \"Path Name\", \"Date\", \"File Name\")) WITHOUT ROWID";
+    case Table::SourceExtra:
+        // "FTP Size" is -1 when the server told none.
+        return "CREATE TABLE SOURCEX ("
+               "\"Source Name\" TEXT(15) NOT NULL,"
+               "\"Listing Address\" TEXT NOT NULL DEFAULT '',"
+               "\"ETag\" TEXT NOT NULL DEFAULT '',"
+               "\"Last Modified\" TEXT NOT NULL DEFAULT '',"
+               "\"FTP Modified\" TEXT NOT NULL DEFAULT '',"
+               "\"FTP Size\" INTEGER NOT NULL DEFAULT -1,"
+               "PRIMARY KEY (\"Source Name\")) WITHOUT ROWID";
     }
     return "";
 }
@@ -59,6 +69,8 @@ Names namesOf(Table table)
         return {"CTGRY", "ctgry"};
     case Table::Files:
         return {"FILES", "files"};
+    case Table::SourceExtra:
+        return {"SOURCEX", "sourcex"};
     }
     return {"", ""};
 }
@@ -91,6 +103,9 @@ const char *tableFields(Table table)
     case Table::Files:
         return "\"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\","
                " \"Description\"";
+    case Table::SourceExtra:
+        return "\"Source Name\", \"Listing Address\", \"ETag\", \"Last Modified\", \"FTP Modified\","
+               " \"FTP Size\"";
     }
     return "";
 }

@@ -4,10 +4,13 @@
 
 namespace tarnwick {
 
-enum class Table { Source, Category, Files };
+// SOURCEX holds what a source has beyond SOURCE's columns (its listing's
+// address, what the last fetch of it was told), keyed on "Source Name", so
+// that SOURCE keeps exactly the columns older readers know.
+enum class Table { Source, Category, Files, SourceExtra };
 
-// The table's file name in :cica: ("SOURCE.DB", "CTGRY.DB", "FILES.DB"),
-// and the name it has inside the connection ("source", "ctgry", "files").
+// The table's file name in :cica: ("SOURCE.DB", "CTGRY.DB", "FILES.DB",
+// "SOURCEX.DB"), and the name it has inside the connection ("source", ...).
 QString tableFileName(Table table);
 const char *tableSchemaName(Table table);
 

@@ -16,7 +16,13 @@ namespace tarnwick {
 
 namespace {
 
-constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files};
+constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files, Table::SourceExtra};
+
+// What a catalogue made before SOURCEX lacks without being any less a catalogue.
+bool optionalTable(Table table)
+{
+    return table == Table::SourceExtra;
+}
 
 // The columns as both stores name them; SOURCE's own order comes first.
 const char *columnList(Table table)
@@ -28,6 +34,8 @@ const char *columnList(Table table)
                " \"Import Interleave\"";
     case Table::Category:
         return "\"Source Name\", \"Category Name\", \"Path Name\", \"Date Time Modified\"";
+    case Table::SourceExtra:
+        return tableFields(table);
     case Table::Files:
         break;
     }
@@ -42,6 +50,7 @@ int columnCount(Table table)
     case Table::Category:
         return 4;
     case Table::Files:
+    case Table::SourceExtra:
         break;
     }
     return 6;
@@ -59,6 +68,8 @@ Kind columnKind(Table table, int column)
         return column == 4 ? Kind::BlankDateNull : Kind::Text;
     case Table::Category:
         return Kind::Text;
+    case Table::SourceExtra:
+        return column == 5 ? Kind::Integer : Kind::Text;
     case Table::Files:
         break;
     }
@@ -74,6 +85,8 @@ qint64 &counter(CatalogueCopy::Counts &counts, Table table)
         return counts.sources;
     case Table::Category:
         return counts.categories;
+    case Table::SourceExtra:
+        return counts.sourceExtras;
     case Table::Files:
         break;
     }
@@ -210,6 +223,8 @@ bool CatalogueCopy::toServer()
     copied_ = {};
     Catalogue files(aliases_);
     for (Table t : allTables) {
+        if (!files.tableExists(t) && optionalTable(t))
+            continue;
         if (!files.tableExists(t))
             return fail(QStringLiteral("%1: the table file is missing, so there is no catalogue to copy.")
                             .arg(files.path(t)));
@@ -232,11 +247,20 @@ bool CatalogueCopy::toServer()
         return serverFailed(QStringLiteral("No transaction could begin"));
     if (const Outcome created = pg::createMissingTables(db, {}); !created)
         return fail(QStringLiteral("The server (%1) cannot take the catalogue: %2").arg(serverName_, created.error));
+    // A role that may not make tables finds SOURCEX only where someone made it.
+    const bool serverExtras = pg::checkTable(db, Table::SourceExtra).state == pg::TableState::Matches;
+    if (files.isOpen(Table::SourceExtra) && !serverExtras)
+        return fail(QStringLiteral("The server (%1) cannot take the catalogue: the table %2 cannot be made there.")
+                        .arg(serverName_, serverTable(Table::SourceExtra)));
+    const char *lock = serverExtras ? "LOCK TABLE \"SOURCE\", \"CTGRY\", \"FILES\", \"SOURCEX\" IN EXCLUSIVE MODE"
+                                    : "LOCK TABLE \"SOURCE\", \"CTGRY\", \"FILES\" IN EXCLUSIVE MODE";
     // Nobody else writes while the copy runs and is checked.
-    if (!db.run("LOCK TABLE \"SOURCE\", \"CTGRY\", \"FILES\" IN EXCLUSIVE MODE"))
+    if (!db.run(lock))
         return serverFailed(QStringLiteral("The tables cannot be locked"));
     QStringList filled;
     for (Table t : allTables) {
+        if (t == Table::SourceExtra && !serverExtras)
+            continue;
         const pg::Result r = db.exec(("SELECT EXISTS (SELECT 1 FROM " + pg::quotedTableName(t) + ')').constData());
         if (!r.ok())
             return serverFailed(QStringLiteral("The table %1 cannot be read").arg(serverTable(t)));
@@ -256,6 +280,8 @@ bool CatalogueCopy::toServer()
                         .arg(serverName_, tableList(filled), filled.size() > 1 ? QString() : QStringLiteral("s")));
 
     for (Table t : allTables) {
+        if (!files.isOpen(t))
+            continue; // a table that is not there has no rows to copy
         Statement read = local.prepare(selectFromFiles(t).constData());
         if (!read.valid())
             return fail(QStringLiteral("%1: %2").arg(files.path(t), local.errorText()));
@@ -300,8 +326,12 @@ bool CatalogueCopy::fromServer()
     // One snapshot of the three tables, even while an import writes to them.
     if (!transaction.active() || !db.run("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))
         return serverFailed(QStringLiteral("No transaction could begin"));
+    bool serverHas[std::size(allTables)] = {};
     for (Table t : allTables) {
         const pg::TableCheck check = pg::checkTable(db, t);
+        serverHas[int(t)] = check.state == pg::TableState::Matches;
+        if (check.state == pg::TableState::Missing && optionalTable(t))
+            continue;
         if (check.state == pg::TableState::Missing)
             return fail(QStringLiteral("The server (%1) holds no catalogue: there is no table %2.")
                             .arg(serverName_, serverTable(t)));
@@ -348,6 +378,8 @@ bool CatalogueCopy::fromServer()
     if (!writing)
         return fail(files.lastError());
     for (Table t : allTables) {
+        if (!serverHas[int(t)])
+            continue;
         Statement insert = local.prepare(insertIntoFiles(t).constData());
         if (!insert.valid())
             return fail(QStringLiteral("%1: %2").arg(files.path(t), local.errorText()));

@@ -6,7 +6,7 @@
 
 namespace tarnwick {
 
-// Copies the whole catalogue (SOURCE, CTGRY and FILES, every field, blank
+// Copies the whole catalogue (SOURCE, CTGRY, FILES and SOURCEX, every field, blank
 // dates, seen marks and SOURCE's own order) between the table files in
 // :cica: and a PostgreSQL server, either way. The target must be empty or
 // missing its tables (they are made); on the server, SOURCE may also hold the
@@ -36,6 +36,7 @@ public:
         qint64 sources = 0;
         qint64 categories = 0;
         qint64 files = 0;
+        qint64 sourceExtras = 0; // SOURCEX's records
     };
     Counts copied() const { return copied_; }
 

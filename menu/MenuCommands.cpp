@@ -2,6 +2,7 @@
 
 #include "CatalogueInUse.h"
 #include "OffThread.h"
+#include "ListingFileImport.h"
 
 #include "catalogue/CatalogueStore.h"
 #include "shared/IniFile.h"
@@ -89,14 +90,22 @@ void MenuCommands::showImportInfo(const QString &textName)
         rt_.dialogs.information(info->title, info->text);
 }
 
-void MenuCommands::dataImport()
+QString MenuCommands::importableSource()
 {
     const QString description = choice_.getInfoSourceText();
     if (description.isEmpty()) {
         rt_.dialogs.stop(noSourceTitle, noSourceToImport);
-        return;
+        return {};
     }
     if (!catalogueWritable(QStringLiteral("The catalogue cannot be changed, so nothing can be imported into it.")))
+        return {};
+    return description;
+}
+
+void MenuCommands::dataImport()
+{
+    const QString description = importableSource();
+    if (description.isEmpty())
         return;
     // A table that is there but is not one the import can fill is named with
     // what is wrong with it before the import begins.
@@ -110,8 +119,13 @@ void MenuCommands::dataImport()
             return;
         }
     }
+    // Says which file is read, so a user who put it elsewhere sees it before the wait.
+    const QString indexFile = ListingFileImport(rt_, config_.aliases).indexFile(choice_.chosenName());
     if (!rt_.dialogs.question(QStringLiteral("Are you sure?"),
-                              QStringLiteral("Uploading can take a while.  Are you sure you want to do this?")))
+                              QStringLiteral("Uploading can take a while.  Are you sure you want to do this?\n\n"
+                                             "The index file: %1")
+                                  .arg(indexFile.isEmpty() ? QStringLiteral("none (the source has no Import Name)")
+                                                           : indexFile)))
         return;
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
@@ -124,6 +138,26 @@ void MenuCommands::dataImport()
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), forms_.lastError());
+}
+
+void MenuCommands::importFromFile()
+{
+    if (choice_.getInfoSourceText().isEmpty()) {
+        rt_.dialogs.stop(noSourceTitle, noSourceToImport);
+        return;
+    }
+    const QString path = rt_.dialogs.openFileName(QStringLiteral("Import from File"), rt_.dialogs.downloadsFolder(),
+                                                  QStringLiteral("Listings (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void MenuCommands::importFile(const QString &path)
+{
+    const QString description = importableSource();
+    if (!description.isEmpty()
+        && ListingFileImport(rt_, config_.aliases).place(path, choice_.chosenName(), description))
+        dataImport();
 }
 
 void MenuCommands::viewResources()
@@ -426,6 +460,13 @@ QString MenuCommands::transferLogHelp()
 QString MenuCommands::exitHelp()
 {
     return QStringLiteral("Exit application.");
+}
+
+QString MenuCommands::catalogueHelp()
+{
+    return QStringLiteral("Sources (Ctrl+Shift+S): add, change or remove information sources.\n\n")
+        + QStringLiteral("Import from File (Ctrl+Shift+I): copy a downloaded index file in under the chosen "
+                         "source's Import Name and import it.  Dropping the file on a source does the same.");
 }
 
 } // namespace tarnwick

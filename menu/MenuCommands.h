@@ -36,6 +36,11 @@ public:
     void showImportInfo(const QString &textName);
 
     void dataImport();
+    // Import from File: the file chooser opens in the Downloads folder; the
+    // chosen file goes into :cica: under the chosen source's Import Name
+    // (see ListingFileImport) and Data Import runs on it.
+    void importFromFile();
+    void importFile(const QString &path);
     void viewResources();
     // The deletes run on a thread of their own while the menu waits for
     // them, painted, with the wait cursor and a status line.
@@ -63,6 +68,7 @@ public:
     static QString cleanHelp();
     static QString transferLogHelp();
     static QString exitHelp();
+    static QString catalogueHelp();
 
     static constexpr int sleepNth = 250;
     static inline const QString aliasName = QStringLiteral(":cica:");
@@ -71,6 +77,8 @@ private:
     // False, after a box naming the folder and why, when the catalogue's
     // tables cannot be changed; `refused` says what is not done.
     bool catalogueWritable(const QString &refused);
+    // The chosen source's description when it may be imported into; "" after a box.
+    QString importableSource();
     // On the table files, the catalogue's import lock for a Clean of the
     // source (of every source when null); false, after a box naming who
     // holds it, when an import or another Clean does.

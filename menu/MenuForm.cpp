@@ -2,6 +2,7 @@
 
 #include "CatalogueInUse.h"
 #include "MenuIcons.h"
+#include "SourcesForm.h"
 #include "UserGuide.h"
 
 #include "catalogue/FindIndexer.h"
@@ -12,6 +13,9 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +34,29 @@ namespace tarnwick {
 namespace {
 constexpr double buttonTops[] = {0.11, 0.63, 1.15, 1.68, 2.20};
 constexpr double sourceTops[] = {0.07, 0.43, 0.80, 1.16, 1.51, 1.89};
+
+// A button of the status line that opens its menu; Tab stays on the commands and sources.
+QToolButton *menuButton(QWidget *parent, const char *name, const QString &text, const char *menuName)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QString::fromLatin1(menuName));
+    button->setMenu(menu);
+    return button;
+}
+
+// An entry that shows the window's own key for it; the window's shortcut acts on the key.
+void showKey(QAction *action, const char *name, const QKeySequence &key)
+{
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
 
 QString withoutMnemonics(QString text)
 {
@@ -163,6 +190,7 @@ void MenuForm::buildScreen()
         button->setObjectName(QStringLiteral("btn%1").arg(i + 1));
         button->setGeometry(inches(0.01, sourceTops[i], 1.69, 0.38));
         button->hide();
+        button->setAcceptDrops(true); // a listing dropped on it is imported into the source
         button->installEventFilter(this);
         group_->addButton(button, i + 1);
         btn_[std::size_t(i)] = button;
@@ -201,10 +229,17 @@ void MenuForm::buildScreen()
     help->add(sourceBox_, MenuCommands::sourceBoxHelp());
 
     buildStatusBar();
+    help->add(catalogueButton_, MenuCommands::catalogueHelp());
 
     auto *find = new QShortcut(QKeySequence(Qt::Key_F3), this);
     find->setObjectName(QStringLiteral("findInCatalogueKey"));
     connect(find, &QShortcut::activated, this, [this] { commands_->findInCatalogue(); });
+    auto *sources = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    sources->setObjectName(QStringLiteral("sourcesKey"));
+    connect(sources, &QShortcut::activated, this, &MenuForm::showSources);
+    auto *fromFile = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);
+    fromFile->setObjectName(QStringLiteral("importFromFileKey"));
+    connect(fromFile, &QShortcut::activated, this, [this] { commands_->importFromFile(); });
     auto *guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
     guide->setObjectName(QStringLiteral("userGuideKey"));
     connect(guide, &QShortcut::activated, this, &MenuForm::showUserGuide);
@@ -237,26 +272,51 @@ void MenuForm::buildStatusBar()
     statusBar_->addPermanentWidget(catalogueNote_);
     catalogueNote_->setVisible(rt_.status.text().isEmpty());
 
-    helpButton_ = new QToolButton(statusBar_);
-    helpButton_->setObjectName(QStringLiteral("helpButton"));
-    helpButton_->setText(QStringLiteral("Help"));
-    helpButton_->setAutoRaise(true);
-    helpButton_->setFocusPolicy(Qt::NoFocus); // Tab stays on the commands and sources
-    helpButton_->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(helpButton_);
-    menu->setObjectName(QStringLiteral("helpMenu"));
-    QAction *guide = menu->addAction(QStringLiteral("User Guide"), this, &MenuForm::showUserGuide);
-    guide->setObjectName(QStringLiteral("userGuideAction"));
-    guide->setShortcut(QKeySequence(Qt::Key_F1));
-    guide->setShortcutContext(Qt::WidgetShortcut); // the window's own F1 key opens it
+    buildCatalogueMenu();
+    helpButton_ = menuButton(statusBar_, "helpButton", QStringLiteral("Help"), "helpMenu");
+    QMenu *menu = helpButton_->menu();
+    showKey(menu->addAction(QStringLiteral("User Guide"), this, &MenuForm::showUserGuide), "userGuideAction",
+            QKeySequence(Qt::Key_F1));
     QAction *about = menu->addAction(QStringLiteral("About Tarnwick"), this, [this] { commands_->about(); });
     about->setObjectName(QStringLiteral("aboutAction"));
-    helpButton_->setMenu(menu);
     statusBar_->addPermanentWidget(helpButton_);
 
     const int statusHeight = statusBar_->sizeHint().height();
     statusBar_->setGeometry(0, screen.height(), screen.width(), statusHeight);
     setFixedSize(screen.width(), screen.height() + statusHeight);
+}
+
+void MenuForm::buildCatalogueMenu()
+{
+    catalogueButton_ = menuButton(statusBar_, "catalogueButton", QStringLiteral("Catalogue"), "catalogueMenu");
+    QMenu *menu = catalogueButton_->menu();
+    showKey(menu->addAction(QStringLiteral("Sources..."), this, &MenuForm::showSources), "sourcesAction",
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    showKey(menu->addAction(QStringLiteral("Import from File..."), this, [this] { commands_->importFromFile(); }),
+            "importFromFileAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    statusBar_->addPermanentWidget(catalogueButton_);
+}
+
+void MenuForm::showSources()
+{
+    if (sources_) {
+        sources_->raise();
+        sources_->activateWindow();
+        return;
+    }
+    auto *form = new SourcesForm(rt_, config_.aliases, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &SourcesForm::sourcesChanged, this, &MenuForm::refreshSources);
+    sources_ = form;
+    form->open();
+}
+
+void MenuForm::refreshSources()
+{
+    const QString chosen = commands_->choice().chosenName();
+    commands_->open();
+    commands_->choice().keepChoice(chosen);
+    showSourceButtons();
 }
 
 void MenuForm::showUserGuide()
@@ -279,6 +339,15 @@ void MenuForm::setFindIndexer(FindIndexer *indexer)
 void MenuForm::openMenu(const QString &startupProblems)
 {
     commands_->open(startupProblems);
+    showSourceButtons();
+    // The keyboard starts on the chosen source, as the pointer would.
+    const int chosen = commands_->choice().chosenButton();
+    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
+    start->setFocus(Qt::OtherFocusReason);
+}
+
+void MenuForm::showSourceButtons()
+{
     const QStringList &labels = commands_->choice().labels();
     for (int i = 0; i < SourceChoice::buttonCount; ++i) {
         QRadioButton *button = btn_[std::size_t(i)];
@@ -289,10 +358,6 @@ void MenuForm::openMenu(const QString &startupProblems)
     }
     fitLabels(labels.mid(0, SourceChoice::buttonCount));
     showChoice();
-    // The keyboard starts on the chosen source, as the pointer would.
-    const int chosen = commands_->choice().chosenButton();
-    QWidget *start = chosen > 0 ? static_cast<QWidget *>(btn_[std::size_t(chosen - 1)]) : viewResources_;
-    start->setFocus(Qt::OtherFocusReason);
 }
 
 void MenuForm::showChoice()
@@ -342,6 +407,8 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
         QRadioButton *button = btn_[std::size_t(i)];
         if (watched != button)
             continue;
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+            return dropOnSource(i, event);
         if (type == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QStringList &labels = commands_->choice().labels();
@@ -355,6 +422,33 @@ bool MenuForm::eventFilter(QObject *watched, QEvent *event)
     if (button && type == QEvent::KeyPress)
         return commandKey(button, event);
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+// The one local file a drag carries; "" for anything else.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+} // namespace
+
+bool MenuForm::dropOnSource(int index, QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty() || index >= commands_->choice().labels().size()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (event->type() != QEvent::Drop)
+        return true;
+    btn_[std::size_t(index)]->setChecked(true);
+    // After the drop has ended: the import's questions and form wait for the user.
+    QTimer::singleShot(0, this, [this, file] { commands_->importFile(file); });
+    return true;
 }
 
 void MenuForm::closeEvent(QCloseEvent *event)

@@ -6,6 +6,7 @@
 #include "shared/Configuration.h"
 #include "runtime/Runtime.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -44,6 +45,11 @@ public:
     void setFindIndexer(FindIndexer *indexer);
     // F1 and Help's User Guide: the guide's window, made on first use.
     void showUserGuide();
+    // Ctrl+Shift+S and Catalogue's Sources...: the Sources window, over the menu.
+    void showSources();
+    QWidget *sourcesWindow() const { return sources_; }
+    // The source buttons read again, the chosen source kept where it still has one.
+    void refreshSources();
 
 signals:
     // The close handler has run; the application may end.
@@ -61,6 +67,9 @@ private:
     void buildScreen();
     QRect inches(double left, double top, double width, double height) const;
     void showChoice();
+    void showSourceButtons();
+    void buildCatalogueMenu();
+    bool dropOnSource(int index, QEvent *event);
     void setHelp(const QString &text);
     void buildStatusBar();
     void fitLabels(const QStringList &labels);
@@ -85,6 +94,8 @@ private:
     QLabel *indexingNote_ = nullptr;
     QLabel *catalogueNote_ = nullptr;
     QToolButton *helpButton_ = nullptr;
+    QToolButton *catalogueButton_ = nullptr;
+    QPointer<QWidget> sources_;
     QWidget *userGuide_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;

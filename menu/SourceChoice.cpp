@@ -42,6 +42,17 @@ bool SourceChoice::open()
     return true;
 }
 
+void SourceChoice::keepChoice(const QString &sourceName)
+{
+    value_.clear();
+    for (int i = 0; i < labels_.size(); ++i) {
+        if (!sourceName.isEmpty() && sourceNames_.value(labels_.at(i)) == sourceName) {
+            value_ = QString::number(i + 1);
+            return;
+        }
+    }
+}
+
 int SourceChoice::chosenButton() const
 {
     bool ok = false;

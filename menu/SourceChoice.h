@@ -31,6 +31,9 @@ public:
 
     QString value() const { return value_; }
     void setValue(const QString &value) { value_ = value; }
+    // Chooses the button of the source of that name again after open(); none
+    // when it has no button now.
+    void keepChoice(const QString &sourceName);
     // The chosen button, 1 to 6, or 0 when none is.
     int chosenButton() const;
 

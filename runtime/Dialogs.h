@@ -29,7 +29,16 @@ public:
     }
     // The folder the desktop keeps the user's documents in; "" when unknown.
     virtual QString documentsFolder() const { return {}; }
-    // The folder the desktop downloads files into; "" when unknown.
+    // A file to read: the desktop's file chooser, opened in `folder`. "" when
+    // the user cancels, and from a desktop that has none.
+    virtual QString openFileName(const QString &title, const QString &folder, const QString &filter)
+    {
+        (void)title;
+        (void)folder;
+        (void)filter;
+        return {};
+    }
+    // The folder the desktop downloads into; "" when unknown.
     virtual QString downloadsFolder() const { return {}; }
 
     // The window that boxes belong to: the one that joined last of those

@@ -63,10 +63,14 @@ QString QtDialogs::documentsFolder() const
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
+QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(boxParent(*this), title, folder, filter);
+}
+
 QString QtDialogs::downloadsFolder() const
 {
-    // Made when missing, as a browser would; the home folder when the
-    // desktop names none.
+    // The home folder when the desktop names none.
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return downloads.isEmpty() ? QDir::homePath() : downloads;
 }

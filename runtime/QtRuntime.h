@@ -11,6 +11,7 @@ public:
     bool question(const QString &title, const QString &text) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
     QString documentsFolder() const override;
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString downloadsFolder() const override;
 };
 

@@ -25,6 +25,13 @@ int slot(Table table)
     return static_cast<int>(table);
 }
 
+// SOURCE.DB and SOURCEX.DB are small and seldom written: they keep the
+// rollback journal, which also commits a change to both of them as one.
+bool keptInWal(Table table)
+{
+    return table == Table::Category || table == Table::Files;
+}
+
 QByteArray fileUri(const QString &path, const char *query)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() + '?' + query;
@@ -295,7 +302,7 @@ bool Catalogue::open(Table table)
     look = Statement();
     if (access.writable && access.network && wal)
         useRollbackJournal(table);
-    else if (access.writable && !access.network && table != Table::Source)
+    else if (access.writable && !access.network && keptInWal(table))
         useWal(table);
     attached_[slot(table)] = file;
     wal_[slot(table)] = Wal();
@@ -342,7 +349,7 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
     const FolderAccess access = folderAccess(file);
     if (!access.writable)
         return fail(access.reason);
-    const bool wal = table != Table::Source && !access.network;
+    const bool wal = keptInWal(table) && !access.network;
 
     // Built under a name of its own and moved in whole: a program stopped
     // half-way never leaves a table file without its table (the next start

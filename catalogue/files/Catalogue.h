@@ -132,6 +132,12 @@ public:
     Lookup<SourceRecord> sourceByDescription(const QString &description) override;
     bool setSelected(qint64 id, const QString &selected) override;
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) override;
+    bool addSource(SourceRecord &record) override;
+    bool updateSource(const SourceRecord &record) override;
+    bool removeSource(qint64 id) override;
+    Lookup<SourceExtras> sourceExtras(const QString &sourceName) override;
+    bool setListingAddress(const QString &sourceName, const QString &address) override;
+    bool setFetchValidators(const QString &sourceName, const FetchValidators &validators) override;
     std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) override;
     Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) override;
     bool putCategory(const CategoryRecord &record) override;
@@ -153,14 +159,15 @@ private:
 
     Aliases aliases_;
     Database db_;
-    bool open_[3] = {false, false, false};
-    bool writable_[3] = {false, false, false};
-    QString attached_[3]; // the file each open table was attached from
+    static constexpr int tableCount = 4;
+    bool open_[tableCount] = {};
+    bool writable_[tableCount] = {};
+    QString attached_[tableCount]; // the file each open table was attached from
     struct Wal {
         int frames = 0;    // in the -wal file after the last commit
         int restartAt = 0; // frames past the last start, or past the last try
     };
-    Wal wal_[3];
+    Wal wal_[tableCount];
     int walRestartFrames_ = defaultWalRestartFrames;
     int spilledAtBegin_ = 0;
     QString lastError_;
@@ -172,6 +179,9 @@ private:
     bool useWal(Table table);
     void useRollbackJournal(Table table);
     bool attachUnchecked(Table table, const QString &file);
+    // SOURCEX open; made first when `create` and it is missing. False with
+    // lastError() unset when it is missing and not to be made.
+    bool openSourceExtras(bool create);
     // FILES and CTGRY attached in this order, so that they commit in it too.
     bool filesAttachedFirst();
     bool clean(const std::function<bool(FileTable &)> &files,

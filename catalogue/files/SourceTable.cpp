@@ -69,7 +69,41 @@ bool SourceTable::stampImport(qint64 id, const QString &elapsedTime, const QDate
     return update.run() ? cat_.succeed() : cat_.fail();
 }
 
-bool SourceTable::append(const SourceRecord &r)
+Lookup<SourceRecord> SourceTable::findById(qint64 id)
+{
+    Statement query = cat_.database().prepare((QByteArray(selectAll) + " WHERE rowid = ?1").constData());
+    query.bind(1, id);
+    return cat_.reported(firstRow<SourceRecord>(query, readSource));
+}
+
+bool SourceTable::update(const SourceRecord &r)
+{
+    Statement update = cat_.database().prepare(
+        "UPDATE source.SOURCE SET \"Source Name\" = ?1, \"Source Description\" = ?2,"
+        " \"InterNet Address\" = ?3, \"Import Name\" = ?4, \"Import Routine #\" = ?5,"
+        " \"Import Interleave\" = ?6 WHERE rowid = ?7");
+    update.bind(1, r.sourceName)
+        .bind(2, r.sourceDescription)
+        .bind(3, r.internetAddress)
+        .bind(4, r.importName)
+        .bind(5, r.importRoutine)
+        .bind(6, qint64(r.importInterleave))
+        .bind(7, r.id);
+    if (!update.run())
+        return cat_.fail();
+    if (cat_.database().changes() == 0)
+        return cat_.fail(QStringLiteral("%1: the source is no longer in the table.").arg(cat_.path(Table::Source)));
+    return cat_.succeed();
+}
+
+bool SourceTable::remove(qint64 id)
+{
+    Statement remove = cat_.database().prepare("DELETE FROM source.SOURCE WHERE rowid = ?1");
+    remove.bind(1, id);
+    return remove.run() ? cat_.succeed() : cat_.fail();
+}
+
+bool SourceTable::append(const SourceRecord &r, qint64 *id)
 {
     Statement insert = cat_.database().prepare(
         "INSERT INTO source.SOURCE (\"Source Name\", \"Source Description\", \"Selected\","
@@ -84,7 +118,11 @@ bool SourceTable::append(const SourceRecord &r)
         .bind(7, r.importName)
         .bind(8, r.importRoutine)
         .bind(9, qint64(r.importInterleave));
-    return insert.run() ? cat_.succeed() : cat_.fail();
+    if (!insert.run())
+        return cat_.fail();
+    if (id)
+        *id = sqlite3_last_insert_rowid(cat_.database().handle());
+    return cat_.succeed();
 }
 
 } // namespace tarnwick

@@ -22,8 +22,15 @@ public:
     bool setSelected(qint64 id, const QString &selected);
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date);
 
-    // Adds a record at the end of the table order (used to deliver SOURCE.DB).
-    bool append(const SourceRecord &record);
+    // Adds a record at the end of the table order (used to deliver SOURCE.DB);
+    // `id`, when given, gets the new record's place.
+    bool append(const SourceRecord &record, qint64 *id = nullptr);
+    // The fields a user sets, of the record with the record's id; false
+    // with lastError() saying so when there is none.
+    bool update(const SourceRecord &record);
+    bool remove(qint64 id);
+
+    Lookup<SourceRecord> findById(qint64 id);
 
 private:
     Lookup<SourceRecord> findFirst(const char *sql, const QString &value);

@@ -87,6 +87,7 @@ bool Catalogue::deleteSource(Table table, const QString &sourceName)
     case Table::Files:
         return FileTable(*this).deleteSource(sourceName);
     case Table::Source:
+    case Table::SourceExtra:
         break;
     }
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));
@@ -100,6 +101,7 @@ bool Catalogue::deleteAll(Table table)
     case Table::Files:
         return FileTable(*this).deleteAll();
     case Table::Source:
+    case Table::SourceExtra:
         break;
     }
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));

@@ -120,7 +120,7 @@ const Shape &definedShape(Table table)
     std::call_once(once, [] {
         Database db;
         db.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-        for (Table t : {Table::Source, Table::Category, Table::Files}) {
+        for (Table t : {Table::Source, Table::Category, Table::Files, Table::SourceExtra}) {
             db.exec(tableDefinition(t));
             shapes[t] = readShape(db, "main", tableName(t)).value_or(Shape());
         }

@@ -68,6 +68,12 @@ public:
     Lookup<SourceRecord> sourceByDescription(const QString &description) override;
     bool setSelected(qint64 id, const QString &selected) override;
     bool stampImport(qint64 id, const QString &elapsedTime, const QDate &date) override;
+    bool addSource(SourceRecord &record) override;
+    bool updateSource(const SourceRecord &record) override;
+    bool removeSource(qint64 id) override;
+    Lookup<SourceExtras> sourceExtras(const QString &sourceName) override;
+    bool setListingAddress(const QString &sourceName, const QString &address) override;
+    bool setFetchValidators(const QString &sourceName, const FetchValidators &validators) override;
     std::optional<std::vector<CategoryRecord>> categoriesOf(const QString &sourceName) override;
     Lookup<CategoryRecord> category(const QString &sourceName, const QString &categoryName) override;
     bool putCategory(const CategoryRecord &record) override;
@@ -106,8 +112,8 @@ private:
     std::unique_ptr<pg::ImportBatch> batch_;
     bool connected_ = false; // connected, and the tables checked
     bool transaction_ = false; // begun and not yet ended, even when the connection dropped
-    bool open_[3] = {false, false, false};
-    bool writable_[3] = {false, false, false};
+    bool open_[4] = {};
+    bool writable_[4] = {};
     QString lastError_;
     AnswerMaker answers_;
     std::unique_ptr<ReportRows> reportRows_;

@@ -68,11 +68,23 @@ const TableDefinition &definition(Table table)
         {},
         "fillfactor = 50",
     };
+    static const TableDefinition sourceExtra{
+        {{"Source Name", "text", true, nullptr},
+         {"Listing Address", "text", true, blankText},
+         {"ETag", "text", true, blankText},
+         {"Last Modified", "text", true, blankText},
+         {"FTP Modified", "text", true, blankText},
+         {"FTP Size", "bigint", true, "'-1'::integer"}},
+        {QStringLiteral("Source Name")},
+        {},
+    };
     switch (table) {
     case Table::Source:
         return source;
     case Table::Category:
         return category;
+    case Table::SourceExtra:
+        return sourceExtra;
     case Table::Files:
         break;
     }
@@ -326,7 +338,7 @@ Outcome createMissingTables(Connection &db, const std::vector<SourceRecord> &sou
         return fail(db.lastError());
     std::vector<Table> missing;
     QStringList differences;
-    for (Table t : {Table::Source, Table::Category, Table::Files}) {
+    for (Table t : {Table::Source, Table::Category, Table::Files, Table::SourceExtra}) {
         const TableCheck check = checkTable(db, t);
         switch (check.state) {
         case TableState::Unreadable:
@@ -346,6 +358,15 @@ Outcome createMissingTables(Connection &db, const std::vector<SourceRecord> &sou
     if (!differences.isEmpty())
         return fail(differences.join(QLatin1Char('\n')));
     for (Table t : missing) {
+        // A role that may use the three tables but not make one goes on
+        // without SOURCEX: its operations then say why.
+        if (t == Table::SourceExtra) {
+            if (!db.run("SAVEPOINT source_extra"))
+                return fail(db.lastError());
+            if (!db.run(createStatement(t).constData()) && !db.run("ROLLBACK TO SAVEPOINT source_extra"))
+                return fail(db.lastError());
+            continue;
+        }
         if (!db.run(createStatement(t).constData()))
             return fail(QStringLiteral("The table %1 cannot be created: %2")
                             .arg(QString::fromLatin1(quotedTableName(t)), db.lastError()));

@@ -82,6 +82,7 @@ bool PgCatalogue::deleteSource(Table table, const QString &sourceName)
     case Table::Files:
         return whileNoImport(sourceName, [&] { return PgFileTable(*this).deleteSource(sourceName); });
     case Table::Source:
+    case Table::SourceExtra:
         break;
     }
     return fail(QStringLiteral("SOURCE's records are never deleted"));
@@ -95,6 +96,7 @@ bool PgCatalogue::deleteAll(Table table)
     case Table::Files:
         return whileNoImport(QString(), [&] { return PgFileTable(*this).deleteAll(); });
     case Table::Source:
+    case Table::SourceExtra:
         break;
     }
     return fail(QStringLiteral("SOURCE's records are never deleted"));

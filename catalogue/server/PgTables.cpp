@@ -105,6 +105,11 @@ bool change(PgCatalogue &cat, const char *sql, const pg::Params &params = {}, qi
 
 } // namespace
 
+bool changeRows(PgCatalogue &cat, const char *sql, const pg::Params &params, qint64 *rows)
+{
+    return change(cat, sql, params, rows);
+}
+
 std::optional<std::vector<SourceRecord>> PgSourceTable::select(const char *condition, const pg::Params &params)
 {
     return readAll<SourceRecord>(cat_, QByteArray(sourceFields) + condition + " ORDER BY rowid", params,

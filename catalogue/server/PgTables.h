@@ -10,6 +10,11 @@
 
 namespace tarnwick {
 
+// A statement that changes rows, after the import's queued writes; true when
+// the server took it, with how many it changed in `rows`. Failures are told
+// in the catalogue's lastError().
+bool changeRows(PgCatalogue &cat, const char *sql, const pg::Params &params = {}, qint64 *rows = nullptr);
+
 // SOURCE on the server, in its own order ("rowid"). Failures are told in the
 // catalogue's lastError(), as the table files' classes do.
 class PgSourceTable {

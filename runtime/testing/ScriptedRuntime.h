@@ -52,6 +52,18 @@ public:
     QString documents;
     QString downloads;
 
+    // The chooser of a file to read, the same way: the folder it was opened
+    // in, and the next scripted answer ("" as a cancel).
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override
+    {
+        (void)title;
+        (void)filter;
+        openFolders << folder;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QStringList openAnswers;
+    QStringList openFolders;
+
     const QList<Box> &shown() const { return shown_; }
     // Descriptions of the expected boxes that were never shown.
     QStringList unmet() const;

@@ -25,7 +25,7 @@ struct CatalogueFolder {
     QString path(tarnwick::Table table) const { return path(fileName(table)); }
     static QString fileName(tarnwick::Table table)
     {
-        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB"};
+        static const QString names[] = {"SOURCE.DB", "CTGRY.DB", "FILES.DB", "SOURCEX.DB"};
         return names[int(table)];
     }
 

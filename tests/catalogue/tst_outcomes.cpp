@@ -114,6 +114,8 @@ void OutcomesTest::lookupsTellNotFoundFromFailed()
     case Table::Files:
         status = statusOf(FileTable(cat).find("CICA/Windows", "/p", QDate(1995, 12, 18), key));
         break;
+    case Table::SourceExtra:
+        QFAIL("no search of SOURCEX here");
     }
     QCOMPARE(status, expected);
     QCOMPARE(cat.lastError(), error);

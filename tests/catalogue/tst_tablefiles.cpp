@@ -268,6 +268,10 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged_data()
            " \"InterNet Address\" TEXT(64) NOT NULL DEFAULT '', \"Import Name\" TEXT(64) NOT NULL DEFAULT '',"
            " \"Import Routine #\" TEXT(4) NOT NULL DEFAULT '', \"Import Interleave\" SMALLINT NOT NULL DEFAULT 0)"
         << "(it has no unique key (\"Source Name\" BINARY))";
+    QTest::newRow("SOURCEX of another program, keyed on a rowid")
+        << int(Table::SourceExtra) << false
+        << "CREATE TABLE SOURCEX (\"Source Name\" TEXT, note TEXT); INSERT INTO SOURCEX VALUES ('A', 'b')"
+        << "it lacks the columns \"Listing Address\", \"ETag\", \"Last Modified\", \"FTP Modified\", \"FTP Size\"";
     QTest::newRow("no FILES table, but a view of that name")
         << int(Table::Files) << false << "CREATE TABLE NOTES (x); CREATE VIEW FILES AS SELECT x FROM NOTES"
         << "the file holds no valid FILES table (no such table: files.FILES)";

@@ -4,6 +4,7 @@
 
 #include "menu/MenuForm.h"
 #include "menu/QtFormLauncher.h"
+#include "shared/Settings.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,8 +19,14 @@ inline const QString simtelName = QStringLiteral("SimTel/Win3");
 inline const QString simtelDescription = QStringLiteral("SimTel Windows Archive");
 
 inline const QString importQuestionTitle = QStringLiteral("Are you sure?");
-inline const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
+// Data Import's question, naming the index file of the source the menu has chosen.
+inline QString importQuestion(const Site &site, MenuForm &menu)
+{
+    const QString name = getSourceFileName(site.config.aliases, QStringLiteral(":cica:"), QStringLiteral("source"),
+                                           menu.commands().choice().chosenName());
+    return QStringLiteral("Uploading can take a while.  Are you sure you want to do this?\n\nThe index file: ")
+        + site.config.aliases.filePath(QStringLiteral(":cica:"), name);
+}
 
 // The real menu with the program's own forms behind it, shown and opened;
 // `exposed()` waits until it is on the screen.
@@ -54,7 +61,7 @@ inline QString importSuccess()
 // it ran is checked from inside the menu's wait.
 inline void importChosen(Site &site, MenuForm &menu, const QString &description, bool shift)
 {
-    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion(site, menu), true);
     site.scripted.dialogs.expectInformation(QStringLiteral("Import"), importSuccess());
     bool menuHidden = false;
     QString title;

@@ -74,7 +74,7 @@ void E2eHeldTablesTest::tablesHeldByAnotherProgram()
 
     // Data Import: the import form's first work step cannot begin; its error
     // handler reports why and the import ends as aborted.
-    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion(site, menu), true);
     site.scripted.dialogs.expectStop(QStringLiteral("Run-time Error"),
                                      QStringLiteral("top\n\ndatabase is locked\n\nbottom"));
     site.scripted.dialogs.expectStop(QStringLiteral("Import Error"), QStringLiteral("File import failed."));

@@ -305,7 +305,7 @@ void E2eSessionTest::formThatCannotOpenShowsTheMenuAgain()
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     VisibilityLog visibility(&menu);
     if (command == "Data_Import_Button")
-        site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+        site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion(site, menu), true);
     site.scripted.dialogs.expectStop(QStringLiteral("Error!"),
                                      QStringLiteral("Unable to open form ") + form + QStringLiteral("\n\n") + why);
     click(&menu, command.toLatin1().constData());
@@ -338,7 +338,7 @@ void E2eSessionTest::settingsThatCannotBeWritten()
 
     const QString title = QStringLiteral("Write Error");
     const QString text = QStringLiteral("Unable to write INI file.  Make sure a :priv: alias exists!");
-    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion, true);
+    site.scripted.dialogs.expectQuestion(importQuestionTitle, importQuestion(site, menu), true);
     site.scripted.dialogs.expectStop(title, text);
     click(&menu, "Data_Import_Button");
     site.scripted.dialogs.verifyDone();

@@ -43,14 +43,12 @@ inline QList<Source> numbered(int count, const QList<int> &yes = {})
 inline const QString noSource = QStringLiteral("No Source Selected");
 inline const QString noSourceToImport = QStringLiteral("You must select an information source to import to.");
 inline const QString writeError = QStringLiteral("Unable to write INI file.  Make sure a :priv: alias exists!");
-inline const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
 
 // Data Import, answered Yes, or View Resources, up to the stop box it meets.
 inline void runMeetingStop(Menu &m, bool import, const QString &title, const QString &text)
 {
     if (import)
-        m.scripted.dialogs.expectQuestion(QStringLiteral("Are you sure?"), importQuestion, true);
+        m.scripted.dialogs.expectQuestion(QStringLiteral("Are you sure?"), importQuestion(m.aliases(), m.commands.choice()), true);
     m.scripted.dialogs.expectStop(title, text);
     if (import)
         m.commands.dataImport();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menu/FormLauncher.h"
+#include "menu/SourceChoice.h"
 
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/CategoryTable.h"
@@ -9,6 +10,7 @@
 #include "catalogue/files/SourceTable.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/IniFile.h"
+#include "shared/Settings.h"
 #include "tests/support/Records.h"
 #include "tests/support/TableChecks.h"
 
@@ -62,6 +64,16 @@ private:
         return !fail || failed(QStringLiteral("It fell over."));
     }
 };
+
+// Data Import's question, naming the index file of the source chosen now.
+inline QString importQuestion(const Aliases &aliases, const SourceChoice &choice)
+{
+    const QString name =
+        getSourceFileName(aliases, QStringLiteral(":cica:"), QStringLiteral("source"), choice.chosenName());
+    return QStringLiteral("Uploading can take a while.  Are you sure you want to do this?\n\nThe index file: ")
+        + (name.isEmpty() ? QStringLiteral("none (the source has no Import Name)")
+                          : aliases.filePath(QStringLiteral(":cica:"), name));
+}
 
 // One test's own catalogue, private folder, settings file and runtime.
 struct Fixture {

@@ -20,8 +20,6 @@
 using namespace menutest;
 
 namespace {
-const QString importQuestion =
-    QStringLiteral("Uploading can take a while.  Are you sure you want to do this?");
 } // namespace
 
 class MenuFormTest : public QObject {
@@ -290,6 +288,11 @@ void MenuFormTest::helpTextsOnEnter_data()
            "source.  Hold down SHIFT to delete ALL records regardless of Source.\n\nRun the import utility "
            "to refresh the database.";
     QTest::newRow("Exit") << "Exit_Button" << "Exit application.";
+    QTest::newRow("Catalogue")
+        << "catalogueButton"
+        << "Sources (Ctrl+Shift+S): add, change or remove information sources.\n\nImport from File "
+           "(Ctrl+Shift+I): copy a downloaded index file in under the chosen source's Import Name and import "
+           "it.  Dropping the file on a source does the same.";
 }
 
 void MenuFormTest::helpTextsOnEnter()
@@ -332,7 +335,7 @@ void MenuFormTest::shiftClickOnDataImportRunsModal()
     Screen s;
     QVERIFY(s.show(Fixture::three()));
     for (int m : modifiers) {
-        s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+        s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), true);
         QTest::mouseClick(s.button("Data_Import_Button"), Qt::LeftButton, Qt::KeyboardModifiers(m));
     }
     s.scripted.dialogs.verifyDone();
@@ -366,10 +369,10 @@ void MenuFormTest::keyboardReachesTheShiftVariants()
     QVERIFY(s.show(Fixture::three()));
     QPushButton *import = s.button("Data_Import_Button");
     // An earlier click with the opposite Shift state is overridden by the key press.
-    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, false);
+    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), false);
     QTest::mouseClick(import, Qt::LeftButton, shift ? Qt::NoModifier : Qt::ShiftModifier);
     import->setFocus();
-    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    s.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(s.aliases(), s.form.commands().choice()), true);
     QTest::keyClick(import, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
     s.scripted.dialogs.verifyDone();
     QCOMPARE(readIniKey(s.settingsFile(), "Import", "YieldStatus"), yield);

@@ -362,7 +362,7 @@ void MenuLogicTest::dataImportWritesTheImportSection()
     QVERIFY(writeViewINI(m.settingsFile(), "View", "Kept", "Kept too"));
     QVERIFY(m.commands.sleepDuringImport());
     m.commands.dataImportReleased(shift);
-    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(m.aliases(), m.commands.choice()), true);
     m.commands.dataImport();
     m.scripted.dialogs.verifyDone();
     QCOMPARE(m.window.events, QStringList({"hide", "import", "show"}));
@@ -376,7 +376,7 @@ void MenuLogicTest::dataImportAnsweredNoChangesNothing()
 {
     Menu m;
     QVERIFY(m.open(Fixture::three()));
-    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, false);
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(m.aliases(), m.commands.choice()), false);
     m.commands.dataImport();
     m.scripted.dialogs.verifyDone();
     QVERIFY(m.window.events.isEmpty());

@@ -176,7 +176,7 @@ void MenuStorageTest::dataImportNamesATableThatIsNotOne()
 
     // A table that is not there at all is the import form's to report.
     QVERIFY(QFile::remove(path));
-    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion, true);
+    m.scripted.dialogs.expectQuestion("Are you sure?", importQuestion(m.aliases(), m.commands.choice()), true);
     m.commands.dataImport();
     m.scripted.dialogs.verifyDone();
     QCOMPARE(m.forms.calls, QStringList({"import"}));

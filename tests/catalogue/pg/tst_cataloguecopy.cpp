@@ -7,6 +7,8 @@
 #include "catalogue/server/PgSchema.h"
 #include "tests/support/pg/PgTestServer.h"
 
+#include "CopyRows.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,123 +22,7 @@
 using namespace tarnwick;
 using tarnwick::pg::testing::PgTestServer;
 
-namespace {
-
-constexpr Table allTables[] = {Table::Source, Table::Category, Table::Files};
-
-const char *columns(Table table)
-{
-    switch (table) {
-    case Table::Source:
-        return "rowid, \"Source Name\", \"Source Description\", \"Selected\", \"Last Import Date\","
-               " \"Import Elapsed Time\", \"InterNet Address\", \"Import Name\", \"Import Routine #\","
-               " \"Import Interleave\"";
-    case Table::Category:
-        return "\"Source Name\", \"Category Name\", \"Path Name\", \"Date Time Modified\"";
-    case Table::Files:
-        break;
-    }
-    return "\"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\", \"Description\"";
-}
-
-// Rows to store: the table, then each field as it goes into the file; a
-// QByteArray is stored as those bytes, a null QVariant as NULL.
-struct Row {
-    Table table;
-    QVariantList fields;
-};
-using Rows = QList<Row>;
-
-QByteArray bytes(const char *text)
-{
-    return QByteArray(text);
-}
-
-Row source(qint64 rowid, const char *name, const char *date)
-{
-    return {Table::Source, {rowid, bytes(name), bytes("desc"), bytes("Yes"), bytes(date), bytes("00:01:02"),
-                            bytes("ftp.example.org"), bytes("IDX.TXT"), bytes("3"), 250}};
-}
-
-Row category(const QByteArray &name, const QByteArray &path)
-{
-    return {Table::Category, {bytes("SIMTEL"), name, path, bytes("1999-12-31 23:59")}};
-}
-
-Row file(const char *date, const QByteArray &name, const QVariant &seen, const QByteArray &description)
-{
-    return {Table::Files, {bytes("SIMTEL"), bytes("/pub/msdos"), bytes(date), name, seen, description}};
-}
-
-// Each row of every table, each field as its type and bytes: equal dumps are equal tables.
-QStringList dumpFiles(const Aliases &aliases)
-{
-    Catalogue cat(aliases);
-    QStringList rows;
-    for (Table t : allTables) {
-        if (!cat.tableExists(t)) {
-            rows << QStringLiteral("%1 missing").arg(QLatin1String(tableName(t)));
-            continue;
-        }
-        if (!cat.open(t))
-            return {cat.lastError()};
-        const QStringList names = QString::fromLatin1(columns(t)).split(QStringLiteral(", "));
-        QStringList parts;
-        for (const QString &c : names)
-            parts << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(c);
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2.%3 ORDER BY %4")
-                                   .arg(parts.join(QStringLiteral(" || '|' || ")), QLatin1String(tableSchemaName(t)),
-                                        QLatin1String(tableName(t)), t == Table::Source ? "rowid" : columns(t))
-                                   .toUtf8();
-        Statement q = cat.database().prepare(sql.constData());
-        if (!q.valid())
-            return {cat.database().errorText()};
-        while (q.step() == SQLITE_ROW)
-            rows << QLatin1String(tableName(t)) + u' ' + q.text(0);
-    }
-    return rows;
-}
-
-// The server's tables as text, or which are missing.
-QStringList dumpServer(pg::Connection &db)
-{
-    QStringList rows;
-    for (Table t : allTables) {
-        const QByteArray name = pg::quotedTableName(t);
-        const pg::Result exists = db.exec("SELECT to_regclass($1) IS NOT NULL", {name});
-        if (exists.text(0, 0) != u"t") {
-            rows << QString::fromLatin1(name) + QStringLiteral(" missing");
-            continue;
-        }
-        const pg::Result r = db.exec(("SELECT * FROM " + name + " ORDER BY 1, 2, 3").constData());
-        if (!r.ok())
-            return {db.lastError()};
-        for (int row = 0; row < r.rows(); ++row) {
-            QStringList fields;
-            for (int c = 0; c < r.columns(); ++c)
-                fields << (r.isNull(row, c) ? QStringLiteral("NULL") : r.text(row, c));
-            rows << QString::fromLatin1(name) + u' ' + fields.join(u'|');
-        }
-    }
-    return rows;
-}
-
-// The rows of the table files and the names of the files, leaving out the
-// side files SQLite makes and removes as it opens and closes a table.
-QStringList filesState(const Aliases &aliases)
-{
-    QStringList names;
-    QDirIterator it(aliases.cica(), QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next()).fileName();
-        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")))
-            names << name;
-    }
-    names.sort();
-    return dumpFiles(aliases) + names;
-}
-
-} // namespace
+using namespace copytest;
 
 Q_DECLARE_METATYPE(Rows)
 
@@ -175,7 +61,7 @@ class CatalogueCopyTest : public QObject {
         }
         Catalogue cat(aliases);
         for (Table t : allTables)
-            if (!cat.open(t)) {
+            if (!cat.create(t) || !cat.open(t)) {
                 qWarning() << cat.lastError();
                 return false;
             }
@@ -235,6 +121,8 @@ private slots:
         QTest::addColumn<QString>("thenOnServer");    // SQL run on the server after that
 
         const Rows blanks{source(40, "ZZZ", ""), source(41, "AAA", "2020-05-06"),
+                          extras("ZZZ", "https://example.org/ls-lR.gz", "\"5f-3a\"", 123456789012),
+                          extras("AAA", "ftp://ftp.example.org/INDEX", "", -1),
                           file("", "BLANK.ZIP", 0, ""), file("1999-01-01", "OLD.ZIP", QVariant(), "d"),
                           file("2024-02-29", "LEAP.ZIP", 1, "x"), file("2024-03-01", "NEG.ZIP", -5, "y")};
         QTest::newRow("blank dates, seen marks, the sources' order") << blanks << blanks << 0 << false << false << QString();
@@ -289,7 +177,7 @@ private slots:
         CatalogueCopy up(from, server_->connectionString());
         QVERIFY2(up.toServer(), qPrintable(up.lastError()));
         const QStringList original = dumpFiles(from);
-        QCOMPARE(up.copied().files + up.copied().categories + up.copied().sources,
+        QCOMPARE(up.copied().files + up.copied().categories + up.copied().sources + up.copied().sourceExtras,
                  qint64(original.size()));
 
         CatalogueCopy down(back, server_->connectionString());
@@ -303,6 +191,39 @@ private slots:
         const auto sources = onServer.sources();
         QVERIFY2(sources, qPrintable(onServer.lastError()));
         QCOMPARE(sources->back().sourceName, QStringLiteral("NEWEST"));
+    }
+
+    // A catalogue made before SOURCEX copies as it is, both ways: the server's
+    // own SOURCEX stays empty, SOURCE keeps its columns, and a server made
+    // before SOURCEX still copies down.
+    void catalogueWithoutSourceExtras()
+    {
+        const Aliases from = newFolder(), back = newFolder();
+        const Outcome delivered = deliverCatalogue(from);
+        QVERIFY2(delivered, qPrintable(delivered.error));
+        QVERIFY(!Catalogue(from).tableExists(Table::SourceExtra));
+        CatalogueCopy up(from, server_->connectionString());
+        QVERIFY2(up.toServer(), qPrintable(up.lastError()));
+        QCOMPARE(up.copied().sourceExtras, 0);
+        QCOMPARE(admin_.exec("SELECT count(*) FROM \"SOURCEX\"").text(0, 0), QStringLiteral("0"));
+
+        QVERIFY(admin_.run("DROP TABLE \"SOURCEX\""));
+        CatalogueCopy down(back, server_->connectionString());
+        QVERIFY2(down.fromServer(), qPrintable(down.lastError()));
+        QStringList wanted = dumpFiles(from);
+        wanted.removeAll(QStringLiteral("SOURCEX missing"));
+        QCOMPARE(dumpFiles(back), wanted);
+        const auto columnsOfSource = [](const Aliases &aliases) {
+            Catalogue cat(aliases);
+            if (!cat.open(Table::Source))
+                return QStringList{cat.lastError()};
+            QStringList out;
+            Statement q = cat.database().prepare("SELECT name, type FROM pragma_table_info('SOURCE', 'source')");
+            while (q.step() == SQLITE_ROW)
+                out << q.text(0) + u' ' + q.text(1);
+            return out;
+        };
+        QCOMPARE(columnsOfSource(back), columnsOfSource(from));
     }
 
     void refused_data()

@@ -57,8 +57,8 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString());
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QVERIFY2(catalogue.open(t), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
-        for (Table t : {Table::Source, Table::Category, Table::Files})
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "SOURCEX", "tarnwick_find"}));
+        for (Table t : {Table::Source, Table::Category, Table::Files, Table::SourceExtra})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
         const std::vector<SourceRecord> delivered = deliveredSources().records;
@@ -108,6 +108,9 @@ private slots:
                                 << "\"SOURCE\" is not a table (its kind is 'v')";
         QTest::newRow("another program's table") << "CREATE TABLE \"SOURCE\" (id integer PRIMARY KEY, name text)"
                                                  << "it lacks the columns \"rowid\", \"Source Name\"";
+        QTest::newRow("another program's table named as the sources' extras")
+            << "CREATE TABLE \"SOURCEX\" (\"Source Name\" text COLLATE \"C\" PRIMARY KEY, note text)"
+            << "The table \"SOURCEX\" is not a catalogue table: it lacks the columns \"Listing Address\"";
     }
 
     void differingTableIsRefusedUnchanged()
@@ -198,6 +201,26 @@ private slots:
                  qPrintable(catalogue.writeProblem(Table::Files)));
         QVERIFY(!PgFileTable(catalogue).deleteAll());
         QVERIFY2(catalogue.lastError().contains(QStringLiteral("permission denied")), qPrintable(catalogue.lastError()));
+    }
+
+    // A catalogue made before SOURCEX, used by a role that may not make
+    // tables: it opens as before, no source has extras, and writing them
+    // says why it cannot.
+    void catalogueMadeBeforeTheSourcesExtras()
+    {
+        {
+            PgCatalogue owner(aliases_, server_->connectionString());
+            QVERIFY2(owner.open(Table::Files), qPrintable(owner.lastError()));
+        }
+        QVERIFY(admin_.run("DROP TABLE \"SOURCEX\""));
+        QVERIFY(admin_.run("GRANT SELECT, INSERT, UPDATE, DELETE ON \"SOURCE\", \"CTGRY\", \"FILES\" TO reader"));
+        PgCatalogue catalogue(aliases_, server_->connectionString(PgTestServer::database, QStringLiteral("reader")));
+        QVERIFY2(catalogue.open(Table::Source), qPrintable(catalogue.lastError()));
+        QVERIFY(catalogue.sources());
+        QCOMPARE(catalogue.sourceExtras("Aminet").status(), Lookup<SourceExtras>::Status::NotFound);
+        QVERIFY(!catalogue.setListingAddress("Aminet", "https://aminet.net/INDEX"));
+        QVERIFY2(catalogue.lastError().contains(QStringLiteral("SOURCEX")), qPrintable(catalogue.lastError()));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
     }
 
     // One import of a source at a time, whatever machine it runs on; a Clean
