@@ -3,7 +3,7 @@
 #include "HeadingRoutines.h"
 #include "LineRoutines.h"
 
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 
 namespace tarnwick {
 
