@@ -1,9 +1,7 @@
 #include "catalogue/CatalogueWriter.h"
 
 #include "catalogue/CatalogueChanges.h"
-
-#include "catalogue/files/Catalogue.h"
-#include "catalogue/files/FileLookupQueue.h"
+#include "catalogue/CatalogueStore.h"
 
 namespace tarnwick {
 
@@ -20,31 +18,16 @@ bool CatalogueWriter::begin()
         began_ = true;
         CatalogueChanges::writing(store_.aliases(), QString());
     }
+    failure_.reset();
+    if (inTransaction())
+        return true;
     transaction_.emplace(store_);
-    if (*transaction_)
-        return true;
-    transaction_.reset();
-    return false;
-}
-
-bool CatalogueWriter::commit()
-{
-    return lookUpAllKept() && commitKeepingLookups();
-}
-
-bool CatalogueWriter::commitKeepingLookups()
-{
-    if (!transaction_)
-        return true;
-    const bool committed = transaction_->commit();
-    if (committed)
+    if (!*transaction_) {
         transaction_.reset();
-    return committed;
-}
-
-void CatalogueWriter::rollback()
-{
-    transaction_.reset();
+        return failed();
+    }
+    sinceBegin_.start();
+    return true;
 }
 
 bool CatalogueWriter::inTransaction() const
@@ -52,139 +35,65 @@ bool CatalogueWriter::inTransaction() const
     return transaction_ && transaction_->isActive() && store_.inTransaction();
 }
 
-QString CatalogueWriter::lastError() const
+bool CatalogueWriter::endStep(Boundary boundary, std::chrono::milliseconds budget)
 {
-    return store_.lastError();
+    (void)budget;
+    return boundary == Boundary::Step || commitTransaction();
 }
 
-TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
-    : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue)
+bool CatalogueWriter::commit()
 {
+    return commitTransaction();
 }
 
-std::optional<std::pair<qint64, qint64>> TableFilesWriter::othersCommits() const
+bool CatalogueWriter::finish(std::chrono::milliseconds commitInterval)
 {
-    Statement categories = cat_.database().prepare("PRAGMA ctgry.data_version");
-    Statement files = cat_.database().prepare("PRAGMA files.data_version");
-    if (categories.step() != SQLITE_ROW || files.step() != SQLITE_ROW)
-        return std::nullopt;
-    return std::pair(categories.integer(0), files.integer(0));
-}
-
-void TableFilesWriter::noteFirstWrite()
-{
-    if (started_)
-        return;
-    started_ = true;
-    othersAtStart_ = othersCommits();
-}
-
-bool TableFilesWriter::putCategory(const CategoryRecord &record)
-{
-    noteFirstWrite();
-    noteSource(record.sourceName);
-    sourceName_ = record.sourceName;
-    categoriesPut_[record.categoryName] = record.pathName;
-    return categories_.put(record);
-}
-
-bool TableFilesWriter::addFile(const FileRecord &record)
-{
-    noteFirstWrite();
-    return cat_.lookups().markOrAdd(record);
-}
-
-QString TableFilesWriter::rowsRemovedBehind()
-{
-    // Nobody else committed to either table: what was written is there.
-    if (categoriesPut_.empty() || (othersAtStart_ && othersCommits() == othersAtStart_))
-        return {};
-    Statement category =
-        cat_.database().prepare("SELECT \"Path Name\" FROM ctgry.CTGRY WHERE \"Source Name\" = ?1 AND \"Category Name\" = ?2");
-    Statement file = cat_.database().prepare(
-        "SELECT 1 FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2 LIMIT 1");
-    qint64 gone = 0;
-    qint64 emptied = 0;
-    QString first;
-    for (const auto &[name, path] : categoriesPut_) {
-        category.reset();
-        category.bind(1, sourceName_).bind(2, name);
-        const int found = category.step();
-        file.reset();
-        file.bind(1, sourceName_).bind(2, path);
-        const int hasFiles = file.step();
-        if ((found != SQLITE_ROW && found != SQLITE_DONE) || (hasFiles != SQLITE_ROW && hasFiles != SQLITE_DONE))
-            return QStringLiteral("The import cannot tell whether another program removed rows of %1 while it "
-                                  "ran: %2")
-                .arg(sourceName_, cat_.database().errorText());
-        const bool missing = found == SQLITE_DONE || category.text(0) != path;
-        if (missing)
-            ++gone;
-        else if (hasFiles == SQLITE_DONE)
-            ++emptied;
-        if ((missing || hasFiles == SQLITE_DONE) && first.isEmpty())
-            first = name;
-    }
-    if (gone == 0 && emptied == 0)
-        return {};
-    return QStringLiteral("While this import ran, another program removed rows of %1 from the catalogue in "
-                          "'%2': of the %3 categories the import stored, %4 are gone and %5 have lost their "
-                          "files (the first: \"%6\"). The catalogue does not hold the whole index; import again "
-                          "to complete it.")
-        .arg(sourceName_, cat_.aliases().cica())
-        .arg(qint64(categoriesPut_.size()))
-        .arg(gone)
-        .arg(emptied)
-        .arg(first);
-}
-
-bool TableFilesWriter::commitSoon() const
-{
-    return cat_.pagesSpilled() >= spilledPagesPerCommit;
-}
-
-qint64 TableFilesWriter::keptLookups() const
-{
-    return cat_.lookups().kept();
-}
-
-void TableFilesWriter::closeKept()
-{
-    cat_.lookups().close();
-}
-
-bool TableFilesWriter::lookUpAllKept()
-{
-    FileLookupQueue &lookups = cat_.lookups();
-    while (lookups.kept() > 0) {
-        lookups.close();
-        if (!lookups.work(std::chrono::nanoseconds::max()))
-            return false;
+    (void)commitInterval;
+    if (!commitTransaction())
+        return false;
+    if (commits_ > commitsEnded_) {
+        commitsEnded_ = commits_;
+        importEnded();
     }
     return true;
 }
 
-bool TableFilesWriter::lookUpKept(std::chrono::nanoseconds budget)
+bool CatalogueWriter::commitTransaction()
 {
-    FileLookupQueue &lookups = cat_.lookups();
-    if (lookups.full())
-        lookups.close();
-    return !lookups.busy() || lookups.work(budget);
+    if (!inTransaction()) {
+        // None, or one a failed statement ended.
+        transaction_.reset();
+        return true;
+    }
+    if (!transaction_->commit()) {
+        failed();
+        transaction_.reset();
+        return false;
+    }
+    transaction_.reset();
+    ++commits_;
+    return true;
 }
 
-bool TableFilesWriter::commitDue() const
+void CatalogueWriter::rollback()
 {
-    return cat_.walRestartDue();
+    transaction_.reset();
 }
 
-void TableFilesWriter::awaitTidy(int ms)
+bool CatalogueWriter::failed()
 {
-    cat_.awaitWalRestart(ms);
+    failure_ = Failure{store_.lastError(), storeFull()};
+    return false;
 }
 
-bool TableFilesWriter::diskFull() const
+QString CatalogueWriter::lastError() const
 {
-    return (cat_.database().errorCode() & 0xff) == SQLITE_FULL;
+    return failure_ ? failure_->text : store_.lastError();
+}
+
+bool CatalogueWriter::diskFull() const
+{
+    return failure_ ? failure_->full : storeFull();
 }
 
 } // namespace tarnwick

@@ -1,25 +1,28 @@
 #pragma once
 
-#include "catalogue/files/CategoryTable.h"
-#include "catalogue/files/FileTable.h"
 #include "catalogue/Records.h"
 #include "catalogue/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <chrono>
-#include <map>
 #include <optional>
-#include <utility>
 
 namespace tarnwick {
 
-class Catalogue;
 class CatalogueStore;
 
-// What an import writes through, whichever store holds the catalogue: the
-// categories and files of its work steps, inside the transactions that the
-// import session begins and ends.
+// What an import writes through, whichever store holds the catalogue: rows,
+// and the boundaries of its work steps and transactions. How the rows reach
+// the store (in batches, looked up later in an order that suits it, in one
+// statement a step) is the store's own business; the import only says where
+// a step ends and when it wants its rows kept.
+//
+//     writer.begin();
+//     writer.putCategory(category);  writer.addFile(file); ...
+//     writer.endStep(Boundary::Step or Boundary::Commit, budget);  // each step
+//     writer.finish(interval);        // at the end, an abort or an error
 class CatalogueWriter {
 public:
     explicit CatalogueWriter(CatalogueStore &store) : store_(store) {}
@@ -29,56 +32,61 @@ public:
 
     // A category the source has already is replaced.
     virtual bool putCategory(const CategoryRecord &record) = 0;
-    // Marked seen when its key is there, added otherwise; stored at once or
-    // by endStep() at the latest.
+    // Marked seen when its key is there, added otherwise; stored by the end
+    // of the step, or (kept back by the store) by finish() at the latest.
     virtual bool addFile(const FileRecord &record) = 0;
-    // The end of a work step: what it handed over goes to the store.
-    virtual bool endStep() { return true; }
-    // The import's last commit is made: the store may look over what it wrote.
-    virtual void importEnded() {}
-    // Once the last commit is made: what another program removed of the
-    // import's rows while it ran, said for a box; "" when nothing is known
-    // to be missing. (A server's Clean waits for the import's lock instead.)
-    virtual QString rowsRemovedBehind() { return {}; }
 
-    // A Transaction held for the import. commit() first makes every kept
-    // lookup (see below); the import session, which makes them a part at a
-    // time, commits with commitKeepingLookups().
+    // Opens the transaction the rows go into; true when one is open already.
     bool begin();
-    bool commit();
-    bool commitKeepingLookups();
-    void rollback();
     bool inTransaction() const;
 
-    // A commit at the end of this step would let the store tidy up (the
-    // table files' -wal file start again); awaitTidy() is then called after a
-    // short transaction's commit and waits at most ms.
-    virtual bool commitDue() const { return false; }
-    virtual void awaitTidy(int ms) { (void)ms; }
-    // A commit at the end of this step keeps the next commit short.
-    virtual bool commitSoon() const { return false; }
+    enum class Boundary {
+        Step,   // the step's rows go to the store
+        Commit, // and what the store holds of them is committed
+    };
+    // The end of a work step. The store may take about `budget` for work of
+    // its own (rows it kept back, a tidy-up after the commit), no more.
+    virtual bool endStep(Boundary boundary = Boundary::Step,
+                         std::chrono::milliseconds budget = std::chrono::milliseconds(0));
+    // The store asks for a commit at the end of this step: one now keeps the
+    // next one short.
+    virtual bool commitWanted() const { return false; }
+    // Everything handed over is stored and committed.
+    virtual bool commit();
+    // The import's end (its last line, an abort, an error): everything
+    // handed over is stored, in transactions committed at least every
+    // `commitInterval`; then the store may look over what the import wrote.
+    // The rows stored before a failure stay. The writer may be used again.
+    virtual bool finish(std::chrono::milliseconds commitInterval);
 
-    // Lookups the writer keeps back from addFile() to make them later, in an
-    // order that suits the store (the table files: those of large categories,
-    // in date order, see FileLookupQueue). closeKept() ends the batch being
-    // kept, once the last one is done; lookUpKept() makes the closed batch's
-    // lookups for about `budget`; keptLookups() is what is left of both.
-    virtual qint64 keptLookups() const { return 0; }
-    virtual void closeKept() {}
-    // Every kept lookup at once.
-    virtual bool lookUpAllKept() { return true; }
-    virtual bool lookUpKept(std::chrono::nanoseconds budget)
-    {
-        (void)budget;
-        return true;
-    }
-
+    // Why the last call failed (begin() forgets what failed before it).
     QString lastError() const;
     // The last failure was a full disk.
-    virtual bool diskFull() const { return false; }
-    // A failed statement ends the transaction, and what it did before is
-    // lost (a server's); on the table files the rows before it stay.
-    virtual bool failureEndsTransaction() const { return false; }
+    bool diskFull() const;
+    // Once finish() is done: what another program removed of the import's
+    // rows while it ran, said for a box; "" when nothing is known to be
+    // missing. (A server's Clean waits for the import's lock instead.)
+    virtual QString rowsRemovedBehind() { return {}; }
+
+    // Transactions committed so far, for tests and the benchmarks.
+    int commits() const { return commits_; }
+
+protected:
+    // Every commit of the writer goes through here; a commit that cannot
+    // finish is rolled back, leaving the tables as of the last one.
+    bool commitTransaction();
+    void rollback();
+    // Milliseconds since the open transaction began.
+    qint64 transactionAge() const { return sinceBegin_.elapsed(); }
+    // Keeps the store's account of the failure, for lastError() and
+    // diskFull(), past what follows it (a rollback, the commit of the rows
+    // before it); returns false.
+    bool failed();
+    // The store's own account: its last failure was a full disk.
+    virtual bool storeFull() const { return false; }
+    // finish() has committed everything; called once commits were made since
+    // the last call.
+    virtual void importEnded() {}
 
 protected:
     // The source the import writes, for written(); the first one named counts.
@@ -89,48 +97,18 @@ protected:
     }
 
 private:
+    struct Failure {
+        QString text;
+        bool full = false;
+    };
     CatalogueStore &store_;
     std::optional<Transaction> transaction_;
+    QElapsedTimer sinceBegin_;
+    std::optional<Failure> failure_;
+    int commits_ = 0;
+    int commitsEnded_ = 0; // commits_ at the last importEnded()
     bool began_ = false;
     QString source_;
-};
-
-// The writer over the table files in :cica:.
-class TableFilesWriter final : public CatalogueWriter {
-public:
-    explicit TableFilesWriter(Catalogue &catalogue);
-
-    // A transaction that has made the page cache write out this many pages
-    // commits at the end of the step: a commit after a page was written out
-    // and changed again reads back every page the transaction wrote, to
-    // rewrite their checksums.
-    static constexpr int spilledPagesPerCommit = 2048;
-
-    bool putCategory(const CategoryRecord &record) override;
-    bool addFile(const FileRecord &record) override;
-    QString rowsRemovedBehind() override;
-    bool commitDue() const override;
-    void awaitTidy(int ms) override;
-    bool commitSoon() const override;
-    qint64 keptLookups() const override;
-    void closeKept() override;
-    bool lookUpAllKept() override;
-    bool lookUpKept(std::chrono::nanoseconds budget) override;
-    bool diskFull() const override;
-
-private:
-    // SQLite's count of other connections' commits to CTGRY.DB and FILES.DB.
-    std::optional<std::pair<qint64, qint64>> othersCommits() const;
-    void noteFirstWrite();
-
-    Catalogue &cat_;
-    CategoryTable categories_;
-    // Taken at the first write: when others committed since, the categories
-    // written are looked up again at the end.
-    std::optional<std::pair<qint64, qint64>> othersAtStart_;
-    bool started_ = false;
-    QString sourceName_;
-    std::map<QString, QString> categoriesPut_; // name, and the path it was last put with
 };
 
 } // namespace tarnwick

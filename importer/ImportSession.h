@@ -12,21 +12,17 @@ class IndexParser;
 
 // Feeds lines to the parser inside transactions that end with a work step:
 // endStep() commits when half a second of import work has passed since the
-// last commit, or when the writer asks for it, finish() always commits. The
-// writer's kept lookups (the table files': those of large categories, see
-// FileLookupQueue) are made a part in each step that does not commit; a
-// crash loses the lines of at most the last half second and of the batch
-// still being looked up. Used by the import form and the benchmark alike, so
-// both store rows the same way.
+// last commit, or when the writer asks for it, finish() always commits. How
+// the writer stores the rows in between is its own; a crash loses the lines
+// of at most the last half second (and of what the writer kept back to store
+// later, see its backend). Used by the import form and the benchmark alike,
+// so both store rows the same way.
 class ImportSession {
 public:
     // Work older than this is committed at the end of the step.
     static constexpr qint64 defaultCommitIntervalMs = 500;
-    // A transaction of at most this much work is copied back from the -wal
-    // file quickly; a step waits at most this long for that copy.
-    static constexpr int walRestartWaitMs = 25;
-    // A step makes the writer's kept lookups for about this long.
-    static constexpr std::chrono::milliseconds lookupBudget{8};
+    // What the writer may take at the end of a step for work of its own.
+    static constexpr std::chrono::milliseconds boundaryBudget{25};
 
     ImportSession(CatalogueWriter &writer, IndexParser &parser,
                   qint64 commitIntervalMs = defaultCommitIntervalMs);
@@ -57,9 +53,6 @@ private:
     template <class Work>
     bool parse(Work work);
     bool begin();
-    bool commit();
-    bool commitTime() const;
-    bool lookUp();
 
     struct State;
     std::unique_ptr<State> d;

@@ -133,9 +133,7 @@ bool fill(CatalogueStore &cat)
             step();
         }
     }
-    ok = ok && writer->endStep() && writer->commit();
-    if (ok)
-        writer->importEnded();
+    ok = ok && writer->endStep() && writer->finish(std::chrono::milliseconds(500));
     std::printf("built in %.1f s\n", timer.elapsed() / 1000.0);
     return ok;
 }

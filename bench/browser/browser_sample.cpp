@@ -14,7 +14,7 @@
 
 #include "catalogue/files/Catalogue.h"
 #include "menu/CatalogueCopy.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/Delivery.h"
 #include "importer/IndexImport.h"
 #include "runtime/QtRuntime.h"

@@ -2,7 +2,7 @@
 
 #include "FindCorpus.h"
 
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/FindIndexSync.h"
 #include "catalogue/files/SourceTable.h"

@@ -12,7 +12,7 @@
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/FindIndexer.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexFileReader.h"

@@ -3,7 +3,7 @@
 #include "catalogue/Aliases.h"
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/Schema.h"
 #include "importer/IndexImport.h"
 

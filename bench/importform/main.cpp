@@ -17,7 +17,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/SourceTable.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "runtime/QtRuntime.h"
 #include "shared/Settings.h"
 

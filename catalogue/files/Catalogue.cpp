@@ -430,9 +430,12 @@ bool Catalogue::commit()
     if (!inTransaction())
         return fail(QStringLiteral("the transaction was rolled back after an error"));
     // The blocks the transaction's writes changed go with it.
-    if (!blocks_->flush() || !db_.exec("COMMIT"))
+    if (!blocks_->flush())
         return fail();
-    blocks_->forget();
+    blocks_->committing();
+    if (!db_.exec("COMMIT"))
+        return fail();
+    blocks_->committed();
     return succeed();
 }
 

@@ -121,12 +121,12 @@ std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArr
                                                                  Category stored)
 {
     // Another connection's commit may have changed any category's rows.
-    const auto now = fileblocks::version(db_);
-    if (!now)
+    const auto others = othersCommits();
+    if (!others)
         return std::nullopt;
-    if (now->others != checkedAt_) {
+    if (*others != checkedAt_) {
         checked_.clear();
-        checkedAt_ = now->others;
+        checkedAt_ = *others;
     }
     auto key = std::make_pair(source, path);
     if (checked_.count(key))
@@ -157,8 +157,46 @@ std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArr
     return stored;
 }
 
+std::optional<qint64> FileBlockKeeper::othersCommits()
+{
+    const bool inTransaction = sqlite3_get_autocommit(db_.handle()) == 0;
+    if (othersInTransaction_ && inTransaction)
+        return othersInTransaction_;
+    othersInTransaction_.reset();
+    const auto now = fileblocks::version(db_);
+    if (!now)
+        return std::nullopt;
+    // A transaction holds the write lock from its start: no other connection
+    // commits until it ends, so one reading serves all of it.
+    if (inTransaction)
+        othersInTransaction_ = now->others;
+    return now->others;
+}
+
+bool FileBlockKeeper::stillOurs()
+{
+    const auto others = othersCommits();
+    if (!others) {
+        forget();
+        return false;
+    }
+    // Outside a transaction another commit may still come before the next.
+    if (othersInTransaction_)
+        heldOverCommit_ = false;
+    if (*others != heldAt_) {
+        // Only the rows can tell what another connection changed.
+        categories_.clear();
+        current_ = nullptr;
+        currentKey_ = {};
+        tableReady_ = false;
+    }
+    return true;
+}
+
 bool FileBlockKeeper::use(const QByteArray &source, const QByteArray &path)
 {
+    if (heldOverCommit_ && !stillOurs())
+        return false;
     if (current_ && currentKey_.first == source && currentKey_.second == path)
         return true;
     auto key = std::make_pair(source, path);
@@ -329,12 +367,42 @@ void FileBlockKeeper::rolledBack()
     forget();
 }
 
+void FileBlockKeeper::committing()
+{
+    // Read inside the transaction, which holds the write lock: no other
+    // connection can commit between this and the commit.
+    committingAt_ = othersCommits();
+}
+
+void FileBlockKeeper::committed()
+{
+    // Between two transactions only another connection can change the rows;
+    // its commit moves the data version, this connection's own do not.
+    if (!committingAt_) {
+        forget();
+        return;
+    }
+    heldAt_ = *committingAt_;
+    committingAt_.reset();
+    othersInTransaction_.reset();
+    heldOverCommit_ = true;
+    dropStatements();
+}
+
 void FileBlockKeeper::forget()
 {
     categories_.clear();
     current_ = nullptr;
     currentKey_ = {};
     tableReady_ = false;
+    heldOverCommit_ = false;
+    othersInTransaction_.reset();
+    committingAt_.reset();
+    dropStatements();
+}
+
+void FileBlockKeeper::dropStatements()
+{
     // Statements would keep FILES.DB's schema in use.
     checker_.reset();
     store_ = Statement();

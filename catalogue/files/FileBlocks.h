@@ -51,10 +51,13 @@ std::optional<std::vector<FileBlock>> load(const Database &db, const QString &so
 int compareKeys(const QByteArray &date, const QByteArray &name, const FileBlock &block);
 } // namespace fileblocks
 
-// The writer's side: the blocks of the categories written in the current
-// transaction, held in memory and stored by flush(), which the catalogue
-// calls before every commit; forget() after the commit or a rollback, since
-// another program may write between two transactions.
+// The writer's side: the blocks of the categories written, held in memory
+// and stored by flush(), which the catalogue calls before every commit. They
+// stay held across this connection's commits (committed()), so that an import
+// of many categories reads each one's blocks once, not once a transaction;
+// the first use after a commit lets them go when another connection has
+// committed since, for it may have written the rows past them. forget() after
+// a rollback or a change made past the held blocks.
 class FileBlockKeeper {
 public:
     explicit FileBlockKeeper(Database &db);
@@ -77,6 +80,9 @@ public:
     qint64 filesInUse() const;
 
     bool flush();
+    // Before and after this connection's commit of what flush() stored.
+    void committing();
+    void committed();
     void forget();
     // forget(), after a rollback: the checks of the transaction go with it.
     void rolledBack();
@@ -102,6 +108,13 @@ private:
     // past them (see FileBlockCheck.h). Checked once a connection, and
     // again after any other connection's commit.
     std::optional<Category> checked(const QByteArray &source, const QByteArray &path, Category stored);
+    // SQLite's count of other connections' commits to FILES.DB, read once a
+    // transaction.
+    std::optional<qint64> othersCommits();
+    // Lets the held blocks go when another connection committed since they
+    // were stored; false when that cannot be told.
+    bool stillOurs();
+    void dropStatements();
     size_t blockOf(const QByteArray &date, const QByteArray &name) const;
     bool split(size_t index);
 
@@ -112,6 +125,10 @@ private:
     std::set<std::pair<QByteArray, QByteArray>> checked_;
     std::unique_ptr<FileBlockChecker> checker_;
     qint64 checkedAt_ = -1; // the data version they were checked at
+    std::optional<qint64> othersInTransaction_;
+    std::optional<qint64> committingAt_; // the data version inside the transaction being committed
+    qint64 heldAt_ = -1;    // the data version at the commit that stored the held blocks
+    bool heldOverCommit_ = false; // stillOurs() is due at the next use()
     std::pair<QByteArray, QByteArray> currentKey_;
     Category *current_ = nullptr;
     Statement store_;

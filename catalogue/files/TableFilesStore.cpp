@@ -2,7 +2,7 @@
 // table files in :cica:.
 #include "catalogue/files/AnswerTable.h"
 #include "catalogue/files/Catalogue.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileListQuery.h"
 #include "catalogue/files/FileTable.h"

@@ -2,7 +2,45 @@
 
 namespace tarnwick {
 
-bool PgWriter::diskFull() const
+bool PgWriter::kept(bool done)
+{
+    if (done)
+        return true;
+    lost_ = lost_ || inTransaction();
+    return failed();
+}
+
+bool PgWriter::droppedLost()
+{
+    if (!lost_)
+        return false;
+    lost_ = false;
+    rollback();
+    return true;
+}
+
+bool PgWriter::endStep(Boundary boundary, std::chrono::milliseconds budget)
+{
+    if (!inTransaction())
+        return true;
+    // The step's rows go to the server in one statement.
+    if (!kept(files_.flush()))
+        return false;
+    return droppedLost() || CatalogueWriter::endStep(boundary, budget);
+}
+
+bool PgWriter::commit()
+{
+    return droppedLost() || CatalogueWriter::commit();
+}
+
+bool PgWriter::finish(std::chrono::milliseconds commitInterval)
+{
+    droppedLost();
+    return CatalogueWriter::finish(commitInterval);
+}
+
+bool PgWriter::storeFull() const
 {
     // SQLSTATE 53100: the server's disk is full.
     return cat_.connection().lastSqlState() == "53100";

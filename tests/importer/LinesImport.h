@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/Configuration.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "importer/IndexImport.h"
 
 #include <QBuffer>

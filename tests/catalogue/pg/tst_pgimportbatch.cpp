@@ -6,6 +6,7 @@
 #include "catalogue/Transaction.h"
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgTables.h"
+#include "catalogue/server/PgWriter.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>
@@ -295,6 +296,47 @@ private slots:
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|b.zip|"))));
         QVERIFY2(second.commit(), qPrintable(server.lastError()));
         QCOMPARE(files.count(), std::optional<qint64>(2));
+    }
+
+    // The import's writer over such a step, in steps that run while the
+    // next is read: the failure is told once, by a later step's end or the
+    // finish, and the lost transaction is let go, so that the next import
+    // through the same writer starts afresh.
+    void writerLetsALostTransactionGo()
+    {
+        QTemporaryDir dir;
+        PgCatalogue server(Aliases(dir.path(), dir.path()), server_->connectionString());
+        QVERIFY2(server.open(Table::Files), qPrintable(server.lastError()));
+        PgWriter pgWriter(server);
+        CatalogueWriter &writer = pgWriter; // as the import sees it
+        QVERIFY(writer.begin());
+        QVERIFY(writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
+        QVERIFY(writer.endStep());
+        QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
+        QStringList told;
+        for (const char *name : {"b.zip", "c.zip", "d.zip"}) {
+            writer.begin();
+            writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|%1|").arg(QLatin1String(name))));
+            if (!writer.endStep(CatalogueWriter::Boundary::Step, std::chrono::milliseconds(25)))
+                told << writer.lastError();
+        }
+        if (!writer.finish(std::chrono::milliseconds(500)))
+            told << writer.lastError();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(QStringLiteral("duplicate key")), qPrintable(told.front()));
+        QVERIFY(!writer.inTransaction());
+        QCOMPARE(writer.commits(), 0);
+
+        QVERIFY2(writer.begin(), qPrintable(writer.lastError()));
+        QVERIFY(writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
+        QVERIFY(writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|c.zip|"))));
+        QVERIFY2(writer.finish(std::chrono::milliseconds(500)), qPrintable(writer.lastError()));
+        QCOMPARE(writer.commits(), 1);
+        const pg::Result rows = admin_.exec("SELECT \"File Name\" FROM \"FILES\" ORDER BY 1");
+        QCOMPARE(rows.rows(), 3);
+        QCOMPARE(rows.text(0, 0) + rows.text(1, 0) + rows.text(2, 0), QStringLiteral("a.zipb.zipc.zip"));
+        QCOMPARE(admin_.exec("SELECT \"Description\" FROM \"FILES\" WHERE \"File Name\" = 'b.zip'").text(0, 0),
+                 QStringLiteral("theirs"));
     }
 };
 

@@ -2,7 +2,7 @@
 #include "catalogue/files/Catalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/Delivery.h"
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Transaction.h"

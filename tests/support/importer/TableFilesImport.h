@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueWriter.h"
+#include "catalogue/files/TableFilesWriter.h"
 #include "importer/ImportSession.h"
 #include "importer/IndexImport.h"
 #include "importer/IndexParser.h"
