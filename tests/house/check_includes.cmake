@@ -11,16 +11,6 @@ set(rooms menu browser importer shared widgets time runtime fetch)
 # The copy tool is wiring between the two backends.
 set(room_wiring "^menu/(CatalogueCopy\\.(h|cpp)|copy_main\\.cpp)$")
 
-# Includes that are being moved off these seams at the moment; each entry is
-# "file|included header". Delete the entries once Find and the import
-# writer sit behind the interface.
-set(moving
-  "catalogue/CatalogueWriter.h|catalogue/files/CategoryTable.h"
-  "catalogue/CatalogueWriter.h|catalogue/files/FileTable.h"
-  "catalogue/CatalogueWriter.cpp|catalogue/files/Catalogue.h"
-  "catalogue/CatalogueWriter.cpp|catalogue/files/FileLookupQueue.h")
-
-
 set(problems "")
 
 # The headers `file` (relative to ROOT) includes, each as a path from ROOT
@@ -45,7 +35,7 @@ function(forbid files forbidden why)
   foreach(file IN LISTS files)
     included("${file}" headers)
     foreach(header IN LISTS headers)
-      if(header MATCHES "${forbidden}" AND NOT "${file}|${header}" IN_LIST moving)
+      if(header MATCHES "${forbidden}")
         list(APPEND problems "${file} includes ${header}: ${why}")
       endif()
     endforeach()

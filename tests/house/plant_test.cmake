@@ -15,12 +15,11 @@ set(cases
   "table files name the server|catalogue/files/Bad.cpp|#include \"catalogue/server/Pg.h\"|fails"
   "table files name the factory|catalogue/files/Bad.h|#include \"catalogue/open/FindSearch.h\"|fails"
   "server names the table files|catalogue/server/Bad.cpp|#include \"../files/Catalogue.h\"|fails"
-  "an allowed include of the moving ones, from another file|catalogue/Other.cpp|#include \"catalogue/files/FindIndex.h\"|fails"
-  "a moving file with a header it is not allowed|catalogue/CatalogueWriter.h|#include \"catalogue/files/Sqlite.h\"|fails"
+  "the interface names the table files|catalogue/Other.cpp|#include \"catalogue/files/FindIndex.h\"|fails"
+  "the writer interface names the table files|catalogue/CatalogueWriter.h|#include \"catalogue/files/Sqlite.h\"|fails"
   "room uses the interface|browser/Good.cpp|#include \"catalogue/CatalogueStore.h\"|passes"
   "copy tool wires both backends|menu/CatalogueCopy.cpp|#include \"catalogue/server/Pg.h\"|passes"
-  "factory names both backends|catalogue/open/Good.cpp|#include \"catalogue/files/Catalogue.h\"|passes"
-  "one of the moving includes|catalogue/CatalogueWriter.cpp|#include \"catalogue/files/Catalogue.h\"|passes")
+  "factory names both backends|catalogue/open/Good.cpp|#include \"catalogue/files/Catalogue.h\"|passes")
 
 set(failures "")
 set(n 0)
