@@ -22,7 +22,7 @@ class FileList;
 class ReportAnswer;
 
 // The catalogue as the forms, the libraries and the import see it, whichever
-// store holds SOURCE, CTGRY and FILES: the table files in :cica: (Catalogue)
+// store holds SOURCE, CTGRY and FILES: the table files in :cica: (TableFilesCatalogue)
 // or a PostgreSQL server (PgCatalogue). openCatalogue() gives the one the
 // configuration names. Failures follow the catalogue's error convention: the
 // result says so (false, nullopt, Lookup::failed()) and lastError() says what

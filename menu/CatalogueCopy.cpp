@@ -1,6 +1,6 @@
 #include "menu/CatalogueCopy.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 #include "catalogue/files/SideFiles.h"
@@ -221,7 +221,7 @@ CatalogueCopy::CatalogueCopy(const Aliases &aliases, const QString &server)
 bool CatalogueCopy::toServer()
 {
     copied_ = {};
-    Catalogue files(aliases_);
+    TableFilesCatalogue files(aliases_);
     for (Table t : allTables) {
         if (!files.tableExists(t) && optionalTable(t))
             continue;
@@ -340,7 +340,7 @@ bool CatalogueCopy::fromServer()
                             .arg(serverTable(t), serverName_, check.difference));
     }
 
-    Catalogue files(aliases_);
+    TableFilesCatalogue files(aliases_);
     Database &local = files.database();
     QStringList filled;
     for (Table t : allTables) {

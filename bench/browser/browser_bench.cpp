@@ -140,7 +140,7 @@ bool fill(CatalogueStore &cat)
 
 bool build(const Aliases &aliases)
 {
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         if (!cat.create(t) || !cat.open(t))
             return false;
@@ -408,7 +408,7 @@ int reference(const QString &directory, const QString &server)
     t.restart();
     qint64 rows = -1;
     if (server.isEmpty()) {
-        Statement count = static_cast<Catalogue &>(*cat).database().prepare(
+        Statement count = static_cast<TableFilesCatalogue &>(*cat).database().prepare(
             "SELECT count(*) FROM files.FILES WHERE \"Source Name\" = ?1 AND \"Path Name\" = ?2");
         count.bind(1, bigSource).bind(2, categoryPath(bigCategory));
         rows = count.step() == SQLITE_ROW ? count.integer(0) : -1;

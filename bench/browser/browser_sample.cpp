@@ -12,7 +12,7 @@
 
 #include "browser/BrowserForm.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "menu/CatalogueCopy.h"
 #include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/Delivery.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     }
     const QString source = QStringLiteral("CICA/Windows");
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
         for (const char *listing : {"cicaindx.txt", "cicaindx-jan96.txt"}) {

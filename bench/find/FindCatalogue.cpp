@@ -3,7 +3,7 @@
 #include "FindCorpus.h"
 
 #include "catalogue/files/TableFilesWriter.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FindIndexSync.h"
 #include "catalogue/files/SourceTable.h"
 #include "importer/ImportSession.h"
@@ -20,7 +20,7 @@ constexpr int linesPerStep = 1000;
 
 Done importListing(const Aliases &aliases, int source, const QString &listing)
 {
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     if (!cat.open(Table::Category) || !cat.open(Table::Files))
         return failure(cat.lastError());
     IndexFileReader reader;
@@ -64,7 +64,7 @@ Done buildFindCatalogue(const Aliases &aliases, const QString &folder, int sourc
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
     {
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         for (Table t : {Table::Source, Table::Category, Table::Files})
             cat.create(t);
         cat.open(Table::Source);

@@ -7,7 +7,7 @@
 #include "FindCorpus.h"
 #include "FindTimings.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FindIndexSync.h"
 #include "catalogue/FindSearch.h"
@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
                 qPrintable(dir.path()));
     if (const auto built = bench::buildFindCatalogue(aliases, dir.path(), sources, perSource); !built)
         return std::fprintf(stderr, "%s\n", qPrintable(built.error)), 1;
-    const qint64 tableBytes = usedBytes(Catalogue(aliases).path(Table::Files));
+    const qint64 tableBytes = usedBytes(TableFilesCatalogue(aliases).path(Table::Files));
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
                 double(indexBytes) / double(tableBytes));

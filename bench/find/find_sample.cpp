@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         const char *source, *file, *routine;
     } listings[] = {{"CICA/Windows", "cicaindx.txt", "1"}, {"SimTel/Win3", "simtelix.txt", "2"}};
     for (const auto &listing : listings) {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
         IndexFileReader reader;

@@ -1,7 +1,7 @@
 #include "ImportRuns.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/Schema.h"
@@ -26,7 +26,7 @@ double threadCpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-Done openCatalogue(Catalogue &cat)
+Done openCatalogue(TableFilesCatalogue &cat)
 {
     for (Table t : {Table::Category, Table::Files}) {
         if (!cat.create(t) || !cat.open(t))
@@ -35,7 +35,7 @@ Done openCatalogue(Catalogue &cat)
     return done();
 }
 
-Outcome<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
+Outcome<Run> importFile(TableFilesCatalogue &cat, const QString &indexPath, const QString &sourceName,
                         const QString &routine, const QString &address, qint64 commitIntervalMs)
 {
     TableFilesWriter writer(cat);

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace tarnwick {
-class Catalogue;
+class TableFilesCatalogue;
 }
 
 namespace tarnwick::bench {
@@ -29,11 +29,11 @@ struct Run {
 double threadCpuSeconds();
 
 // Makes and opens CTGRY.DB and FILES.DB.
-Done openCatalogue(Catalogue &cat);
+Done openCatalogue(TableFilesCatalogue &cat);
 
 // One import of the whole file by the routine, in work steps of
 // linesPerStep lines, as the import window drives it.
-Outcome<Run> importFile(Catalogue &cat, const QString &indexPath, const QString &sourceName,
+Outcome<Run> importFile(TableFilesCatalogue &cat, const QString &indexPath, const QString &sourceName,
                         const QString &routine, const QString &address,
                         qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs);
 

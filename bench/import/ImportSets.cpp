@@ -4,7 +4,7 @@
 #include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileTable.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QS
 {
     QDir().mkpath(cica);
     {
-        Catalogue cat(Aliases(cica, cica));
+        TableFilesCatalogue cat(Aliases(cica, cica));
         if (!cat.create(Table::Category) || !cat.create(Table::Files))
             return failure(cat.lastError());
     }
@@ -42,7 +42,7 @@ Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QS
         Run run;
         double closeMs = 0;
         {
-            Catalogue cat(Aliases(cica, cica));
+            TableFilesCatalogue cat(Aliases(cica, cica));
             if (const Done opened = openCatalogue(cat); !opened)
                 return failure(opened.error);
             const auto imported = importFile(cat, indexPath, source.sourceName, source.routine, source.address);
@@ -67,7 +67,7 @@ Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QS
         printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
         printFigure(name + QStringLiteral("_close_ms"), closeMs);
     }
-    Catalogue cat(Aliases(cica, cica));
+    TableFilesCatalogue cat(Aliases(cica, cica));
     if (!cat.open(Table::Files))
         return failure(cat.lastError());
     const auto stored = FileTable(cat).count();

@@ -9,7 +9,7 @@
 #include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         if (args.size() == 5 && args[3] == u"--commit-ms")
             interval = args[4].toLongLong();
         QDir().mkpath(args[1]);
-        Catalogue cat(Aliases(args[1], args[1]));
+        TableFilesCatalogue cat(Aliases(args[1], args[1]));
         if (const auto opened = openCatalogue(cat); !opened)
             return fail(opened.error);
         const auto run = importFile(cat, args[2], sourceName, source.routine, source.address, interval);

@@ -14,7 +14,7 @@
 #include "importer/ImportForm.h"
 #include "importer/IndexImport.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/SourceTable.h"
 #include "catalogue/files/TableFilesWriter.h"
@@ -68,7 +68,7 @@ bool makeCatalogue(const Aliases &aliases, int interleave)
 {
     QDir().mkpath(aliases.cica());
     QDir().mkpath(aliases.priv());
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     if (!cat.create(Table::Source) || !cat.create(Table::Category) || !cat.create(Table::Files)
         || !cat.open(Table::Source))
         return false;
@@ -89,7 +89,7 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
     clock.start();
     {
         // From the tables' opening to their closing, as the form does it.
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         cat.open(Table::Category);
         cat.open(Table::Files);
         TableFilesWriter writer(cat);
@@ -206,7 +206,7 @@ int measure(QApplication &app, const QString &source, int interleave)
         ticks = form.driver().ticks();
 
         auto rowsOf = [](const Aliases &aliases) {
-            Catalogue check(aliases);
+            TableFilesCatalogue check(aliases);
             check.open(Table::Files);
             return FileTable(check).count().value_or(-1);
         };

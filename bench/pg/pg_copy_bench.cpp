@@ -1,7 +1,7 @@
 // tarnwick-copy's work, CatalogueCopy, timed both ways on a throwaway local
 // cluster against each store's own copy of the same rows. Run by hand (see
 // bench/README.md), never by ctest.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "menu/CatalogueCopy.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
@@ -43,7 +43,7 @@ bool generate(const Aliases &aliases, int files)
 {
     if (const Outcome delivered = deliverCatalogue(aliases); !delivered)
         return say(delivered.error);
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         if (!cat.open(t))
             return say(cat.lastError());

@@ -1,6 +1,6 @@
 #include "SampleCatalogue.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
@@ -55,7 +55,7 @@ Done buildSampleCatalogue(const Aliases &aliases, int desktopFiles)
     QDir().mkpath(aliases.priv());
     if (const auto delivered = deliverCatalogue(aliases); !delivered)
         return failure(delivered.error);
-    Catalogue catalogue(aliases);
+    TableFilesCatalogue catalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files}) {
         if (!catalogue.open(table))
             return failure(catalogue.lastError());

@@ -33,10 +33,10 @@ constexpr ReportDialect attachedTables = {"source.SOURCE", "ctgry.CTGRY", "files
 const char *const leftovers[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
-AnswerTable::AnswerTable(Catalogue &catalogue) : cat_(catalogue) {}
+AnswerTable::AnswerTable(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
 AnswerTable::AnswerTable(const Aliases &aliases, ReportRows &rows)
-    : own_(std::make_unique<Catalogue>(aliases)), cat_(*own_), rows_(&rows)
+    : own_(std::make_unique<TableFilesCatalogue>(aliases)), cat_(*own_), rows_(&rows)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ReportAnswer.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ namespace tarnwick {
 // the server reads (the table then has a connection of its own).
 class AnswerTable final : public ReportAnswer {
 public:
-    explicit AnswerTable(Catalogue &catalogue);
+    explicit AnswerTable(TableFilesCatalogue &catalogue);
     AnswerTable(const Aliases &aliases, ReportRows &rows);
     ~AnswerTable() override;
     AnswerTable(const AnswerTable &) = delete;
@@ -45,8 +45,8 @@ private:
     bool attach(const char *mode);
     void detach();
 
-    std::unique_ptr<Catalogue> own_; // the connection of an answer whose rows come from elsewhere
-    Catalogue &cat_;
+    std::unique_ptr<TableFilesCatalogue> own_; // the connection of an answer whose rows come from elsewhere
+    TableFilesCatalogue &cat_;
     ReportRows *rows_ = nullptr;
     bool attached_ = false;
     QString lastError_;

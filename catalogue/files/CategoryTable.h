@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Records.h"
 
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace tarnwick {
 // CTGRY.DB, in key order (source name, then category name, binary).
 class CategoryTable {
 public:
-    explicit CategoryTable(Catalogue &catalogue) : cat_(catalogue) {}
+    explicit CategoryTable(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<CategoryRecord>> ofSource(const QString &sourceName);
     Lookup<CategoryRecord> find(const QString &sourceName, const QString &categoryName);
@@ -26,7 +26,7 @@ public:
     bool deleteAll();
 
 private:
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
     Statement put_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/Delivery.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/SideFiles.h"
 #include "catalogue/files/SourceTable.h"
 
@@ -129,7 +129,7 @@ Outcome deliverTableFiles(const Aliases &aliases)
     removeUnfinishedFiles(aliases.cica(), built);
     removeOldStaging(aliases.cica());
 
-    Catalogue catalogue(aliases);
+    TableFilesCatalogue catalogue(aliases);
     QString problem;
     auto createTables = [&] {
         for (Table t : {Table::Category, Table::Files}) {
@@ -151,7 +151,7 @@ Outcome deliverTableFiles(const Aliases &aliases)
         for (const SourceRecord &r : sources.records)
             if (Outcome placed = placeSampleIndex(aliases, r.importName); !placed)
                 return placed;
-        const bool filled = catalogue.create(Table::Source, [&](Catalogue &build) {
+        const bool filled = catalogue.create(Table::Source, [&](TableFilesCatalogue &build) {
             SourceTable table(build);
             for (const SourceRecord &r : sources.records)
                 if (!table.append(r))

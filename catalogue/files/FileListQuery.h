@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileBlockCheck.h"
 #include "catalogue/FileList.h"
 
@@ -13,7 +13,7 @@ namespace tarnwick {
 // The browser's queries on one category's files in FILES.DB.
 class FileListQuery final : public FileList {
 public:
-    explicit FileListQuery(Catalogue &catalogue) : cat_(catalogue) {}
+    explicit FileListQuery(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
     // The category's rows: the sum of its file blocks (see FileBlocks.h), or
     // counted row by row when it has none. The blocks are checked against
@@ -62,7 +62,7 @@ private:
     // The blocks of the category, checked; nullptr on an error.
     const std::vector<FileBlock> *trustedBlocks(const std::optional<fileblocks::Version> &now);
 
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
     std::optional<fileblocks::Version> countedAt_;
     std::optional<fileblocks::Version> trustedAt_;
     std::map<std::pair<QString, QString>, std::vector<FileBlock>> trusted_;

@@ -38,7 +38,7 @@ void FileLookupQueue::Batch::clear()
     texts.squeeze();
 }
 
-FileLookupQueue::FileLookupQueue(Catalogue &catalogue) : cat_(catalogue), files_(catalogue) {}
+FileLookupQueue::FileLookupQueue(TableFilesCatalogue &catalogue) : cat_(catalogue), files_(catalogue) {}
 
 bool FileLookupQueue::isLarge(const QByteArray &source, const QByteArray &path)
 {

@@ -27,7 +27,7 @@ public:
     // A batch holds at most this many files.
     static constexpr qint64 defaultBatchFiles = 200000;
 
-    explicit FileLookupQueue(Catalogue &catalogue);
+    explicit FileLookupQueue(TableFilesCatalogue &catalogue);
     // Smaller sizes, for tests.
     void setSizes(qint64 largeCategory, qint64 batchFiles)
     {
@@ -70,7 +70,7 @@ private:
     };
     bool isLarge(const QByteArray &source, const QByteArray &path);
 
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
     FileTable files_;
     qint64 largeCategory_ = defaultLargeCategory;
     qint64 batchFiles_ = defaultBatchFiles;

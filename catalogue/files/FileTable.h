@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/DateKey.h"
 #include "catalogue/Records.h"
@@ -14,7 +14,7 @@ namespace tarnwick {
 // FILES.DB, in key order (source, path, date, file name).
 class FileTable {
 public:
-    explicit FileTable(Catalogue &catalogue) : cat_(catalogue) {}
+    explicit FileTable(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
     using Mark = FileMark;
 
@@ -48,7 +48,7 @@ private:
     Mark markOrAddWith(const QByteArray &source, const QByteArray &path, const QByteArray &date,
                        const QByteArray &name, const Description &descriptionOf);
 
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
     Statement insert_;
     Statement markNew_;
     Statement markOther_;

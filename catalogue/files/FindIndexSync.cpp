@@ -1,6 +1,6 @@
 #include "catalogue/files/FindIndexSync.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FindPartWriter.h"
 
 #include <QFileInfo>
@@ -70,7 +70,7 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
     // A pass stages its rows in the temporary database and merges segments
     // of the full-text tables: 64 MB of cache each, instead of 2.
     db.exec("PRAGMA temp.cache_size = -65536");
-    const QString tables = Catalogue(aliases).path(Table::Files);
+    const QString tables = TableFilesCatalogue(aliases).path(Table::Files);
     if (!QFileInfo::exists(tables))
         return refused(QStringLiteral("%1: the file does not exist.").arg(tables));
     if (db.refuses(tables))

@@ -1,6 +1,6 @@
 #include "catalogue/files/SideFiles.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/Sqlite.h"
 
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ namespace tarnwick {
 
 void keepSideFiles(const Database &db, const char *schema)
 {
-    constexpr qint64 walSizeLimit = qint64(4) * Catalogue::defaultWalRestartFrames * 4096;
+    constexpr qint64 walSizeLimit = qint64(4) * TableFilesCatalogue::defaultWalRestartFrames * 4096;
     int on = 1;
     sqlite3_file_control(db.handle(), schema, SQLITE_FCNTL_PERSIST_WAL, &on);
     Statement limit = db.prepare(

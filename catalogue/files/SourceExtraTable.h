@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Records.h"
 
 namespace tarnwick {
@@ -9,7 +9,7 @@ namespace tarnwick {
 // failures are told in its lastError().
 class SourceExtraTable {
 public:
-    explicit SourceExtraTable(Catalogue &catalogue) : cat_(catalogue) {}
+    explicit SourceExtraTable(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
     Lookup<SourceExtras> find(const QString &sourceName);
     bool setListingAddress(const QString &sourceName, const QString &address);
@@ -18,7 +18,7 @@ public:
     bool remove(const QString &sourceName);
 
 private:
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
 };
 
 } // namespace tarnwick

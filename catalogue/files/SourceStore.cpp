@@ -1,14 +1,14 @@
-// Catalogue's operations on the sources as the Sources window changes them:
+// TableFilesCatalogue's operations on the sources as the Sources window changes them:
 // SOURCE.DB and SOURCEX.DB, both in the rollback journal, so one transaction
 // changes both or neither.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/SourceExtraTable.h"
 #include "catalogue/files/SourceTable.h"
 #include "catalogue/Transaction.h"
 
 namespace tarnwick {
 
-bool Catalogue::openSourceExtras(bool create)
+bool TableFilesCatalogue::openSourceExtras(bool create)
 {
     if (isOpen(Table::SourceExtra))
         return true;
@@ -19,7 +19,7 @@ bool Catalogue::openSourceExtras(bool create)
     return this->create(Table::SourceExtra) && open(Table::SourceExtra);
 }
 
-bool Catalogue::addSource(SourceRecord &record)
+bool TableFilesCatalogue::addSource(SourceRecord &record)
 {
     qint64 id = 0;
     if (!SourceTable(*this).append(record, &id))
@@ -28,7 +28,7 @@ bool Catalogue::addSource(SourceRecord &record)
     return true;
 }
 
-bool Catalogue::updateSource(const SourceRecord &record)
+bool TableFilesCatalogue::updateSource(const SourceRecord &record)
 {
     SourceTable table(*this);
     const Lookup<SourceRecord> before = table.findById(record.id);
@@ -48,7 +48,7 @@ bool Catalogue::updateSource(const SourceRecord &record)
     return transaction.commit();
 }
 
-bool Catalogue::removeSource(qint64 id)
+bool TableFilesCatalogue::removeSource(qint64 id)
 {
     SourceTable table(*this);
     const Lookup<SourceRecord> record = table.findById(id);
@@ -66,14 +66,14 @@ bool Catalogue::removeSource(qint64 id)
     return transaction.commit();
 }
 
-Lookup<SourceExtras> Catalogue::sourceExtras(const QString &sourceName)
+Lookup<SourceExtras> TableFilesCatalogue::sourceExtras(const QString &sourceName)
 {
     if (!openSourceExtras(false))
         return lastError_.isEmpty() ? Lookup<SourceExtras>::notFound() : Lookup<SourceExtras>::failed();
     return SourceExtraTable(*this).find(sourceName);
 }
 
-bool Catalogue::setListingAddress(const QString &sourceName, const QString &address)
+bool TableFilesCatalogue::setListingAddress(const QString &sourceName, const QString &address)
 {
     // No table is made only to hold that there is no address.
     if (address.isEmpty() && !tableExists(Table::SourceExtra))
@@ -81,7 +81,7 @@ bool Catalogue::setListingAddress(const QString &sourceName, const QString &addr
     return openSourceExtras(true) && SourceExtraTable(*this).setListingAddress(sourceName, address);
 }
 
-bool Catalogue::setFetchValidators(const QString &sourceName, const FetchValidators &validators)
+bool TableFilesCatalogue::setFetchValidators(const QString &sourceName, const FetchValidators &validators)
 {
     return openSourceExtras(true) && SourceExtraTable(*this).setValidators(sourceName, validators);
 }

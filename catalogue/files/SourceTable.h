@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Records.h"
 
 #include <optional>
@@ -12,7 +12,7 @@ namespace tarnwick {
 // failures are told in its lastError().
 class SourceTable {
 public:
-    explicit SourceTable(Catalogue &catalogue) : cat_(catalogue) {}
+    explicit SourceTable(TableFilesCatalogue &catalogue) : cat_(catalogue) {}
 
     std::optional<std::vector<SourceRecord>> all();
     // The first record, in table order, with that name or description.
@@ -34,7 +34,7 @@ public:
 
 private:
     Lookup<SourceRecord> findFirst(const char *sql, const QString &value);
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
 };
 
 } // namespace tarnwick

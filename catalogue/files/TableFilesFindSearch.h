@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/FindSearch.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FindIndex.h"
 #include "catalogue/files/FindNewIds.h"
 #include "catalogue/files/FindStreams.h"
@@ -80,7 +80,7 @@ private:
     // Reading the rows (TableFilesFindRows.cpp).
     QString categoryOf(const QString &sourceName, const QString &pathName);
 
-    Catalogue catalogue_;
+    TableFilesCatalogue catalogue_;
     bool open_ = false;
     std::unique_ptr<FindTokens> tokens_;
     FindQuery query_;

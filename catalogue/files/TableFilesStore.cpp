@@ -1,7 +1,7 @@
-// Catalogue's operations as a CatalogueStore: the table classes over the
+// TableFilesCatalogue's operations as a CatalogueStore: the table classes over the
 // table files in :cica:.
 #include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/TableFilesWriter.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileListQuery.h"
@@ -14,72 +14,72 @@
 
 namespace tarnwick {
 
-QString Catalogue::writeProblem(Table table)
+QString TableFilesCatalogue::writeProblem(Table table)
 {
     return tarnwick::writeProblem(path(table));
 }
 
-bool Catalogue::tableExists(Table table) const
+bool TableFilesCatalogue::tableExists(Table table) const
 {
     return QFileInfo::exists(path(table));
 }
 
-std::optional<std::vector<SourceRecord>> Catalogue::sources()
+std::optional<std::vector<SourceRecord>> TableFilesCatalogue::sources()
 {
     return SourceTable(*this).all();
 }
 
-Lookup<SourceRecord> Catalogue::sourceByName(const QString &sourceName)
+Lookup<SourceRecord> TableFilesCatalogue::sourceByName(const QString &sourceName)
 {
     return SourceTable(*this).findByName(sourceName);
 }
 
-Lookup<SourceRecord> Catalogue::sourceByDescription(const QString &description)
+Lookup<SourceRecord> TableFilesCatalogue::sourceByDescription(const QString &description)
 {
     return SourceTable(*this).findByDescription(description);
 }
 
-bool Catalogue::setSelected(qint64 id, const QString &selected)
+bool TableFilesCatalogue::setSelected(qint64 id, const QString &selected)
 {
     return SourceTable(*this).setSelected(id, selected);
 }
 
-bool Catalogue::stampImport(qint64 id, const QString &elapsedTime, const QDate &date)
+bool TableFilesCatalogue::stampImport(qint64 id, const QString &elapsedTime, const QDate &date)
 {
     return SourceTable(*this).stampImport(id, elapsedTime, date);
 }
 
-std::optional<std::vector<CategoryRecord>> Catalogue::categoriesOf(const QString &sourceName)
+std::optional<std::vector<CategoryRecord>> TableFilesCatalogue::categoriesOf(const QString &sourceName)
 {
     return CategoryTable(*this).ofSource(sourceName);
 }
 
-Lookup<CategoryRecord> Catalogue::category(const QString &sourceName, const QString &categoryName)
+Lookup<CategoryRecord> TableFilesCatalogue::category(const QString &sourceName, const QString &categoryName)
 {
     return CategoryTable(*this).find(sourceName, categoryName);
 }
 
-bool Catalogue::putCategory(const CategoryRecord &record)
+bool TableFilesCatalogue::putCategory(const CategoryRecord &record)
 {
     return CategoryTable(*this).put(record);
 }
 
-FileMark Catalogue::markOrAdd(const FileRecord &record)
+FileMark TableFilesCatalogue::markOrAdd(const FileRecord &record)
 {
     return FileTable(*this).markOrAdd(record);
 }
 
-std::optional<std::vector<FileRecord>> Catalogue::filesOf(const QString &sourceName, const QString &pathName)
+std::optional<std::vector<FileRecord>> TableFilesCatalogue::filesOf(const QString &sourceName, const QString &pathName)
 {
     return FileTable(*this).ofCategory(sourceName, pathName);
 }
 
-std::optional<qint64> Catalogue::fileCount()
+std::optional<qint64> TableFilesCatalogue::fileCount()
 {
     return FileTable(*this).count();
 }
 
-bool Catalogue::deleteSource(Table table, const QString &sourceName)
+bool TableFilesCatalogue::deleteSource(Table table, const QString &sourceName)
 {
     switch (table) {
     case Table::Category:
@@ -93,7 +93,7 @@ bool Catalogue::deleteSource(Table table, const QString &sourceName)
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));
 }
 
-bool Catalogue::deleteAll(Table table)
+bool TableFilesCatalogue::deleteAll(Table table)
 {
     switch (table) {
     case Table::Category:
@@ -107,19 +107,19 @@ bool Catalogue::deleteAll(Table table)
     return fail(QStringLiteral("SOURCE.DB's records are never deleted"));
 }
 
-bool Catalogue::removeSource(const QString &sourceName)
+bool TableFilesCatalogue::removeSource(const QString &sourceName)
 {
     return clean([&](FileTable &files) { return files.deleteSource(sourceName); },
                  [&](CategoryTable &categories) { return categories.deleteSource(sourceName); });
 }
 
-bool Catalogue::removeAll()
+bool TableFilesCatalogue::removeAll()
 {
     return clean([](FileTable &files) { return files.deleteAll(); },
                  [](CategoryTable &categories) { return categories.deleteAll(); });
 }
 
-bool Catalogue::filesAttachedFirst()
+bool TableFilesCatalogue::filesAttachedFirst()
 {
     int files = -1;
     int categories = -1;
@@ -133,7 +133,7 @@ bool Catalogue::filesAttachedFirst()
     return files < categories;
 }
 
-bool Catalogue::clean(const std::function<bool(FileTable &)> &files,
+bool TableFilesCatalogue::clean(const std::function<bool(FileTable &)> &files,
                       const std::function<bool(CategoryTable &)> &categories)
 {
     // One transaction over both files commits them one after the other, in
@@ -169,17 +169,17 @@ bool Catalogue::clean(const std::function<bool(FileTable &)> &files,
     return true;
 }
 
-std::unique_ptr<FileList> Catalogue::newFileList()
+std::unique_ptr<FileList> TableFilesCatalogue::newFileList()
 {
     return std::make_unique<FileListQuery>(*this);
 }
 
-std::unique_ptr<CatalogueWriter> Catalogue::newWriter()
+std::unique_ptr<CatalogueWriter> TableFilesCatalogue::newWriter()
 {
     return std::make_unique<TableFilesWriter>(*this);
 }
 
-std::unique_ptr<ReportAnswer> Catalogue::newAnswer()
+std::unique_ptr<ReportAnswer> TableFilesCatalogue::newAnswer()
 {
     return std::make_unique<AnswerTable>(*this);
 }

@@ -1,13 +1,13 @@
 #include "catalogue/files/TableFilesWriter.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileLookupQueue.h"
 
 #include <algorithm>
 
 namespace tarnwick {
 
-TableFilesWriter::TableFilesWriter(Catalogue &catalogue)
+TableFilesWriter::TableFilesWriter(TableFilesCatalogue &catalogue)
     : CatalogueWriter(catalogue), cat_(catalogue), categories_(catalogue)
 {
 }

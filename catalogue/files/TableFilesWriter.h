@@ -10,7 +10,7 @@
 
 namespace tarnwick {
 
-class Catalogue;
+class TableFilesCatalogue;
 
 // The import's writer over the table files in :cica:. What keeps a large
 // import fast on SQLite is its own: the files of large categories are looked
@@ -21,7 +21,7 @@ class Catalogue;
 // transaction's commit waits for its copy back.
 class TableFilesWriter final : public CatalogueWriter {
 public:
-    explicit TableFilesWriter(Catalogue &catalogue);
+    explicit TableFilesWriter(TableFilesCatalogue &catalogue);
 
     // A transaction that has made the page cache write out this many pages
     // asks for a commit at the end of the step: a commit after a page was
@@ -54,7 +54,7 @@ private:
     std::optional<std::pair<qint64, qint64>> othersCommits() const;
     void noteFirstWrite();
 
-    Catalogue &cat_;
+    TableFilesCatalogue &cat_;
     CategoryTable categories_;
     // Taken at the first write: when others committed since, the categories
     // written are looked up again at the end.

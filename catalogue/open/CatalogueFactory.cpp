@@ -2,7 +2,7 @@
 #include "catalogue/Delivery.h"
 
 #include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/DeliveredCatalogue.h"
 #include "catalogue/server/PgCatalogue.h"
 
@@ -11,7 +11,7 @@ namespace tarnwick {
 std::unique_ptr<CatalogueStore> openCatalogue(const Aliases &aliases)
 {
     if (aliases.catalogueServer().isEmpty())
-        return std::make_unique<Catalogue>(aliases);
+        return std::make_unique<TableFilesCatalogue>(aliases);
     // The report's answer stays a table file in :priv:, filled from the server.
     return std::make_unique<PgCatalogue>(aliases, aliases.catalogueServer(),
                                          [](const Aliases &local, ReportRows &rows) {

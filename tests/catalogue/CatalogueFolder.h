@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 
@@ -43,7 +43,7 @@ struct CatalogueFolder {
 // The delivered catalogue with the tables a test names open; a warning says
 // what failed.
 struct OpenCatalogue : CatalogueFolder {
-    tarnwick::Catalogue cat{aliases};
+    tarnwick::TableFilesCatalogue cat{aliases};
 
     bool open(std::initializer_list<tarnwick::Table> tables)
     {

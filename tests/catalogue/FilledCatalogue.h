@@ -3,7 +3,7 @@
 #include "CatalogueFolder.h"
 #include "tests/support/Records.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/FolderAccess.h"
@@ -22,7 +22,7 @@ struct Fixture : CatalogueFolder {
     bool fill()
     {
         using namespace tarnwick;
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return false;
         Transaction transaction(cat);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
@@ -79,7 +79,7 @@ struct FindFixture {
     // import does. Each path gets a category named after its last part.
     bool add(const std::vector<Row> &rows)
     {
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         if (!cat.open(Table::Files) || !cat.open(Table::Category))
             return false;
         Transaction transaction(cat);
@@ -103,7 +103,7 @@ struct FindFixture {
     // SQL straight on FILES.DB, for what no import does.
     bool exec(const QString &sql)
     {
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         return cat.open(Table::Files) && cat.database().exec(sql.toUtf8().constData());
     }
 

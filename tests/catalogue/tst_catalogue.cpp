@@ -3,7 +3,7 @@
 #include "tests/support/TestFiles.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
@@ -113,7 +113,7 @@ void CatalogueTest::deliveryNeverOverwritesAnExistingSourceTable()
     QVERIFY(writeFile(fx.aliases.cica() + "/SOURCE.DB", junk));
     QVERIFY(fx.deliver());
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), junk);
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Source));
     QCOMPARE(readAll(fx.aliases.cica() + "/SOURCE.DB"), junk);
 }
@@ -140,7 +140,7 @@ void CatalogueTest::openReportsWhatIsWrong()
         QVERIFY(writeFile(path, {}));
     else if (!content.isEmpty())
         QVERIFY(writeFile(path, content));
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Files));
     QVERIFY2(cat.lastError().startsWith(path), qPrintable(cat.lastError()));
     QVERIFY2(cat.lastError().contains(problem), qPrintable(cat.lastError()));
@@ -159,13 +159,13 @@ void CatalogueTest::openReportsALockedTable()
     // one from reading; only a program that locks the file whole does.
     QVERIFY(other.exec("BEGIN EXCLUSIVE"));
     {
-        Catalogue reader(fx.aliases);
+        TableFilesCatalogue reader(fx.aliases);
         QVERIFY2(reader.open(Table::Category), qPrintable(reader.lastError()));
     }
     QVERIFY(other.exec("COMMIT"));
     QVERIFY(other.exec("PRAGMA locking_mode = EXCLUSIVE"));
     QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Category));
     QVERIFY2(cat.lastError().contains("locked"), qPrintable(cat.lastError()));
     other.close(); // an exclusive lock lasts as long as the connection
@@ -188,7 +188,7 @@ void CatalogueTest::sourceNamesAreStoredAndFoundExactly()
     QFETCH(QString, name);
     QFETCH(QString, description);
     Fixture fx;
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(cat.create(Table::Source));
     QVERIFY(cat.open(Table::Source));
     SourceTable table(cat);

@@ -1,4 +1,4 @@
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileBlocks.h"
 #include "catalogue/files/FileListQuery.h"
 #include "catalogue/files/FileTable.h"
@@ -28,7 +28,7 @@ struct Row {
 };
 
 // The category's rows in key order, read past the blocks.
-std::vector<Row> rowsOf(Catalogue &cat, const QString &sourceName = source)
+std::vector<Row> rowsOf(TableFilesCatalogue &cat, const QString &sourceName = source)
 {
     Statement q = cat.database().prepare(
         "SELECT \"Date\", \"File Name\", \"Seen In Last Upload\" = 0 FROM files.FILES"
@@ -43,7 +43,7 @@ std::vector<Row> rowsOf(Catalogue &cat, const QString &sourceName = source)
 // Every block against the rows it stands for: its first key is the key of
 // the row at its place, it counts the rows up to the next block's and the
 // new ones among them, and none is larger than allowed.
-void verifyBlocks(Catalogue &cat, const QString &sourceName = source)
+void verifyBlocks(TableFilesCatalogue &cat, const QString &sourceName = source)
 {
     const std::vector<Row> rows = rowsOf(cat, sourceName);
     const auto blocks = fileblocks::load(cat.database(), sourceName, path);
@@ -135,7 +135,7 @@ private slots:
 private:
     void reopen();
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Catalogue> cat_;
+    std::unique_ptr<TableFilesCatalogue> cat_;
 };
 
 void FileBlocksTest::init()
@@ -149,7 +149,7 @@ void FileBlocksTest::init()
 
 void FileBlocksTest::reopen()
 {
-    cat_ = std::make_unique<Catalogue>(Aliases(dir_->path(), dir_->path()));
+    cat_ = std::make_unique<TableFilesCatalogue>(Aliases(dir_->path(), dir_->path()));
     cat_->fileBlocks().setMaxFiles(blockFiles);
 }
 

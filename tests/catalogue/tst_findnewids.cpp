@@ -69,7 +69,7 @@ void FindNewIdsTest::containsInAnyOrder()
                         QStringLiteral("f%1.zip").arg(i), "File", i % 3 == 0});
     QVERIFY(fx.add(rows));
     QVERIFY(fx.catchUp());
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(cat.open(Table::Files));
     const FindIndex::Attached attached = FindIndex::attach(cat.database(), fx.indexFile(), false);
     QVERIFY2(attached, qPrintable(attached.error));

@@ -25,7 +25,7 @@ struct Filled : FindFixture {
     {
         if (!add(standardRows) || !catchUp())
             return false;
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         if (!cat.open(Table::Source) || !cat.open(Table::Category) || !cat.open(Table::Files))
             return false;
         AnswerTable answer(cat);
@@ -71,7 +71,7 @@ QString refusal(Filled &fx, const QString &name)
             return "<not locked>";
         return pass.open(false, &remade) ? "<the pass opened>" : pass.lastError();
     }
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     if (name.startsWith("TARNSET")) {
         AnswerTable answer(cat);
         if (answer.open())
@@ -139,7 +139,7 @@ void OddTableFilesTest::sideFileThatTurnsUpLaterIsRefused()
     QFETCH(Kind, kind);
     Filled fx;
     QVERIFY(fx.make());
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(cat.open(Table::Source));
     QVERIFY(SourceTable(cat).all());
     const QString journal = fx.where("SOURCE.DB-journal");

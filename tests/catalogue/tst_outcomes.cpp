@@ -1,7 +1,7 @@
 #include "CatalogueFolder.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileListQuery.h"
@@ -91,12 +91,12 @@ void OutcomesTest::lookupsTellNotFoundFromFailed()
     QFETCH(QString, error);
     Fixture fx;
     {
-        Catalogue writer(fx.aliases);
+        TableFilesCatalogue writer(fx.aliases);
         QVERIFY(writer.open(Table::Category) && writer.open(Table::Files));
         QVERIFY(CategoryTable(writer).put({"CICA/Windows", "Games", "/p", ""}));
         QCOMPARE(FileTable(writer).markOrAdd(file("a.zip")), FileTable::Mark::Added);
     }
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     const Table t = static_cast<Table>(table);
     if (attached)
         QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
@@ -124,7 +124,7 @@ void OutcomesTest::lookupsTellNotFoundFromFailed()
 void OutcomesTest::fileListQueryClearsItsErrorOnSuccess()
 {
     Fixture fx;
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     FileListQuery query(cat);
     query.setCategory("CICA/Windows", "/p");
     const FileKey key{"1995-12-18", "a.zip"};
@@ -160,7 +160,7 @@ void OutcomesTest::transactionEnds()
     QFETCH(QString, end);
     QFETCH(qint64, stored);
     Fixture fx;
-    auto cat = std::make_unique<Catalogue>(fx.aliases);
+    auto cat = std::make_unique<TableFilesCatalogue>(fx.aliases);
     QVERIFY(cat->open(Table::Files));
     // Room for a guard that is never destroyed: the catalogue goes first.
     alignas(Transaction) unsigned char abandoned[sizeof(Transaction)];
@@ -186,7 +186,7 @@ void OutcomesTest::transactionEnds()
     if (cat)
         QVERIFY(!cat->inTransaction());
 
-    Catalogue reader(fx.aliases);
+    TableFilesCatalogue reader(fx.aliases);
     QVERIFY(reader.open(Table::Files));
     QCOMPARE(FileTable(reader).count(), std::optional<qint64>(stored));
 }
@@ -194,7 +194,7 @@ void OutcomesTest::transactionEnds()
 void OutcomesTest::transactionCommitsOnce()
 {
     Fixture fx;
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(cat.open(Table::Files));
     Transaction first(cat);
     QVERIFY(first);

@@ -4,7 +4,7 @@
 #include "tests/support/TableChecks.h"
 
 #include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
@@ -85,7 +85,7 @@ void ReadOnlyCatalogueTest::readOnlyCatalogueIsReadAsItIs()
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
 
     {
-        Catalogue cat(fx.aliases);
+        TableFilesCatalogue cat(fx.aliases);
         for (Table t : {Table::Source, Table::Category, Table::Files}) {
             QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
             QVERIFY(!cat.isWritable(t));
@@ -121,7 +121,7 @@ void ReadOnlyCatalogueTest::walTableWithoutSideFilesInAFolderOthersWrite()
 
     setFolderAccessProbe([](const QString &) { return readOnly("this user may not write to the folder"); });
     {
-        Catalogue cat(fx.aliases);
+        TableFilesCatalogue cat(fx.aliases);
         QVERIFY(!cat.open(Table::Files));
         QCOMPARE(cat.lastError(),
                  fx.path(Table::Files)
@@ -135,7 +135,7 @@ void ReadOnlyCatalogueTest::walTableWithoutSideFilesInAFolderOthersWrite()
         return readOnly("the folder is on a read-only file system", true);
     });
     {
-        Catalogue cat(fx.aliases);
+        TableFilesCatalogue cat(fx.aliases);
         QVERIFY2(cat.open(Table::Files), qPrintable(cat.lastError()));
         QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));
     }
@@ -162,7 +162,7 @@ void ReadOnlyCatalogueTest::networkFolderGetsTheRollbackJournal()
         for (const char *suffix : {"-wal", "-shm", "-journal"})
             QVERIFY2(!QFile::exists(fx.path(t) + suffix), suffix);
     }
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(cat.open(Table::Files));
     QVERIFY(cat.isWritable(Table::Files));
     QCOMPARE(FileTable(cat).count(), std::optional<qint64>(80));

@@ -4,7 +4,7 @@
 #include "tests/support/TableChecks.h"
 
 #include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/FileTable.h"
@@ -131,7 +131,7 @@ void TableFilesTest::sideFilesOfADeletedTableNeverReachTheNewOne()
 
     QVERIFY(fx.deliver()); // the next start makes the table anew
     QCOMPARE(integrity(path), QString("ok"));
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
     if (t == Table::Source) {
         const auto sources = SourceTable(cat).all();
@@ -159,7 +159,7 @@ void TableFilesTest::sideFilesOfADeletedAnswerTableAreRemoved()
     Fixture fx;
     QVERIFY(fx.deliver());
     QVERIFY(fx.fill());
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         QVERIFY(cat.open(t));
     {
@@ -208,7 +208,7 @@ void TableFilesTest::halfWrittenChangeOfAnExistingTableIsUndone()
     QVERIFY(changed.size() > before.size());
     QVERIFY(writeFile(path + "-journal", journal));
     QVERIFY(writeFile(path, changed));
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY2(cat.open(Table::Source), qPrintable(cat.lastError()));
     QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
     cat.close(Table::Source);
@@ -296,7 +296,7 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged()
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
     QCOMPARE(before.keys(), QStringList{Fixture::fileName(t)});
 
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(!cat.open(t));
     QVERIFY2(cat.lastError().startsWith(path + ": the file holds no valid "), qPrintable(cat.lastError()));
     QVERIFY2(cat.lastError().contains(problem), qPrintable(cat.lastError()));
@@ -319,7 +319,7 @@ void TableFilesTest::tableOfTheDefinitionMadeElsewhereIsAccepted()
                            " \"date time modified\" text(30) not null default '',"
                            " primary key (\"source name\", \"category name\")) without rowid"));
     }
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY2(cat.open(Table::Category), qPrintable(cat.lastError()));
     QVERIFY(CategoryTable(cat).put({source, "Games", "/g", ""}));
     QCOMPARE(CategoryTable(cat).ofSource(source)->size(), size_t(1));
@@ -365,7 +365,7 @@ void TableFilesTest::stoppedFirstStartIsCleanedUpAndCompleted()
     found.sort();
     QCOMPARE(found, expected);
     QCOMPARE(readAll(fx.path("cicaindx.txt")), readAll(QFINDTESTDATA("../../data/cicaindx.txt")));
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files})
         QVERIFY2(cat.open(t), qPrintable(cat.lastError()));
     QCOMPARE(SourceTable(cat).all()->size(), size_t(6));

@@ -9,7 +9,7 @@
 // TARNWICK_CRASH_AFTER_RENAME=N just after its Nth file was moved into place.
 // A run that ends prints "commits N", "renames N" and every box it showed;
 // every run prints "start" before it begins its work.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Delivery.h"
 #include "menu/MenuCommands.h"
 #include "runtime/testing/ScriptedRuntime.h"

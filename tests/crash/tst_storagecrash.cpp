@@ -5,7 +5,7 @@
 // once Clean's delete of it was done. TARNWICK_CRASH_SEED replays a run.
 #include "IndexGenerator.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/SourceTable.h"
@@ -87,7 +87,7 @@ using Counts = SourceRows;
 // Each source's rows; `problem` when a table does not open or is not whole.
 QMap<QString, Counts> countRows(const Aliases &aliases, QString *problem)
 {
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         if (!cat.open(t)) {
             *problem = cat.lastError();
@@ -105,7 +105,7 @@ QMap<QString, Counts> countRows(const Aliases &aliases, QString *problem)
 // An import of the index the way the form does it: work steps, commits by time.
 bool import(const Aliases &aliases, const QString &source, const QString &index, QString *problem)
 {
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     if (!cat.open(Table::Category) || !cat.open(Table::Files)) {
         *problem = cat.lastError();
         return false;
@@ -304,7 +304,7 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
         // What a killed start leaves is never a table that is not whole: a
         // SOURCE.DB that is there holds every delivered source.
         if (QFile::exists(aliases.cica() + "/SOURCE.DB")) {
-            Catalogue cat(aliases);
+            TableFilesCatalogue cat(aliases);
             QVERIFY2(cat.open(Table::Source), qPrintable(where + ": " + cat.lastError()));
             QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
         }
@@ -322,7 +322,7 @@ void StorageCrashTest::killedFirstStartIsCompletedByTheNext()
         const QMap<QString, Counts> empty = countRows(aliases, &error);
         QVERIFY2(error.isEmpty(), qPrintable(where + ": " + error));
         QVERIFY(empty.isEmpty());
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         QVERIFY(cat.open(Table::Source));
         QCOMPARE(SourceTable(cat).all()->size(), size_t(6));
         QVERIFY2(import(aliases, cica, aliases.cica() + "/cicaindx.txt", &error), qPrintable(error));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/FileListModel.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/SourceTable.h"
@@ -73,7 +73,7 @@ struct Site {
     // Every scripted box came, and no modal window is left open.
     ~Site() { scripted.dialogs.verifyDone(); }
 
-    QString path(Table table) const { return Catalogue(config.aliases).path(table); }
+    QString path(Table table) const { return TableFilesCatalogue(config.aliases).path(table); }
     QString settingsFile() const { return config.aliases.settingsFile(); }
     QString transferLog() const { return config.aliases.transferLogFile(); }
 
@@ -116,7 +116,7 @@ struct Site {
 
     QMap<QString, testing::SourceRows> rowsInTableFiles() const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return {{QStringLiteral("<no tables: %1>").arg(cat.lastError()), {}}};
         return testing::rowsBySource(cat);

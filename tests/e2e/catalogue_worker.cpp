@@ -13,7 +13,7 @@
 //     "locked", imports INDEX once under NAME and says "imported", or
 //     "removed behind: ..." when another program took rows of it away; keeps
 //     the lock until a line (or the end) arrives on standard input.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/Transaction.h"
 #include "importer/ImportLock.h"
@@ -46,7 +46,7 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
-bool openTables(Catalogue &cat, QString *error)
+bool openTables(TableFilesCatalogue &cat, QString *error)
 {
     for (Table t : {Table::Category, Table::Files})
         if (!cat.open(t)) {
@@ -58,7 +58,7 @@ bool openTables(Catalogue &cat, QString *error)
 
 int hold(const QString &cica)
 {
-    Catalogue cat(Aliases(cica, cica));
+    TableFilesCatalogue cat(Aliases(cica, cica));
     QString error;
     if (!openTables(cat, &error))
         return fail(error);
@@ -82,7 +82,7 @@ int import(const QString &cica, const QString &index, int rounds, const QStringL
         stop = true;
     }).detach();
 
-    Catalogue cat(Aliases(cica, cica));
+    TableFilesCatalogue cat(Aliases(cica, cica));
     QString error;
     if (!openTables(cat, &error))
         return fail(error);
@@ -113,7 +113,7 @@ int lockedImport(const QString &cica, const QString &index, const QString &name)
     if (lock.tryLock(ImportLock::Task::Import, name) != ImportLock::Result::Locked)
         return fail(QStringLiteral("no lock: %1").arg(lock.errorText()));
     say(QStringLiteral("locked"));
-    Catalogue cat(Aliases(cica, cica));
+    TableFilesCatalogue cat(Aliases(cica, cica));
     QString error;
     if (!openTables(cat, &error))
         return fail(error);

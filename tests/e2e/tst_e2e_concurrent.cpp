@@ -51,7 +51,7 @@ private:
 // Rows of one source in one table as stored now; -1 when the table could not be read.
 qint64 rowsOf(const Site &site, Table table, const QString &source)
 {
-    Catalogue cat(site.config.aliases);
+    TableFilesCatalogue cat(site.config.aliases);
     if (!cat.open(table))
         return -1;
     Statement count = cat.database().prepare(table == Table::Files
@@ -128,7 +128,7 @@ void E2eConcurrentTest::importWhileBrowsingAndCleaning()
     // The browser's queries, again and again while the worker writes: every
     // read answers, and the number of files never goes down.
     {
-        Catalogue cat(site.config.aliases);
+        TableFilesCatalogue cat(site.config.aliases);
         QVERIFY(cat.open(Table::Category) && cat.open(Table::Files));
         const auto shown = CategoryTable(cat).ofSource(cicaName);
         QVERIFY2(shown && !shown->empty(), qPrintable(cat.lastError()));

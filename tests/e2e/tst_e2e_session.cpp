@@ -438,7 +438,7 @@ void E2eSessionTest::cleanOverBrokenTables()
     const Table intact = broken == "ctgry" ? Table::Files : Table::Category;
     QCOMPARE(site.integrity(intact), QStringLiteral("ok"));
     {
-        Catalogue cat(site.config.aliases);
+        TableFilesCatalogue cat(site.config.aliases);
         QVERIFY(cat.open(intact));
         Statement rows = cat.database().prepare(intact == Table::Files
                                                     ? "SELECT \"Source Name\", count(*) FROM files.FILES GROUP BY 1"

@@ -10,16 +10,16 @@ set(cases
   "room names the server|shared/Bad.cpp|#include <catalogue/server/Pg.h>|fails"
   "room names the factory|widgets/Bad.h|#  include \"catalogue/open/FindSearch.h\"|fails"
   "fetch names a backend|fetch/Bad.cpp|#include \"catalogue/server/PgCatalogue.h\"|fails"
-  "interface names a backend|catalogue/Bad.h|#include \"catalogue/files/Catalogue.h\"|fails"
-  "interface through a relative path|catalogue/Bad.cpp|#include \"files/Catalogue.h\"|fails"
+  "interface names a backend|catalogue/Bad.h|#include \"catalogue/files/TableFilesCatalogue.h\"|fails"
+  "interface through a relative path|catalogue/Bad.cpp|#include \"files/TableFilesCatalogue.h\"|fails"
   "table files name the server|catalogue/files/Bad.cpp|#include \"catalogue/server/Pg.h\"|fails"
   "table files name the factory|catalogue/files/Bad.h|#include \"catalogue/open/FindSearch.h\"|fails"
-  "server names the table files|catalogue/server/Bad.cpp|#include \"../files/Catalogue.h\"|fails"
+  "server names the table files|catalogue/server/Bad.cpp|#include \"../files/TableFilesCatalogue.h\"|fails"
   "the interface names the table files|catalogue/Other.cpp|#include \"catalogue/files/FindIndex.h\"|fails"
   "the writer interface names the table files|catalogue/CatalogueWriter.h|#include \"catalogue/files/Sqlite.h\"|fails"
   "room uses the interface|browser/Good.cpp|#include \"catalogue/CatalogueStore.h\"|passes"
   "copy tool wires both backends|menu/CatalogueCopy.cpp|#include \"catalogue/server/Pg.h\"|passes"
-  "factory names both backends|catalogue/open/Good.cpp|#include \"catalogue/files/Catalogue.h\"|passes")
+  "factory names both backends|catalogue/open/Good.cpp|#include \"catalogue/files/TableFilesCatalogue.h\"|passes")
 
 set(failures "")
 set(n 0)
@@ -33,7 +33,7 @@ foreach(entry IN LISTS cases)
   set(tree "${WORK}/case${n}")
   file(REMOVE_RECURSE "${tree}")
   # Every tree holds the headers the planted relative includes lead to.
-  file(WRITE "${tree}/catalogue/files/Catalogue.h" "#pragma once\n")
+  file(WRITE "${tree}/catalogue/files/TableFilesCatalogue.h" "#pragma once\n")
   file(WRITE "${tree}/catalogue/CatalogueStore.h" "#pragma once\n")
   file(WRITE "${tree}/${file}" "#pragma once\n${line}\n")
   execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${tree} -P "${CHECK}"

@@ -14,7 +14,7 @@ namespace tarnwick::testing {
 // An import of these lines as an index file that holds them, each ended by
 // LF, read from memory.
 struct LinesImport {
-    // `target` is a CatalogueWriter, or a Catalogue whose table files the
+    // `target` is a CatalogueWriter, or a TableFilesCatalogue whose table files the
     // import writes through a writer of its own.
     template <class Target>
     LinesImport(Target &target, const QString &source, const QString &routine,
@@ -31,13 +31,13 @@ struct LinesImport {
 
     // Called before `import` is made, so the writer it makes comes first.
     CatalogueWriter &writerOver(CatalogueWriter &writer) { return writer; }
-    CatalogueWriter &writerOver(Catalogue &catalogue)
+    CatalogueWriter &writerOver(TableFilesCatalogue &catalogue)
     {
         ownWriter = std::make_unique<TableFilesWriter>(catalogue);
         return *ownWriter;
     }
 
-    std::unique_ptr<TableFilesWriter> ownWriter; // made before the import, for a Catalogue
+    std::unique_ptr<TableFilesWriter> ownWriter; // made before the import, for a TableFilesCatalogue
     QByteArray bytes;
     QBuffer buffer;
     IndexImport import;

@@ -3,7 +3,7 @@
 #include "menu/FormLauncher.h"
 #include "menu/SourceChoice.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FileTable.h"
@@ -105,7 +105,7 @@ struct Fixture {
     // SOURCE.DB with these records in this order, and empty CTGRY.DB and FILES.DB.
     bool createTables(const QList<Source> &sources)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.create(Table::Source) || !cat.create(Table::Category) || !cat.create(Table::Files)
             || !cat.open(Table::Source))
             return false;
@@ -128,7 +128,7 @@ struct Fixture {
 
     QStringList selectedValues()
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         QStringList out;
         if (!cat.open(Table::Source))
             return {QStringLiteral("<no table>")};
@@ -139,7 +139,7 @@ struct Fixture {
 
     bool stamp(const QString &name, const QString &elapsed, QDate date)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return false;
         SourceTable table(cat);
@@ -150,7 +150,7 @@ struct Fixture {
     // Two categories with two files each for every named source.
     bool fillRows(const QStringList &sourceNames)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return false;
         CategoryTable categories(cat);
@@ -172,7 +172,7 @@ struct Fixture {
     // "source: categories/files" for every source that has rows.
     QStringList rowCounts()
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Category) || !cat.open(Table::Files))
             return {QStringLiteral("<no tables>")};
         const QMap<QString, testing::SourceRows> counts = testing::rowsBySource(cat);

@@ -255,7 +255,7 @@ void MenuCleanTest::cleanReportsTablesThatFail()
         QCOMPARE(readAll(brokenPath), garbage);
     else
         QVERIFY(!QFile::exists(brokenPath));
-    Catalogue cat(m.aliases());
+    TableFilesCatalogue cat(m.aliases());
     const Table intact = broken == "ctgry" ? Table::Files : Table::Category;
     QVERIFY(cat.open(intact));
     Statement count = cat.database().prepare(broken == "ctgry"

@@ -1,7 +1,7 @@
 #include "shared/IniFile.h"
 #include "shared/Settings.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/SourceTable.h"
 #include "tests/catalogue/CatalogueFolder.h"
 #include "tests/catalogue/OddFiles.h"
@@ -24,7 +24,7 @@ struct Fixture : CatalogueFolder {
     QString settings() const { return aliases.settingsFile(); }
     bool fillSources()
     {
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         if (!cat.create(Table::Source) || !cat.open(Table::Source))
             return false;
         SourceTable table(cat);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/Sqlite.h"
 #include "tests/support/TestFiles.h"
 
@@ -39,7 +39,7 @@ struct SourceRows {
 };
 
 // Each source's rows, read through a catalogue with CTGRY.DB and FILES.DB open.
-inline QMap<QString, SourceRows> rowsBySource(Catalogue &cat)
+inline QMap<QString, SourceRows> rowsBySource(TableFilesCatalogue &cat)
 {
     QMap<QString, SourceRows> rows;
     Statement c = cat.database().prepare("SELECT \"Source Name\" FROM ctgry.CTGRY");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/BrowserForm.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FileTable.h"
@@ -39,14 +39,14 @@ public:
         config.aliases = Aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
         config.ftpProgram = QStringLiteral("ws_ftp");
         config.configFile = dir.filePath(QStringLiteral("tarnwick.ini"));
-        Catalogue catalogue(config.aliases);
+        TableFilesCatalogue catalogue(config.aliases);
         for (Table t : {Table::Source, Table::Category, Table::Files})
             create_ok = create_ok && catalogue.create(t);
     }
 
     void addSource(const QString &name, const QString &description, const QString &address)
     {
-        Catalogue catalogue(config.aliases);
+        TableFilesCatalogue catalogue(config.aliases);
         QVERIFY(catalogue.open(Table::Source));
         SourceRecord r = sourceRecord(name, description);
         r.internetAddress = address;
@@ -57,7 +57,7 @@ public:
     void addCategory(const QString &source, const QString &name, const QString &path,
                      const QString &modified, const QList<FileRow> &files = {})
     {
-        Catalogue catalogue(config.aliases);
+        TableFilesCatalogue catalogue(config.aliases);
         QVERIFY(catalogue.open(Table::Category) && catalogue.open(Table::Files));
         Transaction transaction(catalogue);
         QVERIFY(transaction);

@@ -428,7 +428,7 @@ void BrowserFormTest::clickedCategoryGoneBeeps()
     QVERIFY(form);
     {
         // Another program empties the source's categories while the list shows them.
-        Catalogue catalogue(fx_->config.aliases);
+        TableFilesCatalogue catalogue(fx_->config.aliases);
         QVERIFY(catalogue.open(Table::Category));
         QVERIFY(CategoryTable(catalogue).deleteSource("CICA/Windows"));
     }

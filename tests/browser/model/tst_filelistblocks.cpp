@@ -1,6 +1,6 @@
 #include "browser/FileListModel.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileBlocks.h"
 #include "catalogue/files/FileListQuery.h"
 #include "catalogue/files/FileTable.h"
@@ -52,7 +52,7 @@ private:
     void copyWithoutBlocks(const QString &from, const QString &to);
 
     QTemporaryDir dir_;
-    std::unique_ptr<Catalogue> catalogue_;
+    std::unique_ptr<TableFilesCatalogue> catalogue_;
 };
 
 void FileListBlocksTest::copyWithoutBlocks(const QString &from, const QString &to)
@@ -67,7 +67,7 @@ void FileListBlocksTest::copyWithoutBlocks(const QString &from, const QString &t
 void FileListBlocksTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    catalogue_ = std::make_unique<Catalogue>(Aliases(dir_.path(), dir_.path()));
+    catalogue_ = std::make_unique<TableFilesCatalogue>(Aliases(dir_.path(), dir_.path()));
     catalogue_->fileBlocks().setMaxFiles(blockFiles);
     QVERIFY(catalogue_->create(Table::Files));
     QVERIFY(catalogue_->open(Table::Files));

@@ -5,7 +5,7 @@
 // numbers and the new files Previous New steps to.
 #include "browser/FileListModel.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FileBlocks.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
@@ -56,7 +56,7 @@ private:
     void compareWithTable(const QString &path);
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Catalogue> browser_;
+    std::unique_ptr<TableFilesCatalogue> browser_;
     std::unique_ptr<FileListModel> model_;
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
@@ -67,7 +67,7 @@ void FileListWrittenPastTest::init()
         QSKIP("the sqlite3 program is not installed (scripts/setup installs it)");
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    Catalogue writer(Aliases(dir_->path(), dir_->path()));
+    TableFilesCatalogue writer(Aliases(dir_->path(), dir_->path()));
     writer.fileBlocks().setMaxFiles(blockFiles);
     QVERIFY(writer.create(Table::Files));
     QVERIFY(writer.open(Table::Files));
@@ -95,7 +95,7 @@ void FileListWrittenPastTest::openBrowserSide()
 {
     tester_.reset();
     model_.reset();
-    browser_ = std::make_unique<Catalogue>(Aliases(dir_->path(), dir_->path()));
+    browser_ = std::make_unique<TableFilesCatalogue>(Aliases(dir_->path(), dir_->path()));
     QVERIFY(browser_->open(Table::Files));
     model_ = std::make_unique<FileListModel>(*browser_);
     tester_ = std::make_unique<QAbstractItemModelTester>(model_.get(),
@@ -106,7 +106,7 @@ void FileListWrittenPastTest::openBrowserSide()
 // of its own: key, mark, place; and Previous New from every row.
 void FileListWrittenPastTest::compareWithTable(const QString &path)
 {
-    Catalogue reader(Aliases(dir_->path(), dir_->path()));
+    TableFilesCatalogue reader(Aliases(dir_->path(), dir_->path()));
     QVERIFY(reader.open(Table::Files));
     const auto expected = FileTable(reader).ofCategory(source, path);
     QVERIFY(expected);

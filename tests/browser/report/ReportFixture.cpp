@@ -15,7 +15,7 @@ bool ReportFixture::setUp()
         return false;
     config_.aliases = Aliases(cica(), priv());
     config_.configFile = dir_.filePath(QStringLiteral("tarnwick.ini"));
-    catalogue_ = std::make_unique<Catalogue>(config_.aliases);
+    catalogue_ = std::make_unique<TableFilesCatalogue>(config_.aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files}) {
         if (!catalogue_->create(table) || !catalogue_->open(table))
             return false;
@@ -25,7 +25,7 @@ bool ReportFixture::setUp()
 
 void ReportFixture::reconnect()
 {
-    catalogue_ = std::make_unique<Catalogue>(config_.aliases);
+    catalogue_ = std::make_unique<TableFilesCatalogue>(config_.aliases);
 }
 
 bool ReportFixture::addSource(const QString &name, const QString &description)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/files/AnswerTable.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 
 #include <QDate>
@@ -23,7 +23,7 @@ public:
     QString priv() const { return dir_.filePath(QStringLiteral("priv")); }
     QString path(const QString &name) const { return dir_.filePath(name); }
     Configuration &config() { return config_; }
-    Catalogue &catalogue() { return *catalogue_; }
+    TableFilesCatalogue &catalogue() { return *catalogue_; }
     // A new connection, for example after a table file was replaced.
     void reconnect();
 
@@ -42,7 +42,7 @@ public:
 private:
     QTemporaryDir dir_;
     Configuration config_;
-    std::unique_ptr<Catalogue> catalogue_;
+    std::unique_ptr<TableFilesCatalogue> catalogue_;
 };
 
 // A4 with half-inch margins, in points.

@@ -294,7 +294,7 @@ void AnswerTableTest::unwritablePrivFailsCleanly()
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(priv + "/TARNSET.DB"));
     }
-    Catalogue catalogue(Aliases(f->cica(), priv));
+    TableFilesCatalogue catalogue(Aliases(f->cica(), priv));
     for (Table table : {Table::Source, Table::Category, Table::Files})
         QVERIFY(catalogue.open(table));
     AnswerTable answer(catalogue);

@@ -254,7 +254,7 @@ void ReportCommandTest::unwritablePriv()
     }
     Configuration config = f->config();
     config.aliases = Aliases(f->cica(), priv);
-    Catalogue catalogue(config.aliases);
+    TableFilesCatalogue catalogue(config.aliases);
     const QString answer = QDir::toNativeSeparators(priv + "/TARNSET.DB");
     scripted->dialogs.expectStop("Report Error", kind == "file" ? box.arg(answer)
                                                                 : box.arg(answer, oddfiles::notRegular(made, odd)));

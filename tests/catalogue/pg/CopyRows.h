@@ -2,7 +2,7 @@
 
 // The copy tests' rows: what to store in each table, and the tables' rows
 // read back as text, so that equal dumps are equal tables.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Schema.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgSchema.h"
@@ -73,7 +73,7 @@ inline Row file(const char *date, const QByteArray &name, const QVariant &seen, 
 // Each row of every table, each field as its type and bytes: equal dumps are equal tables.
 inline QStringList dumpFiles(const Aliases &aliases)
 {
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     QStringList rows;
     for (Table t : allTables) {
         if (!cat.tableExists(t)) {

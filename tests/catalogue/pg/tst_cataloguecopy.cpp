@@ -1,4 +1,4 @@
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "menu/CatalogueCopy.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
@@ -59,7 +59,7 @@ class CatalogueCopyTest : public QObject {
             qWarning() << delivered.error;
             return false;
         }
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         for (Table t : allTables)
             if (!cat.create(t) || !cat.open(t)) {
                 qWarning() << cat.lastError();
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(fill(from, stored, extraFiles));
         QVERIFY(fill(wanted, expected, extraFiles));
         if (targetFilesExist) {
-            Catalogue empty(back);
+            TableFilesCatalogue empty(back);
             for (Table t : allTables)
                 QVERIFY2(empty.create(t), qPrintable(empty.lastError()));
         }
@@ -201,7 +201,7 @@ private slots:
         const Aliases from = newFolder(), back = newFolder();
         const Outcome delivered = deliverCatalogue(from);
         QVERIFY2(delivered, qPrintable(delivered.error));
-        QVERIFY(!Catalogue(from).tableExists(Table::SourceExtra));
+        QVERIFY(!TableFilesCatalogue(from).tableExists(Table::SourceExtra));
         CatalogueCopy up(from, server_->connectionString());
         QVERIFY2(up.toServer(), qPrintable(up.lastError()));
         QCOMPARE(up.copied().sourceExtras, 0);
@@ -214,7 +214,7 @@ private slots:
         wanted.removeAll(QStringLiteral("SOURCEX missing"));
         QCOMPARE(dumpFiles(back), wanted);
         const auto columnsOfSource = [](const Aliases &aliases) {
-            Catalogue cat(aliases);
+            TableFilesCatalogue cat(aliases);
             if (!cat.open(Table::Source))
                 return QStringList{cat.lastError()};
             QStringList out;
@@ -386,7 +386,7 @@ private slots:
         CatalogueCopy up(from, server_->connectionString());
         QVERIFY2(up.toServer(), qPrintable(up.lastError()));
         if (targetFilesExist) {
-            Catalogue empty(into);
+            TableFilesCatalogue empty(into);
             for (Table t : allTables)
                 QVERIFY2(empty.create(t), qPrintable(empty.lastError()));
         }

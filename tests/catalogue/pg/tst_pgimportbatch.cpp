@@ -1,6 +1,6 @@
 // The server's import writes, gathered a step at a time, leave exactly the
 // rows that the table files get line by line.
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/Transaction.h"
@@ -121,7 +121,7 @@ private slots:
         QTemporaryDir dir;
         const Aliases aliases(dir.filePath("cica"), dir.filePath("priv"));
         QVERIFY(QDir().mkpath(aliases.cica()));
-        Catalogue files(aliases);
+        TableFilesCatalogue files(aliases);
         QVERIFY(files.create(Table::Files) && files.create(Table::Category));
         QVERIFY(files.open(Table::Files) && files.open(Table::Category));
         PgCatalogue server(aliases, server_->connectionString());

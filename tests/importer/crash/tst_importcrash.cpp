@@ -1,7 +1,7 @@
 #include "IndexGenerator.h"
 
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileTable.h"
 
@@ -61,7 +61,7 @@ struct Stored {
 Stored inspect(const Aliases &aliases, const QSet<QString> &paths, const QSet<QString> &keys)
 {
     Stored stored;
-    Catalogue cat(aliases);
+    TableFilesCatalogue cat(aliases);
     for (Table t : {Table::Source, Table::Category, Table::Files}) {
         if (t != Table::Source && !QFileInfo::exists(cat.path(t))) {
             stored.unmade = true;
@@ -136,7 +136,7 @@ void TestImportCrash::killedImportsLeaveWholeTables()
     const Aliases aliases(dir.filePath("cica"), dir.filePath("cica"));
     QVERIFY(QDir().mkpath(aliases.cica()));
     {
-        Catalogue cat(aliases);
+        TableFilesCatalogue cat(aliases);
         QVERIFY(cat.create(Table::Source));
     }
     auto importer = [&](bool shortCommits, const QString &cica) {

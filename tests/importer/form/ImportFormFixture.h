@@ -3,7 +3,7 @@
 #include "importer/ImportDriver.h"
 #include "importer/ImportForm.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "catalogue/files/FileTable.h"
 #include "catalogue/files/SourceTable.h"
@@ -99,7 +99,7 @@ struct Fixture {
                const QString &importName = indexName, bool withCategories = true,
                bool withFiles = true)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.create(Table::Source) || !cat.open(Table::Source))
             return false;
         SourceTable sources(cat);
@@ -149,7 +149,7 @@ struct Fixture {
 
     std::optional<SourceRecord> source(const QString &name = sourceName) const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return std::nullopt;
         return SourceTable(cat).findByName(name).record();
@@ -170,7 +170,7 @@ struct Fixture {
 
     qint64 fileCount() const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Files))
             return -1;
         return FileTable(cat).count().value_or(-1);
@@ -178,7 +178,7 @@ struct Fixture {
 
     qint64 categoryCount() const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Category))
             return -1;
         const auto rows = CategoryTable(cat).ofSource(sourceName);
@@ -188,7 +188,7 @@ struct Fixture {
     // "Category Name|Path Name" of the source, in key order.
     QStringList categories() const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         QStringList rows;
         if (cat.open(Table::Category))
             if (const auto records = CategoryTable(cat).ofSource(sourceName))
@@ -200,7 +200,7 @@ struct Fixture {
     // "Path Name|File Name|Description" of the files under these paths.
     QStringList files(const QStringList &paths) const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         QStringList rows;
         if (cat.open(Table::Files))
             for (const QString &path : paths)
@@ -213,7 +213,7 @@ struct Fixture {
 
     bool setInterleave(int interleave)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return false;
         Statement update = cat.database().prepare(
@@ -225,7 +225,7 @@ struct Fixture {
     // The source's "InterNet Address".
     bool setAddress(const QString &address)
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(Table::Source))
             return false;
         Statement update = cat.database().prepare(
@@ -236,7 +236,7 @@ struct Fixture {
 
     QString integrity(Table table) const
     {
-        Catalogue cat(config.aliases);
+        TableFilesCatalogue cat(config.aliases);
         if (!cat.open(table))
             return cat.lastError();
         const QByteArray sql = "PRAGMA " + QByteArray(tableSchemaName(table)) + ".integrity_check";

@@ -3,7 +3,7 @@
 // What the fuzzers share: a catalogue in a temporary folder, a way to stop on
 // a fault, and the read loop that hands every line of an input on.
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "importer/IndexFileReader.h"
 
 #include <QString>
@@ -23,12 +23,12 @@ namespace tarnwick::fuzz {
 
 struct Harness {
     QTemporaryDir dir;
-    std::unique_ptr<Catalogue> cat;
+    std::unique_ptr<TableFilesCatalogue> cat;
 
     Harness()
     {
         const Aliases aliases(dir.path(), dir.path());
-        cat = std::make_unique<Catalogue>(aliases);
+        cat = std::make_unique<TableFilesCatalogue>(aliases);
         for (Table t : {Table::Category, Table::Files})
             if (!cat->create(t) || !cat->open(t))
                 fail("catalogue", cat->lastError());

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
 
-    Catalogue &cat = *harness.cat;
+    TableFilesCatalogue &cat = *harness.cat;
     IndexFileReader reader;
     reader.open(&buffer, QStringLiteral("fuzz input"));
     TableFilesParser parser(cat, QStringLiteral("CICA/Windows"), routine, host);

@@ -1,5 +1,5 @@
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/CategoryTable.h"
 #include "shared/Configuration.h"
 #include "catalogue/files/FileBlocks.h"
@@ -31,13 +31,13 @@ const QString source = QStringLiteral("CICA/Windows");
 struct Fixture {
     QTemporaryDir dir;
     Aliases aliases{dir.filePath("cica"), dir.filePath("priv")};
-    std::unique_ptr<Catalogue> cat;
+    std::unique_ptr<TableFilesCatalogue> cat;
 
     Fixture()
     {
         QDir().mkpath(aliases.cica());
         QDir().mkpath(aliases.priv());
-        cat = std::make_unique<Catalogue>(aliases);
+        cat = std::make_unique<TableFilesCatalogue>(aliases);
         for (Table t : {Table::Category, Table::Files})
             if (!cat->create(t) || !cat->open(t))
                 qFatal("%s", qPrintable(cat->lastError()));
@@ -178,7 +178,7 @@ void LargeCategoriesTest::failedLaterLookupsKeepTheTablesWhole()
     // every row.
     Fixture f;
     FullDiskVfs disk(f.aliases.cica());
-    f.cat = std::make_unique<Catalogue>(f.aliases);
+    f.cat = std::make_unique<TableFilesCatalogue>(f.aliases);
     QVERIFY(f.cat->open(Table::Category) && f.cat->open(Table::Files));
     // A page cache of a few pages writes out pages while the lookups run.
     QVERIFY(f.cat->database().exec("PRAGMA files.cache_size = 5"));

@@ -1,5 +1,5 @@
 #include "catalogue/Aliases.h"
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/files/TableFilesWriter.h"
@@ -41,13 +41,13 @@ QStringList indexLines(int categories, int perCategory, int firstCategory = 0)
     return lines;
 }
 
-bool openImportTables(Catalogue &cat)
+bool openImportTables(TableFilesCatalogue &cat)
 {
     return cat.open(Table::Category) && cat.open(Table::Files);
 }
 
 // The lines in work steps of `perStep`, the way the form hands them over.
-bool import(Catalogue &cat, const QStringList &lines, int perStep, qint64 commitIntervalMs)
+bool import(TableFilesCatalogue &cat, const QStringList &lines, int perStep, qint64 commitIntervalMs)
 {
     LinesImport run(cat, source, QStringLiteral("1"), lines, commitIntervalMs);
     const bool read = run.import.run(perStep).ok();
@@ -97,7 +97,7 @@ void TestImportStorage::tablesKeepTheirJournal()
     const QString path = fx.path(Table(table));
     QCOMPARE(journalVersion(path), version);
     {
-        Catalogue cat(fx.aliases);
+        TableFilesCatalogue cat(fx.aliases);
         QVERIFY(cat.open(Table::Source));
         QVERIFY(openImportTables(cat));
         QVERIFY(import(cat, indexLines(3, 50), 20, 0));
@@ -114,7 +114,7 @@ void TestImportStorage::tablesKeepTheirJournal()
         QVERIFY(!QFileInfo::exists(path + "-wal"));
         QVERIFY(!QFileInfo::exists(path + "-shm"));
     }
-    Catalogue reader(fx.aliases);
+    TableFilesCatalogue reader(fx.aliases);
     QVERIFY(reader.open(Table::Files));
     QCOMPARE(FileTable(reader).count(), 150);
 }
@@ -131,7 +131,7 @@ void TestImportStorage::tableOfAnotherProgramIsSwitchedToWal()
                            " VALUES ('CICA/Windows', '/p', '1995-12-18', 'a.zip')"));
     }
     QCOMPARE(journalVersion(path), 1);
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY2(cat.open(Table::Files), qPrintable(cat.lastError()));
     QCOMPARE(journalVersion(path), 2);
     QVERIFY(FileTable(cat).find(source, "/p", QDate(1995, 12, 18), "a.zip").isFound());
@@ -149,7 +149,7 @@ void TestImportStorage::validFileWithoutTheTableIsNotChanged()
         QVERIFY(other.exec("CREATE TABLE NOTES (x TEXT)"));
     }
     const QByteArray before = readAll(path);
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(!cat.open(Table::Category));
     QVERIFY2(cat.lastError().contains("no valid CTGRY table"), qPrintable(cat.lastError()));
     QCOMPARE(readAll(path), before);
@@ -163,7 +163,7 @@ void TestImportStorage::commitsReachTheTableFileWhileItIsOpen()
     Fixture fx;
     QVERIFY(fx.deliver());
     const qint64 emptySize = QFileInfo(fx.path(Table::Files)).size();
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(openImportTables(cat));
     QVERIFY(import(cat, indexLines(20, 250), 1000, ImportSession::defaultCommitIntervalMs));
     QVERIFY(QFileInfo(fx.path(Table::Files) + "-wal").size() > 0);
@@ -185,7 +185,7 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
     // journal would lock readers out from the first spilled page to the commit.
     Fixture fx;
     QVERIFY(fx.deliver());
-    Catalogue importing(fx.aliases);
+    TableFilesCatalogue importing(fx.aliases);
     QVERIFY(openImportTables(importing));
     QVERIFY(import(importing, indexLines(2, 100), 1000, 0));
 
@@ -197,7 +197,7 @@ void TestImportStorage::readerIsNotHeldByAnOpenImport()
     QVERIFY(importing.pagesSpilled() > 0);
     QVERIFY(importing.pagesSpilled() < TableFilesWriter::spilledPagesPerCommit);
 
-    Catalogue browsing(fx.aliases);
+    TableFilesCatalogue browsing(fx.aliases);
     QVERIFY2(browsing.open(Table::Files), qPrintable(browsing.lastError()));
     QCOMPARE(FileTable(browsing).count(), 200);
     QVERIFY(run.import.finish());
@@ -211,7 +211,7 @@ void TestImportStorage::transactionsThatFillThePageCacheCommitEarly()
     // interval, before its commit would have to read them all back.
     Fixture fx;
     QVERIFY(fx.deliver());
-    Catalogue cat(fx.aliases);
+    TableFilesCatalogue cat(fx.aliases);
     QVERIFY(openImportTables(cat));
     QVERIFY(cat.database().exec("PRAGMA files.cache_size = 20"));
     const QStringList lines = indexLines(40, 1000);
@@ -232,7 +232,7 @@ void TestImportStorage::transactionsThatFillThePageCacheCommitEarly()
 void TestImportStorage::walStartsAgainOnceCopiedBack()
 {
     OpenCatalogue fx;
-    Catalogue &cat = fx.cat;
+    TableFilesCatalogue &cat = fx.cat;
     cat.setWalRestartFrames(64);
     QVERIFY(fx.open({Table::Category, Table::Files}));
     const QString wal = fx.path(Table::Files) + "-wal";
@@ -260,7 +260,7 @@ void TestImportStorage::walStartsAgainOnceCopiedBack()
 void TestImportStorage::importCommitsEarlyForANewStart()
 {
     OpenCatalogue fx;
-    Catalogue &cat = fx.cat;
+    TableFilesCatalogue &cat = fx.cat;
     cat.setWalRestartFrames(64);
     QVERIFY(fx.open({Table::Category, Table::Files}));
     const QStringList lines = indexLines(20, 200);

@@ -1,6 +1,6 @@
 #include "Backends.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/Delivery.h"
 #include "catalogue/server/Pg.h"
 #include "catalogue/server/PgCatalogue.h"
@@ -86,7 +86,7 @@ FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources)
         if (const Outcome delivered = deliverCatalogue(aliases); !delivered)
             return {nullptr, delivered.error};
     }
-    auto catalogue = std::make_unique<Catalogue>(aliases);
+    auto catalogue = std::make_unique<TableFilesCatalogue>(aliases);
     for (Table t : {Table::Category, Table::Files}) {
         if (!catalogue->create(t))
             return {nullptr, catalogue->lastError()};
@@ -99,7 +99,7 @@ SqlResult runSql(CatalogueStore &store, const QString &tableFilesSql, const QStr
 {
     QString problem;
     bool ok = false;
-    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+    if (auto *files = dynamic_cast<TableFilesCatalogue *>(&store)) {
         Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &v = values[i];
@@ -130,7 +130,7 @@ SqlResult runSql(CatalogueStore &store, const QString &tableFilesSql, const QStr
 SqlResult querySql(CatalogueStore &store, const QString &tableFilesSql, const QString &serverSql)
 {
     QStringList rows;
-    if (auto *files = dynamic_cast<Catalogue *>(&store)) {
+    if (auto *files = dynamic_cast<TableFilesCatalogue *>(&store)) {
         Statement statement = files->database().prepare(tableFilesSql.toUtf8().constData());
         int rc = statement.valid() ? SQLITE_ROW : SQLITE_ERROR;
         while (statement.valid() && (rc = statement.step()) == SQLITE_ROW) {

@@ -9,19 +9,19 @@
 
 namespace tarnwick {
 
-class Catalogue;
+class TableFilesCatalogue;
 
 // A writer over the table files of a catalogue, made before the importer's
 // class that derives from it and destroyed after it.
 struct OwnTableFilesWriter {
-    explicit OwnTableFilesWriter(Catalogue &catalogue) : ownWriter(catalogue) {}
+    explicit OwnTableFilesWriter(TableFilesCatalogue &catalogue) : ownWriter(catalogue) {}
     TableFilesWriter ownWriter;
 };
 
 // An IndexParser over the table files of `catalogue`, through a writer of its own.
 class TableFilesParser : private OwnTableFilesWriter, public IndexParser {
 public:
-    TableFilesParser(Catalogue &catalogue, QString sourceName, QString routine, QString archiveHost)
+    TableFilesParser(TableFilesCatalogue &catalogue, QString sourceName, QString routine, QString archiveHost)
         : OwnTableFilesWriter(catalogue),
           IndexParser(ownWriter, std::move(sourceName), std::move(routine), std::move(archiveHost))
     {
@@ -32,7 +32,7 @@ public:
 // its own.
 class TableFilesSession : private OwnTableFilesWriter, public ImportSession {
 public:
-    TableFilesSession(Catalogue &catalogue, IndexParser &parser,
+    TableFilesSession(TableFilesCatalogue &catalogue, IndexParser &parser,
                       qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs)
         : OwnTableFilesWriter(catalogue), ImportSession(ownWriter, parser, commitIntervalMs)
     {
@@ -43,7 +43,7 @@ public:
 // its own, as the import form makes it.
 class TableFilesImport : private OwnTableFilesWriter, public IndexImport {
 public:
-    TableFilesImport(Catalogue &catalogue, const QString &sourceName, const QString &routine,
+    TableFilesImport(TableFilesCatalogue &catalogue, const QString &sourceName, const QString &routine,
                      const QString &archiveHost,
                      qint64 commitIntervalMs = ImportSession::defaultCommitIntervalMs)
         : OwnTableFilesWriter(catalogue),

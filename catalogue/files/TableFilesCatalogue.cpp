@@ -1,4 +1,4 @@
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 
 #include "catalogue/files/BackgroundCheckpointer.h"
 #include "catalogue/files/DatabaseFiles.h"
@@ -78,7 +78,7 @@ QString problemText(int code)
 }
 } // namespace
 
-Catalogue::Catalogue(const Aliases &aliases)
+TableFilesCatalogue::TableFilesCatalogue(const Aliases &aliases)
     : aliases_(aliases), blocks_(std::make_unique<FileBlockKeeper>(db_))
 {
     lookups_ = std::make_unique<FileLookupQueue>(*this);
@@ -92,18 +92,18 @@ Catalogue::Catalogue(const Aliases &aliases)
     // Replaces the automatic checkpoint, which ran inside the commit that
     // crossed a thousand pages and made single work steps take 150 ms and more.
     if (db_.isOpen())
-        sqlite3_wal_hook(db_.handle(), &Catalogue::walCommitted, this);
+        sqlite3_wal_hook(db_.handle(), &TableFilesCatalogue::walCommitted, this);
 }
 
-Catalogue::~Catalogue()
+TableFilesCatalogue::~TableFilesCatalogue()
 {
     rollback();
     checkpointer_.reset(); // its connections close before ours
 }
 
-int Catalogue::walCommitted(void *self, sqlite3 *, const char *schema, int frames)
+int TableFilesCatalogue::walCommitted(void *self, sqlite3 *, const char *schema, int frames)
 {
-    auto *cat = static_cast<Catalogue *>(self);
+    auto *cat = static_cast<TableFilesCatalogue *>(self);
     for (Table t : {Table::Category, Table::Files}) {
         if (cat->isOpen(t) && qstrcmp(schema, tableSchemaName(t)) == 0) {
             if (!cat->checkpointer_)
@@ -118,7 +118,7 @@ int Catalogue::walCommitted(void *self, sqlite3 *, const char *schema, int frame
     return SQLITE_OK;
 }
 
-bool Catalogue::walRestartDue() const
+bool TableFilesCatalogue::walRestartDue() const
 {
     bool due = false;
     for (Table t : {Table::Category, Table::Files}) {
@@ -132,7 +132,7 @@ bool Catalogue::walRestartDue() const
     return due;
 }
 
-bool Catalogue::awaitWalRestart(int ms)
+bool TableFilesCatalogue::awaitWalRestart(int ms)
 {
     const bool copied = !checkpointer_ || checkpointer_->waitIdle(std::chrono::milliseconds(ms));
     // Tried once per walRestartFrames: when the next transaction cannot start
@@ -143,7 +143,7 @@ bool Catalogue::awaitWalRestart(int ms)
     return copied;
 }
 
-bool Catalogue::useWal(Table table)
+bool TableFilesCatalogue::useWal(Table table)
 {
     const QByteArray schema = tableSchemaName(table);
     Statement mode = db_.prepare(("PRAGMA " + schema + ".journal_mode").constData());
@@ -161,7 +161,7 @@ bool Catalogue::useWal(Table table)
     return db_.exec(("PRAGMA " + schema + ".synchronous = NORMAL").constData());
 }
 
-void Catalogue::useRollbackJournal(Table table)
+void TableFilesCatalogue::useRollbackJournal(Table table)
 {
     // WAL's shared memory does not reach the programs of other machines. When
     // another program has the table open, it stays in WAL until the next open.
@@ -170,17 +170,17 @@ void Catalogue::useRollbackJournal(Table table)
     set.step();
 }
 
-QString Catalogue::path(Table table) const
+QString TableFilesCatalogue::path(Table table) const
 {
     return aliases_.filePath(QStringLiteral(":cica:"), tableFileName(table));
 }
 
-bool Catalogue::isOpen(Table table) const
+bool TableFilesCatalogue::isOpen(Table table) const
 {
     return open_[slot(table)];
 }
 
-bool Catalogue::isWritable(Table table) const
+bool TableFilesCatalogue::isWritable(Table table) const
 {
     return isOpen(table) && writable_[slot(table)];
 }
@@ -226,7 +226,7 @@ QString checkTable(Table table, const QString &file, bool wholeInFile, bool mayW
 }
 } // namespace
 
-bool Catalogue::open(Table table)
+bool TableFilesCatalogue::open(Table table)
 {
     if (isOpen(table))
         return true;
@@ -312,7 +312,7 @@ bool Catalogue::open(Table table)
     return true;
 }
 
-bool Catalogue::attachUnchecked(Table table, const QString &file)
+bool TableFilesCatalogue::attachUnchecked(Table table, const QString &file)
 {
     if (!db_.attach(existingFileUri(file), tableSchemaName(table))) {
         lastError_ = QStringLiteral("%1: %2").arg(file, db_.errorText());
@@ -325,7 +325,7 @@ bool Catalogue::attachUnchecked(Table table, const QString &file)
     return true;
 }
 
-void Catalogue::close(Table table)
+void TableFilesCatalogue::close(Table table)
 {
     if (!isOpen(table))
         return;
@@ -337,7 +337,7 @@ void Catalogue::close(Table table)
         checkpointer_->waitIdle(); // nothing of this program keeps the file open now
 }
 
-bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill)
+bool TableFilesCatalogue::create(Table table, const std::function<bool(TableFilesCatalogue &)> &fill)
 {
     const QString file = path(table);
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
@@ -369,7 +369,7 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
             why = fresh.errorText();
     }
     if (ok && fill) {
-        Catalogue builder(aliases_);
+        TableFilesCatalogue builder(aliases_);
         if (builder.attachUnchecked(table, partial)) {
             Transaction transaction(builder);
             ok = transaction && fill(builder) && transaction.commit();
@@ -408,7 +408,7 @@ bool Catalogue::create(Table table, const std::function<bool(Catalogue &)> &fill
     return succeed();
 }
 
-bool Catalogue::begin()
+bool TableFilesCatalogue::begin()
 {
     if (!db_.exec("BEGIN IMMEDIATE"))
         return fail();
@@ -417,7 +417,7 @@ bool Catalogue::begin()
     return succeed();
 }
 
-int Catalogue::pagesSpilled() const
+int TableFilesCatalogue::pagesSpilled() const
 {
     int spilled = 0;
     int highest = 0;
@@ -425,7 +425,7 @@ int Catalogue::pagesSpilled() const
     return spilled - spilledAtBegin_;
 }
 
-bool Catalogue::commit()
+bool TableFilesCatalogue::commit()
 {
     if (!inTransaction())
         return fail(QStringLiteral("the transaction was rolled back after an error"));
@@ -439,7 +439,7 @@ bool Catalogue::commit()
     return succeed();
 }
 
-void Catalogue::rollback()
+void TableFilesCatalogue::rollback()
 {
     blocks_->rolledBack();
     // What was kept for the transaction goes with it; the next import adds it.
@@ -448,13 +448,13 @@ void Catalogue::rollback()
         db_.exec("ROLLBACK");
 }
 
-bool Catalogue::fail(const QString &text)
+bool TableFilesCatalogue::fail(const QString &text)
 {
     lastError_ = text.isEmpty() ? db_.errorText() : text;
     return false;
 }
 
-bool Catalogue::inTransaction() const
+bool TableFilesCatalogue::inTransaction() const
 {
     return db_.isOpen() && sqlite3_get_autocommit(db_.handle()) == 0;
 }

@@ -42,13 +42,13 @@ class FileLookupQueue;
 // SOURCE.DB keeps the rollback journal. WAL needs shared memory on one
 // machine: a folder on a network file system gets the rollback journal for
 // every table, and one this user may not write to is read as it is.
-class Catalogue : public CatalogueStore {
+class TableFilesCatalogue : public CatalogueStore {
 public:
-    explicit Catalogue(const Aliases &aliases);
+    explicit TableFilesCatalogue(const Aliases &aliases);
     // Rolls back a transaction still open: nothing is committed by surprise.
-    ~Catalogue() override;
-    Catalogue(const Catalogue &) = delete;
-    Catalogue &operator=(const Catalogue &) = delete;
+    ~TableFilesCatalogue() override;
+    TableFilesCatalogue(const TableFilesCatalogue &) = delete;
+    TableFilesCatalogue &operator=(const TableFilesCatalogue &) = delete;
 
     const Aliases &aliases() const override { return aliases_; }
     QString tableLocation(Table table) const override { return path(table); }
@@ -72,7 +72,7 @@ public:
     // writes its first rows before the file appears under its name. Side files
     // left by a deleted table of that name are set aside first, never played
     // back into the new one.
-    bool create(Table table, const std::function<bool(Catalogue &)> &fill = {});
+    bool create(Table table, const std::function<bool(TableFilesCatalogue &)> &fill = {});
 
     // Inside a Transaction (see Transaction.h, the one way to make one). A
     // commit first stores the file blocks that the transaction's writes
