@@ -50,7 +50,7 @@ void FileDownloader::download(const QString &address, const QString &pathName, c
     }
     const fetch::FetchAddress checked(url);
     if (!checked.isValid()) {
-        boxes_.downloadRefused(checked.errorText());
+        boxes_.downloadRefused(checked.lastError());
         return;
     }
     const QString name = downloadFileName(fileName);

@@ -52,9 +52,9 @@ public:
     OwnFindTokens(const OwnFindTokens &) = delete;
     OwnFindTokens &operator=(const OwnFindTokens &) = delete;
 
-    // Null, with error(), when SQLite cannot give them.
+    // Null, with lastError(), when SQLite cannot give them.
     const FindTokens *tokens() const { return tokens_ && tokens_->isValid() ? tokens_.get() : nullptr; }
-    QString error() const { return error_; }
+    QString lastError() const { return error_; }
 
 private:
     sqlite3 *db_ = nullptr;

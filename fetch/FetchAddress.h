@@ -14,7 +14,7 @@ public:
 
     bool isValid() const { return error_.isEmpty(); }
     // Why the address cannot be fetched, naming it (without any password).
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     // For messages: the address without a password.
     QString display() const { return display_; }
     // What libcurl is given (valid addresses only).

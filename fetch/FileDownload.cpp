@@ -47,7 +47,7 @@ FetchResult FileDownload::run(const QString &url, const QString &target)
 {
     const FetchAddress address(url);
     if (!address.isValid())
-        return failure(address.errorText());
+        return failure(address.lastError());
     TargetLock lock(target);
     if (const auto refused = lockTarget(lock, address, target))
         return *refused;

@@ -42,7 +42,7 @@ FetchResult ListingFetch::run(const QString &url, const QString &target, const V
 {
     const FetchAddress address(url);
     if (!address.isValid())
-        return failure(address.errorText());
+        return failure(address.lastError());
     TargetLock lock(target);
     if (const auto refused = lockTarget(lock, address, target))
         return *refused;

@@ -31,14 +31,14 @@ public:
     // returned with it: they are the text up to the damage.
     qsizetype inflate(char *out, qsizetype room);
 
-    // The input has ended: false (with errorText()) when it ended inside a
+    // The input has ended: false (with lastError()) when it ended inside a
     // member. Call after inflate() has taken all the input and written all
     // it could.
     bool finish();
 
     bool failed() const { return !error_.isEmpty(); }
     // Why, in words that follow "its gzip-compressed data ...".
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     qint64 consumed() const { return consumed_; } // input bytes taken so far
 
 private:

@@ -291,11 +291,11 @@ QString ImportDriver::stepError() const
 {
     if (import_->diskFull() && !config_.aliases.catalogueServer().isEmpty())
         return QStringLiteral("The disk of the catalogue server is full: %1 The rows stored before are kept; free some space there, then import again to complete the catalogue.")
-            .arg(import_->errorText());
+            .arg(import_->lastError());
     if (import_->diskFull())
         return QStringLiteral("The catalogue folder '%1' is full: database or disk is full. The rows stored before are kept; free some space there, then import again to complete the catalogue.")
             .arg(config_.aliases.directory(cicaAlias));
-    QString error = import_->errorText();
+    QString error = import_->lastError();
     if (error.isEmpty())
         error = catalogue_->lastError();
     if (error.isEmpty())

@@ -38,7 +38,7 @@ public:
     enum class Result {
         Locked,        // this program holds the lock
         HeldElsewhere, // another import or Clean of the catalogue holds it
-        Unavailable,   // no lock can be had here (errorText() says why)
+        Unavailable,   // no lock can be had here (lastError() says why)
     };
     // Never waits. Once locked, records this program as the holder doing `task`.
     Result tryLock(Task task = Task::Import, const QString &sourceName = QString());
@@ -53,7 +53,7 @@ public:
 
     QString path() const { return path_; }
     QString holderPath() const { return holderPath_; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
 
 private:
     void recordHolder(Task task, const QString &sourceName);

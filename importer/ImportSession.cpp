@@ -100,7 +100,7 @@ bool ImportSession::finish()
     return false;
 }
 
-QString ImportSession::errorText() const
+QString ImportSession::lastError() const
 {
     return d->error;
 }

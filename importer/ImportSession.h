@@ -36,7 +36,7 @@ public:
     bool endInput();
     bool endStep();
     bool finish();
-    QString errorText() const;
+    QString lastError() const;
     // The last failure was a full disk.
     bool diskFull() const;
     // The last failure was a line the parser refused, not a table operation.

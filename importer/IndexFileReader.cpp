@@ -234,7 +234,7 @@ bool IndexFileReader::inflateMore()
 {
     auto failInflating = [this] {
         return QStringLiteral("The index file '%1' cannot be read: its gzip-compressed data %2.")
-            .arg(name_, inflater_->errorText());
+            .arg(name_, inflater_->lastError());
     };
     const qsizetype had = buffer_.size();
     buffer_.resize(had + chunkSize);

@@ -36,18 +36,18 @@ class IndexFileReader {
 public:
     static constexpr qsizetype maxLineBytes = 1024 * 1024;
 
-    // False, with errorText(), when the file cannot be opened for reading
+    // False, with lastError(), when the file cannot be opened for reading
     // (missing, no permission, a directory, or not a regular file: a FIFO, a
     // socket or a device is never opened in a way that could wait).
     bool open(const QString &path);
     // Reads from a device the caller keeps open and alive (tests use it to
-    // make reads fail part way). `name` stands for the path in errorText().
+    // make reads fail part way). `name` stands for the path in lastError().
     bool open(QIODevice *device, const QString &name);
     void close();
     bool isOpen() const;
 
     // Reads the next line into `line`. At the end of the file `line` is empty.
-    // False only on an error (errorText() says which).
+    // False only on an error (lastError() says which).
     bool readLine(QString &line);
 
     bool atEnd() const;
@@ -57,7 +57,7 @@ public:
     qint64 size() const; // bytes in the file when opened
     // Known from the first readLine() on.
     bool isCompressed() const { return inflater_ != nullptr; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     QString path() const { return name_; }
 
 private:

@@ -59,7 +59,7 @@ IndexImport::StepResult IndexImport::step(int lines)
     for (int i = 0; i < lines; ++i) {
         if (!reader_.readLine(line_)) {
             result.stop = Stop::ReadFailed;
-            result.problem = reader_.errorText();
+            result.problem = reader_.lastError();
             break;
         }
         ++linesRead_;
@@ -69,7 +69,7 @@ IndexImport::StepResult IndexImport::step(int lines)
             break;
         }
         if (!session_.handleLine(line_)) {
-            result.problem = session_.errorText();
+            result.problem = session_.lastError();
             if (!session_.lineRefused()) {
                 // The rows before it are whole; they wait for finish().
                 result.stop = Stop::TableFailed;
@@ -83,7 +83,7 @@ IndexImport::StepResult IndexImport::step(int lines)
         if (reader_.atEnd()) {
             result.stop = Stop::End;
             if (parser_.keepsRows() && !session_.endInput()) {
-                result.problem = session_.errorText();
+                result.problem = session_.lastError();
                 result.stop = session_.lineRefused() ? Stop::LineRefused : Stop::TableFailed;
                 if (result.stop == Stop::TableFailed)
                     return result;
@@ -96,7 +96,7 @@ IndexImport::StepResult IndexImport::step(int lines)
     }
     result.stored = session_.endStep();
     if (!result.stored)
-        result.storeError = session_.errorText();
+        result.storeError = session_.lastError();
     return result;
 }
 

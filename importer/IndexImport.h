@@ -39,7 +39,7 @@ public:
 
         bool ok() const { return stored && (stop == Stop::None || stop == Stop::End); }
         // The first failure's text: the stop's, else the commit's.
-        QString errorText() const
+        QString lastError() const
         {
             return stop == Stop::None || stop == Stop::End ? storeError : problem;
         }
@@ -60,7 +60,7 @@ public:
     void setSourceAddress(const QString &address);
     // Instead of the file's modification time.
     void setListingTime(const QDateTime &time) { parser_.setListingTime(time); }
-    QString openError() const { return reader_.errorText(); }
+    QString openError() const { return reader_.lastError(); }
 
     // Reads and handles up to `lines` lines, stopping at the end of the file
     // or at the first problem; then commits when one is due, except after a
@@ -69,7 +69,7 @@ public:
     // Steps of `linesPerStep` lines until the end of the file or the first
     // step that does not go through; that step's result.
     StepResult run(int linesPerStep);
-    // Commits what the steps handled; false, with errorText(), when it cannot.
+    // Commits what the steps handled; false, with lastError(), when it cannot.
     bool finish();
 
     // Lines read so far, the one whose handling failed included.
@@ -82,7 +82,7 @@ public:
     bool atEnd() const { return reader_.atEnd(); }
 
     // The session's last failure: a table operation, a commit, a refused line.
-    QString errorText() const { return session_.errorText(); }
+    QString lastError() const { return session_.lastError(); }
     bool diskFull() const { return session_.diskFull(); }
     // After finish(): what another program removed of the rows this import
     // stored, for a box; "" when nothing is known to be missing.

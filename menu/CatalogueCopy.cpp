@@ -234,7 +234,7 @@ bool CatalogueCopy::toServer()
     Database &local = files.database();
     // One snapshot of the three tables, even while an import writes to them.
     if (!local.exec("BEGIN"))
-        return fail(local.errorText());
+        return fail(local.lastError());
 
     pg::Connection db;
     if (!db.open(server_))
@@ -284,7 +284,7 @@ bool CatalogueCopy::toServer()
             continue; // a table that is not there has no rows to copy
         Statement read = local.prepare(selectFromFiles(t).constData());
         if (!read.valid())
-            return fail(QStringLiteral("%1: %2").arg(files.path(t), local.errorText()));
+            return fail(QStringLiteral("%1: %2").arg(files.path(t), local.lastError()));
         const QByteArray sql = "COPY " + pg::quotedTableName(t) + " (" + columnList(t) + ") FROM STDIN";
         pg::CopyIn copy(db, sql.constData());
         if (!copy.active())
@@ -296,7 +296,7 @@ bool CatalogueCopy::toServer()
                                         .arg(files.path(t), serverTable(t)));
         }
         if (rc != SQLITE_DONE)
-            return fail(QStringLiteral("%1 cannot be read: %2").arg(files.path(t), local.errorText()));
+            return fail(QStringLiteral("%1 cannot be read: %2").arg(files.path(t), local.lastError()));
         if (!copy.finish())
             return serverFailed(QStringLiteral("The rows of %1 cannot be stored in %2")
                                     .arg(files.path(t), serverTable(t)));
@@ -356,7 +356,7 @@ bool CatalogueCopy::fromServer()
         if (rc == SQLITE_ROW)
             filled << files.path(t);
         else if (rc != SQLITE_DONE)
-            return fail(QStringLiteral("%1 cannot be read: %2").arg(files.path(t), local.errorText()));
+            return fail(QStringLiteral("%1 cannot be read: %2").arg(files.path(t), local.lastError()));
     }
     if (!filled.isEmpty())
         return fail(QStringLiteral("The catalogue in %1 is not empty: %2 hold%3 rows. Nothing was copied; copy "
@@ -382,7 +382,7 @@ bool CatalogueCopy::fromServer()
             continue;
         Statement insert = local.prepare(insertIntoFiles(t).constData());
         if (!insert.valid())
-            return fail(QStringLiteral("%1: %2").arg(files.path(t), local.errorText()));
+            return fail(QStringLiteral("%1: %2").arg(files.path(t), local.lastError()));
         const QByteArray declare = QByteArray("DECLARE copied NO SCROLL CURSOR FOR SELECT ") + columnList(t)
                                    + " FROM " + pg::quotedTableName(t)
                                    + (t == Table::Source ? " ORDER BY rowid" : "");
@@ -396,7 +396,7 @@ bool CatalogueCopy::fromServer()
             for (int row = 0; row < batch.rows(); ++row) {
                 bindFileRow(t, insert, batch, row);
                 if (!insert.run())
-                    return fail(QStringLiteral("%1: a row cannot be stored (%2).").arg(files.path(t), local.errorText()));
+                    return fail(QStringLiteral("%1: a row cannot be stored (%2).").arg(files.path(t), local.lastError()));
             }
             counter(copied_, t) += batch.rows();
             if (batch.rows() < fetchRows)

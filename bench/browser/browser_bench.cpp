@@ -456,7 +456,7 @@ int main(int argc, char **argv)
         server = std::make_unique<pg::testing::PgTestServer>(true);
         pg::Connection admin;
         if (!server->isRunning() || !admin.open(server->connectionString())) {
-            std::fprintf(stderr, "%s%s\n", qPrintable(server->errorText()), qPrintable(admin.lastError()));
+            std::fprintf(stderr, "%s%s\n", qPrintable(server->lastError()), qPrintable(admin.lastError()));
             return 1;
         }
         connection = server->connectionString();

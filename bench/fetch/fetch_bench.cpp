@@ -179,7 +179,7 @@ int main(int argc, char **argv)
         return std::fprintf(stderr, "cannot write the listing in %s\n", qPrintable(root)), 1;
     net::testing::NginxTestServer server(root);
     if (!server.isRunning())
-        return std::fprintf(stderr, "%s\n", qPrintable(server.errorText())), 1;
+        return std::fprintf(stderr, "%s\n", qPrintable(server.lastError())), 1;
     const QString url = server.url(u'/' + name);
     std::printf("%s, %.1f MB, from %s\n", qPrintable(name), QFileInfo(root + u'/' + name).size() / 1e6,
                 qPrintable(url));

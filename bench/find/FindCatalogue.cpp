@@ -25,7 +25,7 @@ Done importListing(const Aliases &aliases, int source, const QString &listing)
         return failure(cat.lastError());
     IndexFileReader reader;
     if (!reader.open(listing))
-        return failure(reader.errorText());
+        return failure(reader.lastError());
     TableFilesWriter writer(cat);
     IndexParser parser(writer, FindCorpus::sourceName(source), QStringLiteral("1"), defaultArchiveHost());
     ImportSession session(writer, parser);
@@ -33,13 +33,13 @@ Done importListing(const Aliases &aliases, int source, const QString &listing)
     while (!reader.atEnd()) {
         for (int i = 0; i < linesPerStep && !reader.atEnd(); ++i) {
             if (!reader.readLine(line) || !session.handleLine(line))
-                return failure(reader.errorText() + session.errorText());
+                return failure(reader.lastError() + session.lastError());
         }
         if (!session.endStep())
-            return failure(session.errorText());
+            return failure(session.lastError());
     }
     if (!session.finish())
-        return failure(session.errorText());
+        return failure(session.lastError());
     return done();
 }
 

@@ -52,14 +52,14 @@ Outcome<Run> importFile(TableFilesCatalogue &cat, const QString &indexPath, cons
         step.start();
         const IndexImport::StepResult result = import.step(linesPerStep);
         if (!result.ok())
-            return failure(result.errorText());
+            return failure(result.lastError());
         done = result.stop == IndexImport::Stop::End;
         run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
     }
     QElapsedTimer last;
     last.start();
     if (!import.finish())
-        return failure(import.errorText());
+        return failure(import.lastError());
     run.finishMs = last.nsecsElapsed() / 1e6;
     run.lines = import.linesRead();
     run.commits = import.commits();

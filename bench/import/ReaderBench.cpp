@@ -14,14 +14,14 @@ Outcome<ReadTime> readSeconds(const QString &indexPath)
 {
     IndexFileReader reader;
     if (!reader.open(indexPath))
-        return failure(reader.errorText());
+        return failure(reader.lastError());
     QElapsedTimer timer;
     timer.start();
     QString line;
     ReadTime read;
     do {
         if (!reader.readLine(line))
-            return failure(reader.errorText());
+            return failure(reader.lastError());
         ++read.lines;
     } while (!reader.atEnd());
     read.seconds = timer.nsecsElapsed() / 1e9;

@@ -97,7 +97,7 @@ double directImport(const Aliases &aliases, const QString &index, const QString 
         if (!import.open(index))
             std::printf("direct import failed: %s\n", qPrintable(import.openError()));
         else if (const IndexImport::StepResult last = import.run(interleave); !last.ok())
-            std::printf("direct import failed: %s\n", qPrintable(last.errorText()));
+            std::printf("direct import failed: %s\n", qPrintable(last.lastError()));
         import.finish();
         lines = import.linesRead();
     }

@@ -219,7 +219,7 @@ int main(int argc, char **argv)
         auto cluster = std::make_unique<PgTestServer>(durable);
         starts.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (!cluster->isRunning()) {
-            std::fprintf(stderr, "%s\n", qPrintable(cluster->errorText()));
+            std::fprintf(stderr, "%s\n", qPrintable(cluster->lastError()));
             return 1;
         }
         clock.restart();
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
     PgTestServer server(durable);
     Connection db;
     if (!server.isRunning() || !db.open(server.connectionString())) {
-        std::fprintf(stderr, "%s%s\n", qPrintable(server.errorText()), qPrintable(db.lastError()));
+        std::fprintf(stderr, "%s%s\n", qPrintable(server.lastError()), qPrintable(db.lastError()));
         return 1;
     }
     const std::vector<Row> rows = makeRows(rowCount);

@@ -56,14 +56,14 @@ bool generate(const Aliases &aliases, int files)
         " 'FILE' || (?1 % 200) || '.ZIP', CASE WHEN ?1 % 11 = 0 THEN NULL ELSE ?1 % 2 END,"
         " 'A utility that does thing number ' || ?1 || ' for Windows 3.1')");
     if (!db.exec("BEGIN"))
-        return say(db.errorText());
+        return say(db.lastError());
     for (int i = 0; i < files; ++i) {
         if (i % 200 == 0 && !category.bind(1, qint64(i / 200)).run())
-            return say(db.errorText());
+            return say(db.lastError());
         if (!file.bind(1, qint64(i)).run())
-            return say(db.errorText());
+            return say(db.lastError());
     }
-    return db.exec("COMMIT") || say(db.errorText());
+    return db.exec("COMMIT") || say(db.lastError());
 }
 
 double timed(const std::function<bool()> &work)
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(workdir + QStringLiteral("/pg_copy_bench-XXXXXX"));
     PgTestServer server(durable);
     if (!server.isRunning())
-        return say(server.errorText()), 1;
+        return say(server.lastError()), 1;
     pg::Connection admin;
     if (!admin.open(server.connectionString()))
         return say(admin.lastError()), 1;
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
             return (db.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) && db.exec("PRAGMA journal_mode = WAL")
                     && db.exec(tableDefinition(Table::Files)) && db.exec(attach.constData())
                     && db.exec("INSERT INTO FILES SELECT * FROM f.FILES"))
-                   || say(db.errorText());
+                   || say(db.lastError());
         });
         if (up.copied().files != files || down.copied().files != files)
             return say(QStringLiteral("copied %1 and %2 files, not %3")

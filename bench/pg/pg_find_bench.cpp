@@ -42,12 +42,12 @@ Done importListing(PgCatalogue &cat, int source, const QString &listing)
     for (;;) {
         const IndexImport::StepResult result = import.step(linesPerStep);
         if (!result.ok())
-            return failure(result.errorText());
+            return failure(result.lastError());
         if (result.stop == IndexImport::Stop::End)
             break;
     }
     if (!import.finish())
-        return failure(import.errorText());
+        return failure(import.lastError());
     return done();
 }
 
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
     PgTestServer server(true);
     if (!server.isRunning())
-        return fail(server.errorText());
+        return fail(server.lastError());
     Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     QDir().mkpath(aliases.cica());
     aliases.setCatalogueServer(server.connectionString());

@@ -87,7 +87,7 @@ std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QStrin
         const IndexImport::StepResult result = import.step(linesPerStep);
         run.longestStepMs = std::max(run.longestStepMs, step.nsecsElapsed() / 1e6);
         if (!result.ok()) {
-            *error = result.errorText();
+            *error = result.lastError();
             return std::nullopt;
         }
         if (result.stop == IndexImport::Stop::End)
@@ -96,7 +96,7 @@ std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QStrin
     QElapsedTimer last;
     last.start();
     if (!import.finish()) {
-        *error = import.errorText();
+        *error = import.lastError();
         return std::nullopt;
     }
     run.longestStepMs = std::max(run.longestStepMs, last.nsecsElapsed() / 1e6);
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
 
     PgTestServer server(durable);
     if (!server.isRunning())
-        return fail(server.errorText());
+        return fail(server.lastError());
     pg::Connection admin;
     if (!admin.open(server.connectionString()))
         return fail(admin.lastError());

@@ -65,7 +65,7 @@ bool AnswerTable::attach(const char *mode)
     const QByteArray uri =
         QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toUtf8() + "?mode=" + mode;
     if (!cat_.database().attach(uri, "answer")) {
-        lastError_ = QStringLiteral("%1: %2").arg(file, cat_.database().errorText());
+        lastError_ = QStringLiteral("%1: %2").arg(file, cat_.database().lastError());
         return false;
     }
     attached_ = true;
@@ -139,7 +139,7 @@ AnswerTable::BuildResult AnswerTable::join(const QString &sourceName, const QStr
 
     Database &db = cat_.database();
     auto fail = [&](BuildResult result) {
-        const QString why = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        const QString why = QStringLiteral("%1: %2").arg(path(), db.lastError());
         db.exec("ROLLBACK TO answer_build");
         db.exec("RELEASE answer_build");
         remove();
@@ -190,7 +190,7 @@ AnswerTable::BuildResult AnswerTable::fill(const QString &sourceName, const QStr
         return result;
     };
     if (!db.exec("SAVEPOINT answer_build") || !db.exec(answerDefinition))
-        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.lastError()));
     Statement insert = db.prepare((QByteArray("INSERT INTO answer.TARNSET (") + answerFields
                                    + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                                       .constData());
@@ -208,11 +208,11 @@ AnswerTable::BuildResult AnswerTable::fill(const QString &sourceName, const QStr
         insert.bind(7, r.description);
         if (insert.run())
             return true;
-        written = QStringLiteral("%1: %2").arg(path(), db.errorText());
+        written = QStringLiteral("%1: %2").arg(path(), db.lastError());
         return false;
     };
     if (!insert.valid())
-        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.lastError()));
     const bool read = rows_->read(sourceName, categoryName, selection, add);
     insert = Statement();
     if (!written.isEmpty())
@@ -220,7 +220,7 @@ AnswerTable::BuildResult AnswerTable::fill(const QString &sourceName, const QStr
     if (!read)
         return fail(BuildResult::QueryFailed, rows_->lastError());
     if (!db.exec("RELEASE answer_build"))
-        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.errorText()));
+        return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.lastError()));
     lastError_.clear();
     return BuildResult::Built;
 }
@@ -254,7 +254,7 @@ std::optional<qint64> AnswerTable::count()
     Statement query = cat_.database().prepare("SELECT count(*) FROM answer.TARNSET");
     if (query.valid() && query.step() == SQLITE_ROW)
         return query.integer(0);
-    lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+    lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
     return std::nullopt;
 }
 
@@ -265,7 +265,7 @@ bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)
         + " FROM answer.TARNSET WHERE rowid >= ?1 ORDER BY rowid";
     Statement query = cat_.database().prepare(sql.constData());
     if (!query.valid()) {
-        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
         return false;
     }
     query.bind(1, first);
@@ -284,7 +284,7 @@ bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)
             return true;
     }
     if (rc != SQLITE_DONE) {
-        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().errorText());
+        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
         return false;
     }
     return true;

@@ -94,7 +94,7 @@ public:
     // another program changed.
     bool rebuild(const QString &source, const QString &path);
 
-    QString errorText() const { return db_.errorText(); }
+    QString lastError() const { return db_.lastError(); }
 
 private:
     struct Kept {

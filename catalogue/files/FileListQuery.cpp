@@ -88,7 +88,7 @@ std::optional<qint64> countParts(Database &db, const QString &source, const QStr
         query.bind(1, source).bind(2, path);
         bindPart(query, part);
         if (query.step() != SQLITE_ROW) {
-            error = db.errorText();
+            error = db.lastError();
             return std::nullopt;
         }
         total += query.integer(0);
@@ -107,7 +107,7 @@ Statement FileListQuery::prepare(const char *sql)
 
 std::nullopt_t FileListQuery::fail()
 {
-    lastError_ = cat_.database().errorText();
+    lastError_ = cat_.database().lastError();
     return std::nullopt;
 }
 
@@ -434,7 +434,7 @@ std::optional<qint64> FileListQuery::position(const FileKey &key)
     const int rc = exists.step();
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
-            lastError_ = cat_.database().errorText();
+            lastError_ = cat_.database().lastError();
         return std::nullopt;
     }
     if (haveBlocks()) {

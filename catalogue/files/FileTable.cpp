@@ -108,7 +108,7 @@ FileTable::Mark FileTable::markOrAddWith(const QByteArray &source, const QByteAr
     Database &db = cat_.database();
     FileBlockKeeper &blocks = cat_.fileBlocks();
     if (!blocks.use(source, path)) {
-        cat_.fail(blocks.errorText());
+        cat_.fail(blocks.lastError());
         return Mark::Failed;
     }
 

@@ -37,7 +37,7 @@ bool create(const QString &file, QString *error)
             && fresh.exec("CREATE TABLE paths (id INTEGER PRIMARY KEY, part INTEGER NOT NULL,"
                           " path TEXT NOT NULL, UNIQUE (part, path))");
         if (!ok && error)
-            *error = QStringLiteral("%1: the index cannot be created (%2).").arg(file, fresh.errorText());
+            *error = QStringLiteral("%1: the index cannot be created (%2).").arg(file, fresh.lastError());
     }
     if (ok && !QFile::rename(partial, file) && !QFileInfo::exists(file)) {
         if (error)
@@ -77,7 +77,7 @@ FindIndex::Attached FindIndex::attach(Database &db, const QString &file, bool wr
     // Also what it leaves in errorCode() tells no damaged index, which
     // would be removed and made anew.
     if (db.refuses(file))
-        return failed(db.errorText());
+        return failed(db.lastError());
     QString error;
     if (write && !QFileInfo::exists(file) && !create(file, &error))
         return failed(error);
@@ -98,7 +98,7 @@ FindIndex::Attached FindIndex::attach(Database &db, const QString &file, bool wr
         }
     }
     if (!attached)
-        return failed(QStringLiteral("%1: %2.").arg(file, db.errorText()));
+        return failed(QStringLiteral("%1: %2.").arg(file, db.lastError()));
     if (write)
         db.exec("PRAGMA find.synchronous = NORMAL");
     return Attached{true, {}};

@@ -58,7 +58,7 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
     };
     if (!db.open(QStringLiteral(":memory:"),
                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX))
-        return refused(db.errorText());
+        return refused(db.lastError());
     sqlite3_create_function_v2(
         db.handle(), "findday", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
         [](sqlite3_context *context, int, sqlite3_value **values) {
@@ -74,7 +74,7 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
     if (!QFileInfo::exists(tables))
         return refused(QStringLiteral("%1: the file does not exist.").arg(tables));
     if (db.refuses(tables))
-        return refused(db.errorText());
+        return refused(db.lastError());
     bool readable =
         db.attach(QUrl::fromLocalFile(tables).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro", "files");
     Statement probe;
@@ -83,7 +83,7 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
         readable = probe.valid() && probe.step() == SQLITE_DONE;
     }
     if (!readable)
-        return refused(QStringLiteral("%1: %2.").arg(tables, db.errorText()));
+        return refused(QStringLiteral("%1: %2.").arg(tables, db.lastError()));
     probe = Statement();
     const QString file = FindIndex::path(aliases);
     FindIndex::Attached attached = FindIndex::attach(db, file, true);
@@ -103,12 +103,12 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
     db.exec("PRAGMA find.cache_size = -65536");
     if (FindIndex::isCurrent(db))
         return true;
-    return refused(QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.errorText()));
+    return refused(QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.lastError()));
 }
 
 bool FindIndexSync::fail()
 {
-    error_ = db_.errorText();
+    error_ = db_.lastError();
     errorCode_ = db_.errorCode();
     if (sqlite3_get_autocommit(db_.handle()) == 0)
         db_.exec("ROLLBACK");

@@ -18,7 +18,7 @@ struct FindStreamError {
     {
         if (code == 0) {
             code = db.errorCode();
-            text = db.errorText();
+            text = db.lastError();
         }
     }
     void set(int failure, const QString &why)

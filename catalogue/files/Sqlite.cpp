@@ -139,7 +139,7 @@ bool Database::open(const QString &path, int flags)
     if (refuses(path))
         return false;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        return false; // errorText() still tells why until close()
+        return false; // lastError() still tells why until close()
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
@@ -175,7 +175,7 @@ Statement Database::prepare(const char *sql) const
     return Statement(db_, sql);
 }
 
-QString Database::errorText() const
+QString Database::lastError() const
 {
     if (!refusal_.isEmpty())
         return refusal_;

@@ -60,11 +60,11 @@ public:
 
     // Opens (flags as for sqlite3_open_v2) with the busy timeout (see below).
     // A path or "file:" URI whose file or side files are no regular files is
-    // refused before SQLite sees it (see DatabaseFiles.h); errorText() names it.
+    // refused before SQLite sees it (see DatabaseFiles.h); lastError() names it.
     bool open(const QString &path, int flags);
     // ATTACH DATABASE `nameOrUri` AS `schema`, refused as open() refuses.
     bool attach(const QByteArray &nameOrUri, const QByteArray &schema);
-    // True when open() and attach() would refuse the file; errorText() then
+    // True when open() and attach() would refuse the file; lastError() then
     // says why, and errorCode() is SQLITE_CANTOPEN, until the next call.
     bool refuses(const QString &nameOrUri);
     void close();
@@ -72,7 +72,7 @@ public:
 
     bool exec(const char *sql);
     Statement prepare(const char *sql) const;
-    QString errorText() const;
+    QString lastError() const;
     int errorCode() const;
     int changes() const;
 
@@ -86,7 +86,7 @@ private:
 };
 
 // Every row the statement gives, each read by `read`; nullopt when a step
-// failed (the connection's errorText() says why).
+// failed (the connection's lastError() says why).
 template <class Row, class Read>
 std::optional<std::vector<Row>> collectRows(Statement &query, Read read, std::size_t expected = 0)
 {
@@ -101,7 +101,7 @@ std::optional<std::vector<Row>> collectRows(Statement &query, Read read, std::si
 }
 
 // The first row the statement gives, read by `read`; failed when the step
-// failed (the connection's errorText() says why).
+// failed (the connection's lastError() says why).
 template <class Row, class Read>
 Lookup<Row> firstRow(Statement &query, Read read)
 {

@@ -221,7 +221,7 @@ QString checkTable(Table table, const QString &file, bool wholeInFile, bool mayW
             return QStringLiteral("a change to the table was cut off half-way, and only a program "
                                   "that may write to the folder can undo it");
         const QString why = problemText(code);
-        return why.isEmpty() ? check.errorText() : why;
+        return why.isEmpty() ? check.lastError() : why;
     }
 }
 } // namespace
@@ -279,7 +279,7 @@ bool TableFilesCatalogue::open(Table table)
         if (const QString odd = databaseFileProblem(file); !odd.isEmpty())
             return refuse(odd);
         const QString why = problemText(db_.errorCode());
-        return fail(why.isEmpty() ? db_.errorText() : why);
+        return fail(why.isEmpty() ? db_.lastError() : why);
     }
 
     // ATTACH reads nothing yet; a first look tells a table that is locked or
@@ -293,7 +293,7 @@ bool TableFilesCatalogue::open(Table table)
         QString why = problemText(db_.errorCode());
         if (why.isEmpty())
             why = QStringLiteral("the file holds no valid %1 table (%2)")
-                      .arg(QLatin1String(tableName(table)), db_.errorText());
+                      .arg(QLatin1String(tableName(table)), db_.lastError());
         look = Statement();
         Statement detach = db_.prepare("DETACH DATABASE ?1");
         detach.bind(1, schema).run();
@@ -315,7 +315,7 @@ bool TableFilesCatalogue::open(Table table)
 bool TableFilesCatalogue::attachUnchecked(Table table, const QString &file)
 {
     if (!db_.attach(existingFileUri(file), tableSchemaName(table))) {
-        lastError_ = QStringLiteral("%1: %2").arg(file, db_.errorText());
+        lastError_ = QStringLiteral("%1: %2").arg(file, db_.lastError());
         return false;
     }
     attached_[slot(table)] = file;
@@ -366,7 +366,7 @@ bool TableFilesCatalogue::create(Table table, const std::function<bool(TableFile
             ok = fresh.exec("PRAGMA journal_mode = WAL");
         ok = ok && fresh.exec(tableDefinition(table));
         if (!ok)
-            why = fresh.errorText();
+            why = fresh.lastError();
     }
     if (ok && fill) {
         TableFilesCatalogue builder(aliases_);
@@ -450,7 +450,7 @@ void TableFilesCatalogue::rollback()
 
 bool TableFilesCatalogue::fail(const QString &text)
 {
-    lastError_ = text.isEmpty() ? db_.errorText() : text;
+    lastError_ = text.isEmpty() ? db_.lastError() : text;
     return false;
 }
 

@@ -21,7 +21,7 @@ std::optional<FindRow> TableFilesFindSearch::row(const FindHit &hit)
     key.reset();
     key.bind(1, hit.id).bind(2, qint64(part.shift));
     if (key.step() != SQLITE_ROW) {
-        error_ = db.errorText();
+        error_ = db.lastError();
         errorCode_ = db.errorCode();
         key.reset();
         return std::nullopt;

@@ -134,7 +134,7 @@ QString TableFilesWriter::rowsRemovedBehind()
         if ((found != SQLITE_ROW && found != SQLITE_DONE) || (hasFiles != SQLITE_ROW && hasFiles != SQLITE_DONE))
             return QStringLiteral("The import cannot tell whether another program removed rows of %1 while it "
                                   "ran: %2")
-                .arg(sourceName_, cat_.database().errorText());
+                .arg(sourceName_, cat_.database().lastError());
         const bool missing = found == SQLITE_DONE || category.text(0) != path;
         if (missing)
             ++gone;

@@ -80,7 +80,7 @@ QByteArray Result::sqlState() const
     return state ? QByteArray(state) : QByteArray();
 }
 
-QString Result::errorText() const
+QString Result::lastError() const
 {
     return result_ ? messageText(PQresultErrorMessage(result_)) : QString();
 }
@@ -302,8 +302,8 @@ Result Connection::finish(PGresult *pgResult)
     if (pgResult && (result.ok() || status == PGRES_COPY_IN)) {
         lastError_.clear();
         sqlState_.clear();
-    } else if (pgResult && !result.errorText().isEmpty()) {
-        setError(result.errorText());
+    } else if (pgResult && !result.lastError().isEmpty()) {
+        setError(result.lastError());
         sqlState_ = result.sqlState();
     } else {
         setErrorFromConnection();

@@ -74,7 +74,7 @@ public:
     // Five characters such as "23505" (unique violation) or "55P03" (lock
     // not available); empty when the command did not fail on the server.
     QByteArray sqlState() const;
-    QString errorText() const;
+    QString lastError() const;
 
     int rows() const;
     int columns() const;

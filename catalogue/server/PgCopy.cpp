@@ -123,7 +123,7 @@ bool CopyIn::end(const char *cancelReason)
             rowsCopied_ = result.affectedRows();
         } else if (ok) {
             ok = false;
-            connection_.setError(result.errorText());
+            connection_.setError(result.lastError());
         }
     }
     if (ok)

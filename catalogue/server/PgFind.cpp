@@ -101,7 +101,7 @@ bool PgFindSearch::open()
         }
     tokens_ = std::make_unique<OwnFindTokens>();
     if (!tokens_->tokens()) {
-        error_ = tokens_->error();
+        error_ = tokens_->lastError();
         return false;
     }
     open_ = true;

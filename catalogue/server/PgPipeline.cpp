@@ -78,7 +78,7 @@ Result Connection::pipelineResult()
         Result extra(more);
         if (result.ok() && !extra.ok()) {
             result = std::move(extra);
-            setError(result.errorText());
+            setError(result.lastError());
             sqlState_ = result.sqlState();
         }
     }

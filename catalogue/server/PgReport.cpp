@@ -61,7 +61,7 @@ bool PgReportRows::read(const QString &sourceName, const QString &categoryName, 
             row.description = text(result, 6);
             stored = add(row);
         } else if (!owned.ok() && failure.isEmpty()) {
-            failure = owned.errorText();
+            failure = owned.lastError();
         }
     }
     if (!failure.isEmpty()) {

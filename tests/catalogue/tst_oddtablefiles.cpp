@@ -190,7 +190,7 @@ void OddTableFilesTest::everyConnectionChecksWhatItOpens()
     } else {
         QVERIFY(!db.open(how == "open" ? file : uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
     }
-    QCOMPARE(db.errorText(), oddfiles::notRegular(kind, path));
+    QCOMPARE(db.lastError(), oddfiles::notRegular(kind, path));
     QCOMPARE(db.errorCode(), SQLITE_CANTOPEN);
     QVERIFY(oddfiles::unchanged(kind, path));
 }

@@ -291,7 +291,7 @@ void TableFilesTest::foreignTablesAreRefusedUnchanged()
         QVERIFY(other.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
         if (wal)
             QVERIFY(other.exec("PRAGMA journal_mode = WAL"));
-        QVERIFY2(other.exec(sql.toUtf8().constData()), qPrintable(other.errorText()));
+        QVERIFY2(other.exec(sql.toUtf8().constData()), qPrintable(other.lastError()));
     }
     const QMap<QString, QByteArray> before = folderContents(fx.aliases.cica());
     QCOMPARE(before.keys(), QStringList{Fixture::fileName(t)});

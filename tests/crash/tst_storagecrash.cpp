@@ -116,12 +116,12 @@ bool import(const Aliases &aliases, const QString &source, const QString &index,
         return false;
     }
     if (const IndexImport::StepResult last = run.run(250); !last.ok()) {
-        *problem = last.errorText();
+        *problem = last.lastError();
         return false;
     }
     if (run.finish())
         return true;
-    *problem = run.errorText();
+    *problem = run.lastError();
     return false;
 }
 

@@ -95,11 +95,11 @@ int import(const QString &cica, const QString &index, int rounds, const QStringL
         while (!done && !stop) {
             const IndexImport::StepResult step = import.step(linesPerStep);
             if (!step.ok())
-                return fail(QStringLiteral("round %1: %2").arg(round).arg(step.errorText()));
+                return fail(QStringLiteral("round %1: %2").arg(round).arg(step.lastError()));
             done = step.stop == IndexImport::Stop::End;
         }
         if (!import.finish())
-            return fail(QStringLiteral("round %1: %2").arg(round).arg(import.errorText()));
+            return fail(QStringLiteral("round %1: %2").arg(round).arg(import.lastError()));
         if (done)
             say(QStringLiteral("round %1 %2 done").arg(round).arg(name));
     }
@@ -111,7 +111,7 @@ int lockedImport(const QString &cica, const QString &index, const QString &name)
 {
     ImportLock lock(cica);
     if (lock.tryLock(ImportLock::Task::Import, name) != ImportLock::Result::Locked)
-        return fail(QStringLiteral("no lock: %1").arg(lock.errorText()));
+        return fail(QStringLiteral("no lock: %1").arg(lock.lastError()));
     say(QStringLiteral("locked"));
     TableFilesCatalogue cat(Aliases(cica, cica));
     QString error;
@@ -124,9 +124,9 @@ int lockedImport(const QString &cica, const QString &index, const QString &name)
             return fail(import.openError());
         const IndexImport::StepResult step = import.run(linesPerStep);
         if (!step.ok() || step.stop != IndexImport::Stop::End)
-            return fail(step.errorText());
+            return fail(step.lastError());
         if (!import.finish())
-            return fail(import.errorText());
+            return fail(import.lastError());
         removed = import.rowsRemovedBehind();
     }
     say(removed.isEmpty() ? QStringLiteral("imported") : QStringLiteral("removed behind: ") + removed);

@@ -106,8 +106,8 @@ void TestBodyCheck::address()
     QFETCH(QString, display);
     const FetchAddress address(url);
     QCOMPARE(address.isValid(), refusal.isEmpty());
-    QVERIFY2(address.errorText().contains(refusal), qPrintable(address.errorText()));
-    QVERIFY2(!address.errorText().contains(QLatin1String("s3cret")), qPrintable(address.errorText()));
+    QVERIFY2(address.lastError().contains(refusal), qPrintable(address.lastError()));
+    QVERIFY2(!address.lastError().contains(QLatin1String("s3cret")), qPrintable(address.lastError()));
     QVERIFY(!address.display().contains(QLatin1String("s3cret")));
     if (!display.isEmpty())
         QCOMPARE(address.display(), display);

@@ -55,7 +55,7 @@ void TestFetchFaults::initTestCase()
     if (python.isEmpty())
         QSKIP("python3 is not installed (scripts/setup installs it)");
     server_ = std::make_unique<ScriptServer>(python, QStringList{QFINDTESTDATA("misbehaving_server.py")});
-    QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
+    QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
 }
 
 void TestFetchFaults::init()

@@ -69,10 +69,10 @@ void TestFileDownload::initTestCase()
         QSKIP("nginx is not installed (scripts/setup installs it)");
     QVERIFY(putFile(root() + QStringLiteral("/games.lha"), archive(), serverTime));
     nginx_ = std::make_unique<NginxTestServer>(root());
-    QVERIFY2(nginx_->isRunning(), qPrintable(nginx_->errorText()));
+    QVERIFY2(nginx_->isRunning(), qPrintable(nginx_->lastError()));
     script_ = std::make_unique<ScriptServer>(ScriptServer::debianPython(),
                                              QStringList{QFINDTESTDATA("misbehaving_server.py")});
-    QVERIFY2(script_->isRunning(), qPrintable(script_->errorText()));
+    QVERIFY2(script_->isRunning(), qPrintable(script_->lastError()));
 }
 
 void TestFileDownload::init()

@@ -73,9 +73,9 @@ void TestFtpFetch::initTestCase()
     const QStringList args{QFINDTESTDATA("ftp_server.py"), QStringLiteral("--root"), root(),
                            QStringLiteral("--user"), QStringLiteral("anna"), QStringLiteral("--password"), password};
     withMdtm_ = std::make_unique<ScriptServer>(python, args);
-    QVERIFY2(withMdtm_->isRunning(), qPrintable(withMdtm_->errorText()));
+    QVERIFY2(withMdtm_->isRunning(), qPrintable(withMdtm_->lastError()));
     withoutMdtm_ = std::make_unique<ScriptServer>(python, args + QStringList{QStringLiteral("--no-mdtm")});
-    QVERIFY2(withoutMdtm_->isRunning(), qPrintable(withoutMdtm_->errorText()));
+    QVERIFY2(withoutMdtm_->isRunning(), qPrintable(withoutMdtm_->lastError()));
 }
 
 void TestFtpFetch::init()

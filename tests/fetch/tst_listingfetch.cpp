@@ -54,10 +54,10 @@ void TestListingFetch::initTestCase()
     if (NginxTestServer::program().isEmpty())
         QSKIP("nginx is not installed (scripts/setup installs it)");
     certificates_ = std::make_unique<TestCertificates>(dir_.filePath(QStringLiteral("tls")));
-    QVERIFY2(certificates_->isValid(), qPrintable(certificates_->errorText()));
+    QVERIFY2(certificates_->isValid(), qPrintable(certificates_->lastError()));
     QDir().mkpath(root());
     server_ = std::make_unique<NginxTestServer>(root(), certificates_.get());
-    QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
+    QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
 }
 
 void TestListingFetch::init()

@@ -22,12 +22,12 @@ inline QString integrity(const QString &path)
 {
     Database db;
     if (!db.open(path, SQLITE_OPEN_READONLY))
-        return QStringLiteral("<cannot open: %1>").arg(db.errorText());
+        return QStringLiteral("<cannot open: %1>").arg(db.lastError());
     Statement check = db.prepare("PRAGMA integrity_check");
     QStringList lines;
     while (check.step() == SQLITE_ROW)
         lines << check.text(0);
-    return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.errorText()) : lines.join(QLatin1Char('\n'));
+    return lines.isEmpty() ? QStringLiteral("<no answer: %1>").arg(db.lastError()) : lines.join(QLatin1Char('\n'));
 }
 
 // One source's rows in CTGRY.DB and FILES.DB.

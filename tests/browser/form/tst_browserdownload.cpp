@@ -92,7 +92,7 @@ void BrowserDownloadTest::initTestCase()
     if (NginxTestServer::program().isEmpty())
         return; // the tests that fetch say so
     nginx_ = std::make_unique<NginxTestServer>(served());
-    QVERIFY2(nginx_->isRunning(), qPrintable(nginx_->errorText()));
+    QVERIFY2(nginx_->isRunning(), qPrintable(nginx_->lastError()));
     const QString python = ScriptServer::debianPython();
     QProcess probe;
     probe.start(python, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
@@ -101,11 +101,11 @@ void BrowserDownloadTest::initTestCase()
             python, QStringList{QFINDTESTDATA("../../fetch/ftp_server.py"), QStringLiteral("--root"), served(),
                                 QStringLiteral("--user"), QStringLiteral("anna"), QStringLiteral("--password"),
                                 QStringLiteral("s3cret")});
-        QVERIFY2(ftp_->isRunning(), qPrintable(ftp_->errorText()));
+        QVERIFY2(ftp_->isRunning(), qPrintable(ftp_->lastError()));
     }
     if (!python.isEmpty()) {
         slow_ = std::make_unique<ScriptServer>(python, QStringList{QFINDTESTDATA("../../fetch/misbehaving_server.py")});
-        QVERIFY2(slow_->isRunning(), qPrintable(slow_->errorText()));
+        QVERIFY2(slow_->isRunning(), qPrintable(slow_->lastError()));
     }
 }
 

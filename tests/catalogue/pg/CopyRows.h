@@ -92,7 +92,7 @@ inline QStringList dumpFiles(const Aliases &aliases)
                                    .toUtf8();
         Statement q = cat.database().prepare(sql.constData());
         if (!q.valid())
-            return {cat.database().errorText()};
+            return {cat.database().lastError()};
         while (q.step() == SQLITE_ROW)
             rows << QLatin1String(tableName(t)) + u' ' + q.text(0);
     }

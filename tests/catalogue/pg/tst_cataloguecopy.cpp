@@ -84,7 +84,7 @@ class CatalogueCopyTest : public QObject {
                     insert.bind(int(i + 1), v.toLongLong());
             }
             if (!insert.run()) {
-                qWarning() << db.errorText();
+                qWarning() << db.lastError();
                 return false;
             }
         }
@@ -93,7 +93,7 @@ class CatalogueCopyTest : public QObject {
                                     " 'file ' || ?1)");
         for (int i = 0; i < extraFiles; ++i)
             if (!many.bind(1, qint64(i)).run()) {
-                qWarning() << db.errorText();
+                qWarning() << db.lastError();
                 return false;
             }
         return db.exec("COMMIT");

@@ -38,7 +38,7 @@ private slots:
     void initTestCase()
     {
         server_ = std::make_unique<PgTestServer>();
-        QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
+        QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
         QVERIFY2(db_.open(server_->connectionString()), qPrintable(db_.lastError()));
         QVERIFY2(db_.run("CREATE ROLE pw_user LOGIN PASSWORD 'Right-0ne' IN ROLE password_login"),
                  qPrintable(db_.lastError()));
@@ -398,7 +398,7 @@ private slots:
             QVERIFY(!copy.active());
             QVERIFY(!copy.addRow({1, "x"}));
         }
-        QVERIFY2(server_->start(), qPrintable(server_->errorText()));
+        QVERIFY2(server_->start(), qPrintable(server_->lastError()));
         QVERIFY2(db_.open(server_->connectionString()), qPrintable(db_.lastError()));
         QVERIFY(!db_.isBroken());
         QCOMPARE(count("SELECT count(*) FROM t"), qint64(0));

@@ -241,7 +241,7 @@ struct Fixture {
             return cat.lastError();
         const QByteArray sql = "PRAGMA " + QByteArray(tableSchemaName(table)) + ".integrity_check";
         Statement check = cat.database().prepare(sql.constData());
-        return check.step() == SQLITE_ROW ? check.text(0) : cat.database().errorText();
+        return check.step() == SQLITE_ROW ? check.text(0) : cat.database().lastError();
     }
 };
 

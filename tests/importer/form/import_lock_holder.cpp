@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const auto result = clean ? lock.tryLock(ImportLock::Task::Clean, QString())
                               : lock.tryLock(ImportLock::Task::Import, QStringLiteral("CICA/Windows"));
     if (result != ImportLock::Result::Locked) {
-        std::fprintf(stderr, "import_lock_holder: no lock: %s\n", qPrintable(lock.errorText()));
+        std::fprintf(stderr, "import_lock_holder: no lock: %s\n", qPrintable(lock.lastError()));
         return 1;
     }
     std::printf("holding\n");

@@ -46,7 +46,7 @@ bool feedLines(IndexFileReader &reader, Handle handle)
         if (!reader.readLine(line)) {
             if (reader.isCompressed())
                 return false;
-            fail("readLine", reader.errorText());
+            fail("readLine", reader.lastError());
         }
         handle(line);
     } while (!reader.atEnd());

@@ -57,7 +57,7 @@ QStringList plainLines(const QByteArray &text)
         return {"cannot read the plain file"};
     bool ok = false;
     const QStringList lines = readAll(reader, &ok);
-    return ok ? lines : QStringList{reader.errorText()};
+    return ok ? lines : QStringList{reader.lastError()};
 }
 
 // Hands out at most three bytes a read.
@@ -172,7 +172,7 @@ void TestGzipIndexFile::members()
     QCOMPARE(readAll(reader, &ok), plainLines(text));
     QVERIFY(reader.isCompressed());
     if (error.isEmpty()) {
-        QVERIFY2(ok, qPrintable(reader.errorText()));
+        QVERIFY2(ok, qPrintable(reader.lastError()));
         QVERIFY(reader.atEnd());
         QCOMPARE(reader.position(), file.size());
         return;
@@ -182,7 +182,7 @@ void TestGzipIndexFile::members()
     const QRegularExpressionMatch offset = QRegularExpression(R"(%2 \+ (\d+))").match(error);
     QVERIFY(offset.hasMatch());
     error.replace(offset.captured(0), QString::number(members + offset.captured(1).toLongLong()));
-    QCOMPARE(reader.errorText(), error.arg(path));
+    QCOMPARE(reader.lastError(), error.arg(path));
 }
 
 void TestGzipIndexFile::cutShort_data()
@@ -225,7 +225,7 @@ void TestGzipIndexFile::cutShort()
     bool ok = true;
     const QStringList read = readAll(reader, &ok);
     QVERIFY(!ok);
-    QCOMPARE(reader.errorText(), cutText.arg(path, QString::number(cut)));
+    QCOMPARE(reader.lastError(), cutText.arg(path, QString::number(cut)));
     QCOMPARE(read, texts(text.mid(0, lines)));
     QVERIFY(!reader.atEnd());
     QString line;
@@ -279,13 +279,13 @@ void TestGzipIndexFile::damaged()
     QCOMPARE(read.mid(0, intact), texts(text.mid(0, intact)));
     const QRegularExpression form("^The index file '" + QRegularExpression::escape(path)
                                   + R"(' cannot be read: its gzip-compressed data is damaged: (.+), found at byte (\d+)\.$)");
-    const QRegularExpressionMatch match = form.match(reader.errorText());
-    QVERIFY2(match.hasMatch(), qPrintable(reader.errorText()));
+    const QRegularExpressionMatch match = form.match(reader.lastError());
+    QVERIFY2(match.hasMatch(), qPrintable(reader.lastError()));
     if (!why.isEmpty())
         QCOMPARE(match.captured(1), why);
     // Found at the damaged byte or after it, never before.
     const qint64 found = match.captured(2).toLongLong();
-    QVERIFY2(found > where && found <= bytes.size(), qPrintable(reader.errorText()));
+    QVERIFY2(found > where && found <= bytes.size(), qPrintable(reader.lastError()));
     QString line;
     QVERIFY(!reader.readLine(line));
 }
@@ -341,7 +341,7 @@ void TestGzipIndexFile::compressedOrNot()
     QCOMPARE(readAll(reader, &ok), lines);
     QCOMPARE(reader.isCompressed(), compressed);
     QCOMPARE(ok, error.isEmpty());
-    QCOMPARE(reader.errorText(), error.isEmpty() ? QString() : error.arg(path));
+    QCOMPARE(reader.lastError(), error.isEmpty() ? QString() : error.arg(path));
 }
 
 void TestGzipIndexFile::smallReads()
@@ -356,7 +356,7 @@ void TestGzipIndexFile::smallReads()
     QVERIFY(reader.open(&device, "INDEX.gz"));
     bool ok = false;
     QCOMPARE(readAll(reader, &ok), plainLines(text));
-    QVERIFY2(ok, qPrintable(reader.errorText()));
+    QVERIFY2(ok, qPrintable(reader.lastError()));
     QVERIFY(reader.isCompressed());
     QCOMPARE(reader.position(), bytes.size());
 }
@@ -432,7 +432,7 @@ void TestGzipIndexFile::changedWhileRead()
     bool ok = true;
     const QStringList rest = readAll(reader, &ok);
     QVERIFY(!ok);
-    QCOMPARE(reader.errorText(), error.arg(path, QString::number(bytes.size())));
+    QCOMPARE(reader.lastError(), error.arg(path, QString::number(bytes.size())));
     // Whole lines of the file as it was, in order.
     QVERIFY(rest.size() > 100);
     QVERIFY(rest.size() < text.size() - 10000);

@@ -157,7 +157,7 @@ void TestIndexFileReader::checkLines(bool compressed)
     const QString path = writeFile(dir, file, compressed ? QStringLiteral("index %2 %3.txt.gz")
                                                          : QStringLiteral("index %2 %3.txt"));
     IndexFileReader reader;
-    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    QVERIFY2(reader.open(path), qPrintable(reader.lastError()));
     QCOMPARE(reader.size(), file.size());
     QCOMPARE(reader.position(), 0);
     bool ok = false;
@@ -165,7 +165,7 @@ void TestIndexFileReader::checkLines(bool compressed)
     QCOMPARE(reader.isCompressed(), compressed);
     if (!error.isEmpty()) {
         QVERIFY(!ok);
-        QCOMPARE(reader.errorText(), error.arg(path));
+        QCOMPARE(reader.lastError(), error.arg(path));
         QVERIFY(!reader.atEnd());
         QString line = "stale";
         QVERIFY(!reader.readLine(line)); // stays failed
@@ -238,7 +238,7 @@ void TestIndexFileReader::openFailures()
         ::close(socketFd);
     QVERIFY(!opened);
     QVERIFY(!reader.isOpen());
-    QCOMPARE(reader.errorText(), "The index file '" + path + "' cannot be read: " + problem + ".");
+    QCOMPARE(reader.lastError(), "The index file '" + path + "' cannot be read: " + problem + ".");
 }
 
 void TestIndexFileReader::noPermission()
@@ -250,7 +250,7 @@ void TestIndexFileReader::noPermission()
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     IndexFileReader reader;
     QVERIFY(!reader.open(path));
-    QVERIFY(reader.errorText().contains(path));
+    QVERIFY(reader.lastError().contains(path));
 }
 
 void TestIndexFileReader::readErrorPartWay()
@@ -270,8 +270,8 @@ void TestIndexFileReader::readErrorPartWay()
     QVERIFY(lines.size() > 1000);
     QCOMPARE(lines.front(), QString("file0.zip 951218 description"));
     QVERIFY(reader.position() <= 300000);
-    QVERIFY(reader.errorText().contains("index.txt"));
-    QVERIFY2(reader.errorText().contains("Input/output error"), qPrintable(reader.errorText()));
+    QVERIFY(reader.lastError().contains("index.txt"));
+    QVERIFY2(reader.lastError().contains("Input/output error"), qPrintable(reader.lastError()));
 }
 
 void TestIndexFileReader::changedWhileRead_data()
@@ -361,7 +361,7 @@ void TestIndexFileReader::changedWhileRead()
     bool ok = false;
     const QStringList rest = readAll(reader, &ok);
     QVERIFY(!ok);
-    QCOMPARE(reader.errorText(), error.arg(path));
+    QCOMPARE(reader.lastError(), error.arg(path));
     // Whole lines of the file as it was, in order, and no part of a line.
     QVERIFY(rest.size() > 1000);
     QVERIFY(rest.size() < original.size() - 1000);

@@ -59,13 +59,13 @@ Backend currentBackend()
 
 QString serverMissing()
 {
-    const QString error = server().errorText();
+    const QString error = server().lastError();
     return error.startsWith(QLatin1String("The PostgreSQL server programs")) ? error : QString();
 }
 
 QString serverProblem()
 {
-    return server().isRunning() ? QString() : server().errorText();
+    return server().isRunning() ? QString() : server().lastError();
 }
 
 FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources)
@@ -75,7 +75,7 @@ FreshCatalogue freshCatalogue(Aliases &aliases, bool withSources)
     QString error;
     if (current == Backend::Server) {
         if (!server().isRunning())
-            return {nullptr, server().errorText()};
+            return {nullptr, server().lastError()};
         if (!emptyDatabase(&error))
             return {nullptr, error};
         aliases.setCatalogueServer(server().connectionString());
@@ -112,7 +112,7 @@ SqlResult runSql(CatalogueStore &store, const QString &tableFilesSql, const QStr
         }
         ok = statement.valid() && statement.run();
         if (!ok)
-            problem = files->database().errorText();
+            problem = files->database().lastError();
     } else if (auto *server = dynamic_cast<PgCatalogue *>(&store)) {
         pg::Params params;
         for (const QVariant &v : values)
@@ -140,7 +140,7 @@ SqlResult querySql(CatalogueStore &store, const QString &tableFilesSql, const QS
             rows << values.join(u'|');
         }
         if (rc != SQLITE_DONE)
-            return {std::nullopt, files->database().errorText()};
+            return {std::nullopt, files->database().lastError()};
         return {rows, {}};
     }
     auto *server = dynamic_cast<PgCatalogue *>(&store);

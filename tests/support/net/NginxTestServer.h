@@ -33,7 +33,7 @@ public:
     static QString program();
 
     bool isRunning() const { return process_ && process_->state() == QProcess::Running; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     int port(Port which) const { return ports_[size_t(which)]; }
     QString url(const QString &path, Port which = Port::Http) const;
     QStringList accessLog() const;

@@ -19,7 +19,7 @@ public:
     ScriptServer &operator=(const ScriptServer &) = delete;
 
     bool isRunning() const { return port_ > 0; }
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     int port() const { return port_; }
     // Everything the server printed so far.
     QString logText();

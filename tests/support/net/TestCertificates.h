@@ -13,7 +13,7 @@ public:
     explicit TestCertificates(const QString &folder);
 
     bool isValid() const { return error_.isEmpty(); }
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
 
     QString caFile() const { return path(QStringLiteral("ca.pem")); }
     QString goodCertificate() const { return path(QStringLiteral("good.pem")); }

@@ -35,7 +35,7 @@ public:
 
     bool isRunning() const;
     // Why the cluster could not be made or started, with the server's log.
-    QString errorText() const { return error_; }
+    QString lastError() const { return error_; }
     // What the server has logged so far (its errors among it).
     QString logText() const;
 
@@ -76,8 +76,8 @@ private:
 #define TARNWICK_START_PG_TEST_SERVER(server, admin)                                                         \
     do {                                                                                                     \
         server = std::make_unique<tarnwick::pg::testing::PgTestServer>();                                    \
-        if (server->errorText().startsWith(QLatin1String("The PostgreSQL server programs")))                 \
-            QSKIP(qPrintable(server->errorText()));                                                          \
-        QVERIFY2(server->isRunning(), qPrintable(server->errorText()));                                      \
+        if (server->lastError().startsWith(QLatin1String("The PostgreSQL server programs")))                 \
+            QSKIP(qPrintable(server->lastError()));                                                          \
+        QVERIFY2(server->isRunning(), qPrintable(server->lastError()));                                      \
         QVERIFY2(admin.open(server->connectionString()), qPrintable(admin.lastError()));                     \
     } while (false)
