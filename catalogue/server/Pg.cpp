@@ -253,16 +253,25 @@ bool Connection::ready()
     return true;
 }
 
+namespace {
+// The parameters as libpq takes them: a pointer to each text, or null for NULL.
+std::vector<const char *> paramValues(const Params &params)
+{
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const Param &param : params)
+        values.push_back(param.data());
+    return values;
+}
+} // namespace
+
 Result Connection::exec(const char *sql, const Params &params)
 {
     if (!ready())
         return {};
     if (!checkParams(params))
         return {};
-    std::vector<const char *> values;
-    values.reserve(params.size());
-    for (const Param &param : params)
-        values.push_back(param.data());
+    const std::vector<const char *> values = paramValues(params);
     return finish(PQexecParams(conn_, sql, int(params.size()), nullptr, values.data(), nullptr,
                                nullptr, 0));
 }
@@ -280,10 +289,7 @@ Result Connection::execPrepared(const char *name, const Params &params)
         return {};
     if (!checkParams(params))
         return {};
-    std::vector<const char *> values;
-    values.reserve(params.size());
-    for (const Param &param : params)
-        values.push_back(param.data());
+    const std::vector<const char *> values = paramValues(params);
     return finish(PQexecPrepared(conn_, name, int(params.size()), values.data(), nullptr, nullptr, 0));
 }
 
