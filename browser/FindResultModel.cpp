@@ -33,6 +33,7 @@ void FindResultModel::showResults(const FindAnswer &answer, qint64 rows)
     search_ = answer.search;
     query_ = answer.query;
     rows_ = int(std::clamp<qint64>(rows, 0, INT_MAX));
+    fetched_ = std::min(rows_, fetchSize_);
     if (rows_ > 0)
         keep(0, answer.first.rows);
     endResetModel();
@@ -41,6 +42,26 @@ void FindResultModel::showResults(const FindAnswer &answer, qint64 rows)
 void FindResultModel::clear()
 {
     showResults(FindAnswer(), 0);
+}
+
+void FindResultModel::setFetchSize(int rows)
+{
+    fetchSize_ = std::max(1, rows);
+}
+
+bool FindResultModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && fetched_ < rows_;
+}
+
+void FindResultModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = std::min(fetchSize_, rows_ - fetched_);
+    beginInsertRows({}, fetched_, fetched_ + more - 1);
+    fetched_ += more;
+    endInsertRows();
 }
 
 FindResultModel::Page &FindResultModel::keep(qint64 number, std::vector<std::optional<FindRow>> rows) const
@@ -77,14 +98,14 @@ void FindResultModel::pageRead(const FindPage &read)
         return;
     keep(read.number, read.rows);
     const int first = int(read.number * PageSize);
-    const int last = std::min(rows_, first + PageSize) - 1;
+    const int last = std::min(fetched_, first + PageSize) - 1;
     if (last >= first)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 std::optional<FindRow> FindResultModel::rowAt(int row) const
 {
-    if (row < 0 || row >= rows_)
+    if (row < 0 || row >= fetched_)
         return std::nullopt;
     const Page *found = page(row / PageSize);
     return found ? found->rows[std::size_t(row % PageSize)] : std::nullopt;
@@ -92,7 +113,7 @@ std::optional<FindRow> FindResultModel::rowAt(int row) const
 
 int FindResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : fetched_;
 }
 
 int FindResultModel::columnCount(const QModelIndex &parent) const

@@ -11,8 +11,10 @@
 // of that copy. A run opens the real Find window and types each query into
 // it key by key (a pause after the first three keys lets a search of them
 // start, which the rest of the typing supersedes), waits for the answer,
-// then scrolls to the last result and to the middle one and waits for their
-// rows; then it clicks Clean on the real menu for one source.
+// then scrolls to the last result the view holds and to the middle one and
+// waits for their rows; for the commonest word it then presses Ctrl+End
+// until the view holds every result; then it clicks Clean on the real menu
+// for one source.
 
 #include "FindCatalogue.h"
 #include "FindCorpus.h"
@@ -110,7 +112,36 @@ struct Query {
     const char *key;
     QString text;
     bool onlyNew;
+    bool growAll = false; // then Ctrl+End until the view holds every result
 };
+
+// Ctrl+End in the results until the view holds every one: the longest
+// block while it grows, and that of the last chunk (the view then lays out
+// the most rows).
+bool growAll(QTableView &table, FindResultModel &model, LoopWatch &watch, const char *key)
+{
+    table.setFocus();
+    watch.start();
+    double last = 0;
+    int chunks = 0;
+    while (model.canFetchMore({})) {
+        const int before = model.rowCount();
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(&table, Qt::Key_End, Qt::ControlModifier);
+        if (!spinUntil([&] { return model.rowCount() > before; }, 10000))
+            return false;
+        last = double(took.nsecsElapsed()) / 1e6;
+        ++chunks;
+        spin(10); // keys come one at a time: the loop runs between them
+    }
+    const double longest = watch.stop();
+    std::printf("%s, grown to %d rows in %d chunks by Ctrl+End: longest block %.1f ms, the last chunk %.1f ms\n",
+                key, model.rowCount(), chunks, longest, last);
+    printFigure(QStringLiteral("%1_grow_block_ms").arg(QLatin1String(key)), longest);
+    printFigure(QStringLiteral("%1_last_chunk_ms").arg(QLatin1String(key)), last);
+    return true;
+}
 
 bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
 {
@@ -143,7 +174,7 @@ bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
     if (!spinUntil([&] { return !pause->isActive() && status->text() != QStringLiteral("Searching…"); }))
         return false;
     const double answerMs = double(answer.nsecsElapsed()) / 1e6;
-    const int rows = model.rowCount();
+    const int rows = model.rowCount(); // those the view holds
     if (rows > 0) {
         table->scrollToBottom();
         if (!spinUntil([&] { return loaded(rows - 1); }))
@@ -153,11 +184,11 @@ bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
             return false;
     }
     const double longest = watch.stop();
-    std::printf("%s: %d files, answer %.0f ms after the last key, longest block %.1f ms\n", query.key, rows,
-                answerMs, longest);
+    std::printf("%s: %d files (%d in the view), answer %.0f ms after the last key, longest block %.1f ms\n",
+                query.key, model.resultCount(), rows, answerMs, longest);
     printFigure(QStringLiteral("%1_block_ms").arg(QLatin1String(query.key)), longest);
     printFigure(QStringLiteral("%1_answer_ms").arg(QLatin1String(query.key)), answerMs);
-    return true;
+    return !query.growAll || growAll(*table, model, watch, query.key);
 }
 
 // The index of the source this run cleans, counted on in the copy.
@@ -229,7 +260,7 @@ int oneRun(const QString &built, const QString &copy)
         {"only_new", QStringLiteral("windows"), true},
         {"commonest_only_new", QStringLiteral("and"), true},
         // The most results a word has: the view's own bookkeeping of its rows is the most.
-        {"commonest", QStringLiteral("and"), false},
+        {"commonest", QStringLiteral("and"), false, true},
     };
     testing::ScriptedRuntime scripted;
     Runtime rt = scripted.runtime();
@@ -314,6 +345,10 @@ int main(int argc, char *argv[])
     for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest", "clean"})
         printSummaryLine(*figures, QStringLiteral("%1_block_ms").arg(QLatin1String(key)), QLatin1String(key),
                          QStringLiteral("ms"), 1);
+    printSummaryLine(*figures, QStringLiteral("commonest_grow_block_ms"), QStringLiteral("commonest, grown to all"),
+                     QStringLiteral("ms"), 1);
+    printSummaryLine(*figures, QStringLiteral("commonest_last_chunk_ms"), QStringLiteral("… its last chunk"),
+                     QStringLiteral("ms"), 1);
     std::printf("\nanswer after the last key (ms, the typing pause of %d ms included), and the Clean's time:\n",
                 FindForm::typingPause);
     for (const char *key : {"word", "phrase", "prefix", "only_new", "commonest_only_new", "commonest"})

@@ -1,6 +1,7 @@
 // The Find window's searches on its worker: a superseded search never
 // shows, rows come in pages and show as loading until then, and a window
-// closed while it searches goes without a late answer.
+// closed while it searches goes without a late answer; the view is told of
+// the rows a chunk at a time while the status counts them all.
 #include "tests/browser/find/FindWaiting.h"
 #include "tests/catalogue/FindFixture.h"
 
@@ -8,11 +9,13 @@
 #include "browser/FindWorker.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 
 using namespace tarnwick;
 using namespace findtest;
@@ -51,6 +54,8 @@ private slots:
     void aSupersededSearchNeverShows();
     void theWorkerSendsOnlyTheLatestSearch();
     void rowsShowLoadingUntilTheirPageComes();
+    void theViewGetsTheRowsInChunks_data();
+    void theViewGetsTheRowsInChunks();
     void closedWhileSearching_data();
     void closedWhileSearching();
 
@@ -181,6 +186,65 @@ void FindWorkerTest::rowsShowLoadingUntilTheirPageComes()
     // The last page holds what is left.
     QCOMPARE(nameAt(form, 299), FindResultModel::loadingText());
     QTRY_COMPARE(nameAt(form, 299), QStringLiteral("saver000.zip"));
+}
+
+void FindWorkerTest::theViewGetsTheRowsInChunks_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("byKey"); // Ctrl+End in the view, not fetchMore
+    QTest::newRow("chunks smaller than a page") << 100 << false;
+    QTest::newRow("chunks of pages, by Ctrl+End") << 2 * FindResultModel::PageSize << true;
+    QTest::newRow("one row left for the last chunk") << 299 << true;
+    QTest::newRow("one chunk holds all") << 300 << false;
+}
+
+void FindWorkerTest::theViewGetsTheRowsInChunks()
+{
+    QFETCH(int, chunk);
+    QFETCH(bool, byKey);
+    Runtime rt = scripted_->runtime();
+    FindForm form(rt, config(), nullptr);
+    FindResultModel &model = form.results();
+    model.setFetchSize(chunk);
+    auto *table = form.findChild<QTableView *>(QStringLiteral("findResults"));
+    auto *status = form.findChild<QLabel *>(QStringLiteral("findStatus"));
+    form.findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("screen"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.runSearch();
+    QVERIFY(answered(form));
+    QCOMPARE(status->text(), QStringLiteral("300 files found."));
+    QCOMPARE(model.resultCount(), 300);
+    QCOMPARE(model.rowCount(), std::min(chunk, 300));
+    QCOMPARE(nameAt(form, 0), QStringLiteral("saver299.zip"));
+    QVERIFY(!model.index(chunk, FindResultModel::NameColumn).isValid());
+    QVERIFY(!model.rowAt(chunk));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    // The tester fetches more of itself too: the chunks are counted, not the calls.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    while (model.canFetchMore({})) {
+        const int before = model.rowCount();
+        if (byKey) {
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+            QTRY_VERIFY(model.rowCount() > before);
+            QCOMPARE(table->currentIndex().row(), before - 1); // the last row fetched then
+        } else {
+            model.fetchMore({});
+            QVERIFY(model.rowCount() > before);
+        }
+    }
+    QCOMPARE(model.rowCount(), 300);
+    QCOMPARE(inserted.count(), (300 + chunk - 1) / chunk - 1);
+    int next = std::min(chunk, 300);
+    for (const QList<QVariant> &rows : inserted) {
+        QCOMPARE(rows[1].toInt(), next);
+        next = std::min(next + chunk, 300);
+        QCOMPARE(rows[2].toInt(), next - 1);
+    }
+    QCOMPARE(status->text(), QStringLiteral("300 files found."));
+    QTRY_COMPARE(nameAt(form, 299), QStringLiteral("saver000.zip"));
+    QTRY_COMPARE(nameAt(form, 150), QStringLiteral("saver149.zip"));
 }
 
 void FindWorkerTest::closedWhileSearching_data()
