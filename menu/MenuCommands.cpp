@@ -160,6 +160,20 @@ void MenuCommands::importFile(const QString &path)
         dataImport();
 }
 
+void MenuCommands::importSource(const QString &sourceName)
+{
+    const QString before = choice_.value();
+    choice_.keepChoice(sourceName);
+    if (choice_.chosenName() != sourceName || sourceName.isEmpty()) {
+        choice_.setValue(before);
+        rt_.dialogs.stop(QStringLiteral("Error!"),
+                         QStringLiteral("%1 has no button on the menu, so its listing cannot be imported from here.")
+                             .arg(sourceName));
+        return;
+    }
+    dataImport();
+}
+
 void MenuCommands::viewResources()
 {
     const QString description = choice_.getInfoSourceText();
