@@ -6,7 +6,12 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "menu/ListingFetchCommand.h"
+#include "menu/FetchProgressWindow.h"
 #include "tests/support/net/NginxTestServer.h"
+#include "tests/support/net/ScriptServer.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -15,6 +20,7 @@ Q_DECLARE_METATYPE(tarnwick::FetchValidators)
 
 using namespace menutest;
 using tarnwick::net::testing::NginxTestServer;
+using tarnwick::net::testing::ScriptServer;
 
 namespace {
 const QDateTime servedTime(QDate(2024, 3, 5), QTime(10, 0), QTimeZone::utc());
@@ -59,6 +65,9 @@ private slots:
     void fetchAllImportsEachThatChanged();
     void validatorsReadBack_data();
     void validatorsReadBack();
+    void cancelKeepsTheOldIndex();
+    void progressText_data();
+    void progressText();
 
 private:
     QString www() const { return dir_.filePath(QStringLiteral("www")); }
@@ -169,6 +178,60 @@ void MenuFetchTest::validatorsReadBack()
     else
         QVERIFY(!v.lastModified.isValid());
     QCOMPARE(ListingFetchCommand::toRecord(v, ftp), record);
+}
+
+// Cancel in the progress window, part-way through a slow listing.
+void MenuFetchTest::cancelKeepsTheOldIndex()
+{
+    const QString python = ScriptServer::debianPython();
+    if (python.isEmpty())
+        QSKIP("python3 is not installed (scripts/setup installs it)");
+    ScriptServer slow(python, QStringList{QFINDTESTDATA("../fetch/misbehaving_server.py")});
+    QVERIFY2(slow.isRunning(), qPrintable(slow.errorText()));
+    FetchMenu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString index = m.aliases().cica() + QStringLiteral("/simtelix.txt");
+    writeFile(index, "** old listing\n");
+    QVERIFY(m.setAddress(QStringLiteral("SimTel/Win3"), QStringLiteral("http://127.0.0.1:%1/slow").arg(slow.port())));
+    FetchProgressWindow window(m.fetch);
+    QSignalSpy progress(&m.fetch, &ListingFetchCommand::progress);
+    m.fetch.fetchSource(m.choice().chosenName());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Fetch Listing"));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.constLast().at(0).toLongLong() > 0, 20000);
+    auto *bytes = window.findChild<QLabel *>(QStringLiteral("fetchBytes"));
+    QVERIFY(bytes);
+    QTRY_VERIFY(bytes->text().contains(QLatin1String(" of 9.5 MB")));
+    auto *cancel = window.findChild<QPushButton *>(QStringLiteral("fetchCancel"));
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(m.idle.wait(20000));
+    QVERIFY(!window.isVisible());
+    QCOMPARE(m.rt.status.text(),
+             QStringLiteral("SimTel/Win3: the fetch of the listing was cancelled; the index file is as it was"));
+    QCOMPARE(readAll(index), QByteArray("** old listing\n"));
+    QVERIFY(m.forms.calls.isEmpty());
+    QCOMPARE(m.validators(QStringLiteral("SimTel/Win3")), FetchValidators{});
+}
+
+void MenuFetchTest::progressText_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("size unknown, no rate yet") << qint64(1536) << qint64(-1) << 0.0 << "1.5 kB";
+    QTest::newRow("size and rate") << qint64(1048576) << qint64(3145728) << 262144.0 << "1.0 MB of 3.0 MB, 256.0 kB/s";
+    QTest::newRow("empty file") << qint64(0) << qint64(0) << 0.0 << "0 bytes of 0 bytes";
+}
+
+void MenuFetchTest::progressText()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(double, rate);
+    QFETCH(QString, text);
+    QCOMPARE(FetchProgressWindow::progressText(received, total, rate), text);
 }
 
 QTEST_MAIN(MenuFetchTest)
