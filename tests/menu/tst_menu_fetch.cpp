@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueStore.h"
 #include "menu/ListingFetchCommand.h"
+#include "fetch/TargetLock.h"
 #include "menu/FetchProgressWindow.h"
 #include "tests/support/net/NginxTestServer.h"
 #include "tests/support/net/ScriptServer.h"
@@ -63,6 +64,7 @@ private slots:
     void refusedOrFailed_data();
     void refusedOrFailed();
     void fetchAllImportsEachThatChanged();
+    void busyNamesTheHolder();
     void validatorsReadBack_data();
     void validatorsReadBack();
     void cancelKeepsTheOldIndex();
@@ -156,6 +158,28 @@ void MenuFetchTest::fetchAllImportsEachThatChanged()
     QCOMPARE(readAll(m.aliases().cica() + QStringLiteral("/garboidx.txt")), QByteArray("** Garbo listing\n"));
     QVERIFY(!QFile::exists(m.aliases().cica() + QStringLiteral("/simtelix.txt")));
     QVERIFY(!m.validators(QStringLiteral("Garbo/Windows")).etag.isEmpty());
+}
+
+// Another fetch of the same index file (here this test's own lock on it) is named in the box.
+void MenuFetchTest::busyNamesTheHolder()
+{
+    FetchMenu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString index = m.aliases().cica() + QStringLiteral("/simtelix.txt");
+    writeFile(index, "** old listing\n");
+    QVERIFY(m.setAddress(QStringLiteral("SimTel/Win3"), server_->url(QStringLiteral("/simtel.txt"))));
+    fetch::TargetLock held(index);
+    QCOMPARE(held.tryLock(), fetch::TargetLock::Result::Locked);
+    fetch::TargetLock other(index);
+    QCOMPARE(other.tryLock(), fetch::TargetLock::Result::Busy);
+    QVERIFY(!other.holder().isEmpty());
+    m.scripted.dialogs.expectStop(QStringLiteral("Fetch Busy"),
+                                  QStringLiteral("%1 is being fetched by %2 already.").arg(index, other.holder()));
+    m.fetch.fetchSource(m.choice().chosenName());
+    QVERIFY(m.idle.wait(30000));
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(readAll(index), QByteArray("** old listing\n"));
+    QVERIFY(m.forms.calls.isEmpty());
 }
 
 void MenuFetchTest::validatorsReadBack_data()
