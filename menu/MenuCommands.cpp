@@ -160,6 +160,20 @@ void MenuCommands::importFile(const QString &path)
         dataImport();
 }
 
+void MenuCommands::importSource(const QString &sourceName)
+{
+    const QString before = choice_.value();
+    choice_.keepChoice(sourceName);
+    if (choice_.chosenName() != sourceName || sourceName.isEmpty()) {
+        choice_.setValue(before);
+        rt_.dialogs.stop(QStringLiteral("Error!"),
+                         QStringLiteral("%1 has no button on the menu, so its listing cannot be imported from here.")
+                             .arg(sourceName));
+        return;
+    }
+    dataImport();
+}
+
 void MenuCommands::viewResources()
 {
     const QString description = choice_.getInfoSourceText();
@@ -466,7 +480,9 @@ QString MenuCommands::catalogueHelp()
 {
     return QStringLiteral("Sources (Ctrl+Shift+S): add, change or remove information sources.\n\n")
         + QStringLiteral("Import from File (Ctrl+Shift+I): copy a downloaded index file in under the chosen "
-                         "source's Import Name and import it.  Dropping the file on a source does the same.");
+                         "source's Import Name and import it.  Dropping the file on a source does the same.\n\n")
+        + QStringLiteral("Fetch Listing (Ctrl+Shift+L): fetch the chosen source's listing from its listing address "
+                         "and import it when it changed.  Fetch All Listings does so for every source with one.");
 }
 
 } // namespace tarnwick

@@ -41,6 +41,9 @@ public:
     // (see ListingFileImport) and Data Import runs on it.
     void importFromFile();
     void importFile(const QString &path);
+    // Data Import of the source of that name, which becomes the chosen one;
+    // a box when it has no button on the menu (the choice then stays).
+    void importSource(const QString &sourceName);
     void viewResources();
     // The deletes run on a thread of their own while the menu waits for
     // them, painted, with the wait cursor and a status line.

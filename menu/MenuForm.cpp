@@ -1,6 +1,8 @@
 #include "MenuForm.h"
 
 #include "CatalogueInUse.h"
+#include "FetchProgressWindow.h"
+#include "ListingFetchCommand.h"
 #include "MenuIcons.h"
 #include "SourcesForm.h"
 #include "UserGuide.h"
@@ -240,6 +242,9 @@ void MenuForm::buildScreen()
     auto *fromFile = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);
     fromFile->setObjectName(QStringLiteral("importFromFileKey"));
     connect(fromFile, &QShortcut::activated, this, [this] { commands_->importFromFile(); });
+    auto *fetchKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this);
+    fetchKey->setObjectName(QStringLiteral("fetchListingKey"));
+    connect(fetchKey, &QShortcut::activated, this, [this] { fetch_->fetchSource(commands_->choice().chosenName()); });
     auto *guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
     guide->setObjectName(QStringLiteral("userGuideKey"));
     connect(guide, &QShortcut::activated, this, &MenuForm::showUserGuide);
@@ -294,7 +299,23 @@ void MenuForm::buildCatalogueMenu()
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     showKey(menu->addAction(QStringLiteral("Import from File..."), this, [this] { commands_->importFromFile(); }),
             "importFromFileAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    // The import of a fetched listing chooses its source, as a click on it would.
+    fetch_ = new ListingFetchCommand(rt_, config_, [this](const QString &name) {
+        commands_->importSource(name);
+        showChoice();
+    }, this);
+    fetchWindow_ = new FetchProgressWindow(*fetch_, this);
+    showKey(menu->addAction(QStringLiteral("Fetch Listing"), this,
+                            [this] { fetch_->fetchSource(commands_->choice().chosenName()); }),
+            "fetchListingAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    QAction *all = menu->addAction(QStringLiteral("Fetch All Listings"), this, [this] { fetch_->fetchAll(); });
+    all->setObjectName(QStringLiteral("fetchAllListingsAction"));
     statusBar_->addPermanentWidget(catalogueButton_);
+}
+
+QWidget *MenuForm::fetchWindow() const
+{
+    return fetchWindow_;
 }
 
 void MenuForm::showSources()

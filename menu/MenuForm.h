@@ -25,6 +25,8 @@ class QToolButton;
 namespace tarnwick {
 
 class ClickModifiers;
+class FetchProgressWindow;
+class ListingFetchCommand;
 class FindIndexer;
 
 // The starting screen: five command buttons, the help area `Description` and
@@ -50,6 +52,9 @@ public:
     QWidget *sourcesWindow() const { return sources_; }
     // The source buttons read again, the chosen source kept where it still has one.
     void refreshSources();
+    // Catalogue's Fetch Listing and Fetch All Listings.
+    ListingFetchCommand &listingFetch() { return *fetch_; }
+    QWidget *fetchWindow() const;
 
 signals:
     // The close handler has run; the application may end.
@@ -96,6 +101,8 @@ private:
     QToolButton *helpButton_ = nullptr;
     QToolButton *catalogueButton_ = nullptr;
     QPointer<QWidget> sources_;
+    ListingFetchCommand *fetch_ = nullptr;
+    FetchProgressWindow *fetchWindow_ = nullptr;
     QWidget *userGuide_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;

@@ -292,7 +292,9 @@ void MenuFormTest::helpTextsOnEnter_data()
         << "catalogueButton"
         << "Sources (Ctrl+Shift+S): add, change or remove information sources.\n\nImport from File "
            "(Ctrl+Shift+I): copy a downloaded index file in under the chosen source's Import Name and import "
-           "it.  Dropping the file on a source does the same.";
+           "it.  Dropping the file on a source does the same.\n\nFetch Listing (Ctrl+Shift+L): fetch the chosen "
+           "source's listing from its listing address and import it when it changed.  Fetch All Listings does "
+           "so for every source with one.";
 }
 
 void MenuFormTest::helpTextsOnEnter()
