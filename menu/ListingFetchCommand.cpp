@@ -148,7 +148,7 @@ bool ListingFetchCommand::startFetch(const QString &sourceName)
     }
     const fetch::FetchAddress checked(address);
     if (!checked.isValid()) {
-        rt_.dialogs.stop(QStringLiteral("Fetch Failed"), checked.errorText());
+        rt_.dialogs.stop(QStringLiteral("Fetch Failed"), checked.lastError());
         return false;
     }
     const QString target = ListingFileImport(rt_, config_.aliases).indexFile(sourceName);

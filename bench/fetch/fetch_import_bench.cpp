@@ -7,7 +7,7 @@
 #include "BenchRuns.h"
 #include "ImportRuns.h"
 
-#include "catalogue/files/Catalogue.h"
+#include "catalogue/files/TableFilesCatalogue.h"
 #include "fetch/FetchJob.h"
 #include "tests/support/net/NginxTestServer.h"
 
@@ -87,7 +87,7 @@ double fetchAndImport(const QString &url, const QString &cica, bool ours, qint64
 {
     QDir().mkpath(cica);
     const QString target = cica + QStringLiteral("/ls-lR.gz");
-    Catalogue cat(Aliases(cica, cica));
+    TableFilesCatalogue cat(Aliases(cica, cica));
     if (const Done opened = openCatalogue(cat); !opened)
         return std::fprintf(stderr, "%s\n", qPrintable(opened.error)), -1;
     QElapsedTimer t;
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
         return std::fprintf(stderr, "cannot write the listing in %s\n", qPrintable(root)), 1;
     net::testing::NginxTestServer server(root);
     if (!server.isRunning())
-        return std::fprintf(stderr, "%s\n", qPrintable(server.errorText())), 1;
+        return std::fprintf(stderr, "%s\n", qPrintable(server.lastError())), 1;
     const QString url = server.url(QStringLiteral("/ls-lR.gz"));
     std::printf("ls-lR.gz, %lld lines, %.1f MB, from %s\n", static_cast<long long>(lines),
                 QFileInfo(root + QStringLiteral("/ls-lR.gz")).size() / 1e6, qPrintable(url));

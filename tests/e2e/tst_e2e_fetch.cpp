@@ -58,7 +58,7 @@ void E2eFetchTest::fetchImportsThenFindsItUnchanged()
     QVERIFY(putFile(www + QStringLiteral("/cicaindx.txt"), listing, servedTime));
     QVERIFY(putFile(index, QByteArray(), servedTime.addYears(-1)));
     NginxTestServer server(www);
-    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    QVERIFY2(server.isRunning(), qPrintable(server.lastError()));
     const QString address = server.url(QStringLiteral("/cicaindx.txt"));
     {
         const std::unique_ptr<CatalogueStore> store = openCatalogue(site.config.aliases);

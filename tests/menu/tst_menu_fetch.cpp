@@ -87,7 +87,7 @@ void MenuFetchTest::initTestCase()
     QVERIFY(putFile(www() + QStringLiteral("/simtel.txt"), "** SimTel listing\n"));
     QVERIFY(putFile(www() + QStringLiteral("/garbo.txt"), "** Garbo listing\n"));
     server_ = std::make_unique<NginxTestServer>(www());
-    QVERIFY2(server_->isRunning(), qPrintable(server_->errorText()));
+    QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
 }
 
 void MenuFetchTest::refusedOrFailed_data()
@@ -211,7 +211,7 @@ void MenuFetchTest::cancelKeepsTheOldIndex()
     if (python.isEmpty())
         QSKIP("python3 is not installed (scripts/setup installs it)");
     ScriptServer slow(python, QStringList{QFINDTESTDATA("../fetch/misbehaving_server.py")});
-    QVERIFY2(slow.isRunning(), qPrintable(slow.errorText()));
+    QVERIFY2(slow.isRunning(), qPrintable(slow.lastError()));
     FetchMenu m;
     QVERIFY(m.open(Fixture::three()));
     const QString index = m.aliases().cica() + QStringLiteral("/simtelix.txt");
