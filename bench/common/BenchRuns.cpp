@@ -66,6 +66,19 @@ Outcome<Figures> runSeparately(const QStringList &arguments, int runs)
     return figures;
 }
 
+Outcome<Figures> runAlternately(const QStringList &arguments, int runs)
+{
+    Figures all;
+    for (int run = 0; run < runs; ++run) {
+        const auto one = runSeparately(QStringList(arguments) << QString::number(run % 2), 1);
+        if (!one)
+            return failure(one.error);
+        for (const auto &[key, values] : *one)
+            all[key].insert(all[key].end(), values.begin(), values.end());
+    }
+    return all;
+}
+
 std::optional<Summary> summarize(const Figures &figures, const QString &key)
 {
     const auto it = figures.find(key);

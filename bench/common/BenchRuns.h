@@ -26,6 +26,9 @@ using Figures = std::map<QString, std::vector<double>>;
 // other. Each run's other output is passed through. Fails, naming the run,
 // when a run cannot start, does not end normally or prints no figure.
 Outcome<Figures> runSeparately(const QStringList &arguments, int runs);
+// The same, each run given one more argument, "0" or "1" by turns, so that
+// the two sides a run compares take turns at going first.
+Outcome<Figures> runAlternately(const QStringList &arguments, int runs);
 
 struct Summary {
     double min = 0;

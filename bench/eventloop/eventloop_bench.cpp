@@ -101,6 +101,12 @@ bool spinUntil(const std::function<bool()> &done, int ms = 600000)
     return true;
 }
 
+// The aliases of a catalogue the benchmark keeps in `folder`.
+Aliases catalogueIn(const QString &folder)
+{
+    return Aliases(QDir(folder).filePath(QStringLiteral("cica")), QDir(folder).filePath(QStringLiteral("priv")));
+}
+
 class NoForms final : public FormLauncher {
 public:
     bool openImport() override { return true; }
@@ -214,7 +220,7 @@ bool cleanScenario(const QString &copy, LoopWatch &watch)
     testing::ScriptedRuntime scripted;
     Runtime rt = scripted.runtime();
     Configuration config;
-    config.aliases = Aliases(QDir(copy).filePath(QStringLiteral("cica")), QDir(copy).filePath(QStringLiteral("priv")));
+    config.aliases = catalogueIn(copy);
     NoForms forms;
     MenuForm menu(rt, config, forms);
     menu.show();
@@ -265,7 +271,7 @@ int oneRun(const QString &built, const QString &copy)
     testing::ScriptedRuntime scripted;
     Runtime rt = scripted.runtime();
     Configuration config;
-    config.aliases = Aliases(QDir(built).filePath(QStringLiteral("cica")), QDir(built).filePath(QStringLiteral("priv")));
+    config.aliases = catalogueIn(built);
     LoopWatch watch;
     {
         FindForm form(rt, config, nullptr);
@@ -320,7 +326,7 @@ int main(int argc, char *argv[])
     const QString done = QDir(built).filePath(QStringLiteral("built"));
     if (!QFile::exists(done)) {
         QDir(built).removeRecursively();
-        const Aliases aliases(QDir(built).filePath(QStringLiteral("cica")), QDir(built).filePath(QStringLiteral("priv")));
+        const Aliases aliases = catalogueIn(built);
         std::printf("building %lld files in %d sources into %s\n", files, sources, qPrintable(built));
         std::fflush(stdout);
         QElapsedTimer took;

@@ -6,6 +6,7 @@
 // does before it replaces a listing. Run by hand (bench/README.md), never by ctest.
 
 #include "BenchRuns.h"
+#include "ReaderBench.h"
 
 #include "fetch/FetchJob.h"
 #include "fetch/ListingFetch.h"
@@ -48,10 +49,10 @@ bool writeListing(const QString &path, int megabytes, bool gzip)
         if (!raw.open(QIODevice::WriteOnly) || raw.write(text) != text.size())
             return false;
         raw.close();
-        // The gzip command makes the file a server would publish.
-        return QProcess::execute(QStringLiteral("sh"),
-                                 {QStringLiteral("-c"), QStringLiteral("gzip -6 -c '%1' > '%2' && rm '%1'")
-                                                             .arg(raw.fileName(), path)}) == 0;
+        // As gzip(1) makes the file a server would publish.
+        const bool compressed = bool(gzipCopy(raw.fileName(), path));
+        raw.remove();
+        return compressed;
     }
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
@@ -185,14 +186,10 @@ int main(int argc, char **argv)
                 qPrintable(url));
     std::fflush(stdout);
 
-    Figures all;
-    for (int run = 0; run < runs; ++run) {
-        const auto one = runSeparately({QStringLiteral("--measure"), url, dir.path(), QString::number(run % 2)}, 1);
-        if (!one)
-            return std::fprintf(stderr, "%s\n", qPrintable(one.error)), 1;
-        for (const auto &[key, values] : *one)
-            all[key].insert(all[key].end(), values.begin(), values.end());
-    }
+    const auto figures = runAlternately({QStringLiteral("--measure"), url, dir.path()}, runs);
+    if (!figures)
+        return std::fprintf(stderr, "%s\n", qPrintable(figures.error)), 1;
+    const Figures &all = *figures;
     std::printf("\n%d runs: min / median / max\n", runs);
     printSummaryLine(all, QStringLiteral("fetch_mbps"), QStringLiteral("ListingFetch"), QStringLiteral("MB/s"), 0);
     printSummaryLine(all, QStringLiteral("curl_mbps"), QStringLiteral("curl command"), QStringLiteral("MB/s"), 0);

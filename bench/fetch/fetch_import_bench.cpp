@@ -5,6 +5,7 @@
 // Run by hand (bench/README.md), never by ctest.
 
 #include "BenchRuns.h"
+#include "ReaderBench.h"
 #include "ImportRuns.h"
 
 #include "catalogue/files/TableFilesCatalogue.h"
@@ -36,7 +37,7 @@ int usage()
     return 2;
 }
 
-// `lines` ls-lR lines in folders of 500 files, as the gzip command makes it.
+// `lines` ls-lR lines in folders of 500 files, compressed as gzip(1) does.
 bool writeListing(const QString &path, qint64 lines)
 {
     QFile raw(path + QStringLiteral(".txt"));
@@ -57,8 +58,9 @@ bool writeListing(const QString &path, qint64 lines)
     if (raw.write(block) != block.size())
         return false;
     raw.close();
-    return QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -6 -c '%1' > '%2' && rm '%1'")
-                                                                              .arg(raw.fileName(), path)}) == 0;
+    const bool compressed = bool(gzipCopy(raw.fileName(), path));
+    raw.remove();
+    return compressed;
 }
 
 bool fetchJob(const QString &url, const QString &target)
@@ -158,14 +160,10 @@ int main(int argc, char **argv)
                 QFileInfo(root + QStringLiteral("/ls-lR.gz")).size() / 1e6, qPrintable(url));
     std::fflush(stdout);
 
-    Figures all;
-    for (int run = 0; run < runs; ++run) {
-        const auto one = runSeparately({QStringLiteral("--measure"), url, dir.path(), QString::number(run % 2)}, 1);
-        if (!one)
-            return std::fprintf(stderr, "%s\n", qPrintable(one.error)), 1;
-        for (const auto &[key, values] : *one)
-            all[key].insert(all[key].end(), values.begin(), values.end());
-    }
+    const auto figures = runAlternately({QStringLiteral("--measure"), url, dir.path()}, runs);
+    if (!figures)
+        return std::fprintf(stderr, "%s\n", qPrintable(figures.error)), 1;
+    const Figures &all = *figures;
     std::printf("\n%d runs: min / median / max\n", runs);
     printSummaryLine(all, QStringLiteral("ours_s"), QStringLiteral("FetchJob, then the import"), QStringLiteral("s"), 2);
     printSummaryLine(all, QStringLiteral("curl_s"), QStringLiteral("curl command, then the import"), QStringLiteral("s"), 2);
