@@ -22,6 +22,7 @@
 #include "catalogue/server/PgTables.h"
 #include "runtime/testing/ScriptedRuntime.h"
 #include "shared/Settings.h"
+#include "bench/common/ServerSettings.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QApplication>
@@ -453,7 +454,7 @@ int main(int argc, char **argv)
     std::unique_ptr<pg::testing::PgTestServer> server;
     QString connection;
     if (onServer) {
-        server = std::make_unique<pg::testing::PgTestServer>(true);
+        server = std::make_unique<pg::testing::PgTestServer>(true, bench::catalogueServerSettings());
         pg::Connection admin;
         if (!server->isRunning() || !admin.open(server->connectionString())) {
             std::fprintf(stderr, "%s%s\n", qPrintable(server->lastError()), qPrintable(admin.lastError()));

@@ -6,6 +6,7 @@
 #include "catalogue/Delivery.h"
 #include "catalogue/Schema.h"
 #include "catalogue/server/Pg.h"
+#include "bench/common/ServerSettings.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
             return say(QStringLiteral("usage: pg_copy_bench [--files N] [--runs R] [--workdir DIR] [--no-fsync]")), 2;
     }
     QTemporaryDir dir(workdir + QStringLiteral("/pg_copy_bench-XXXXXX"));
-    PgTestServer server(durable);
+    PgTestServer server(durable, tarnwick::bench::catalogueServerSettings());
     if (!server.isRunning())
         return say(server.lastError()), 1;
     pg::Connection admin;

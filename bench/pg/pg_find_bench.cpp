@@ -12,6 +12,7 @@
 #include "catalogue/server/PgFindIndex.h"
 #include "catalogue/server/PgWriter.h"
 #include "importer/IndexImport.h"
+#include "bench/common/ServerSettings.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir(workdir + QStringLiteral("/pg-find-bench-XXXXXX"));
     if (!dir.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    PgTestServer server(true);
+    PgTestServer server(true, tarnwick::bench::catalogueServerSettings());
     if (!server.isRunning())
         return fail(server.lastError());
     Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));

@@ -11,6 +11,7 @@
 #include "catalogue/server/PgTables.h"
 #include "catalogue/server/PgWriter.h"
 #include "importer/IndexImport.h"
+#include "bench/common/ServerSettings.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QCoreApplication>
@@ -205,7 +206,7 @@ int main(int argc, char **argv)
     if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit || generator.exitCode() != 0)
         return fail(QStringLiteral("generating the index failed"));
 
-    PgTestServer server(durable);
+    PgTestServer server(durable, tarnwick::bench::catalogueServerSettings());
     if (!server.isRunning())
         return fail(server.lastError());
     pg::Connection admin;

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick::pg::testing {
 
@@ -114,8 +115,10 @@ QString quoted(const QString &value)
 
 } // namespace
 
-PgTestServer::PgTestServer(bool durable)
-    : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-pg-XXXXXX")), durable_(durable)
+PgTestServer::PgTestServer(bool durable) : PgTestServer(durable, {}) {}
+
+PgTestServer::PgTestServer(bool durable, QStringList settings)
+    : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-pg-XXXXXX")), durable_(durable), settings_(std::move(settings))
 {
     QStringList looked;
     binDir_ = findBinDirectory(looked);
@@ -263,6 +266,8 @@ bool PgTestServer::start()
                   << QStringLiteral("full_page_writes=off") << QStringLiteral("-c")
                   << QStringLiteral("synchronous_commit=off");
     }
+    for (const QString &setting : settings_)
+        arguments << QStringLiteral("-c") << setting;
     server_->setArguments(arguments);
     server_->start();
     if (!server_->waitForStarted(startSeconds * 1000)) {

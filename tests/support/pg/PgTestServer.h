@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -29,6 +30,9 @@ public:
     // Without `durable` the server skips fsync and waits for no commit to
     // reach the disk: tests run faster and lose nothing while the machine stays up.
     explicit PgTestServer(bool durable = false);
+    // `settings` are further "name=value" server settings, given on the
+    // server's command line after the cluster's own (the later one wins).
+    PgTestServer(bool durable, QStringList settings);
     ~PgTestServer();
     PgTestServer(const PgTestServer &) = delete;
     PgTestServer &operator=(const PgTestServer &) = delete;
@@ -62,6 +66,7 @@ private:
     QString error_;
     int port_ = 0;
     bool durable_ = false;
+    QStringList settings_;
     bool dropPrivileges_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
