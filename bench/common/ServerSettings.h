@@ -21,7 +21,7 @@ inline QStringList catalogueServerSettings()
         QStringLiteral("max_parallel_maintenance_workers=4"),
         // An import writes gigabytes of WAL; checkpoints come by time, not by
         // every gigabyte, and spread their writes.
-        QStringLiteral("max_wal_size=16GB"),
+        QStringLiteral("max_wal_size=8GB"),
         QStringLiteral("min_wal_size=1GB"),
         QStringLiteral("checkpoint_timeout=15min"),
         QStringLiteral("checkpoint_completion_target=0.9"),
