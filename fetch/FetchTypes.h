@@ -50,7 +50,8 @@ struct FetchResult {
     // The validators to keep for the next fetch (on Fetched and Unchanged).
     Validators validators;
     // The server's time of the file (Last-Modified / MDTM), for "unchanged
-    // since ..."; invalid when the server gave none.
+    // since ..."; on an unchanged listing the server never dated, the time
+    // its last fetch wrote it. Invalid when a fetched file had no server time.
     QDateTime serverTime;
     qint64 bytes = 0;       // bytes of the file now in place (on Fetched)
     qint64 resumedFrom = 0; // a download that continued a .part: its size before

@@ -116,8 +116,14 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
         Validators kept = previous;
         if (!transfer.response().etag.isEmpty())
             kept.etag = QString::fromLatin1(transfer.response().etag);
-        const QDateTime time = transfer.fileTime();
-        return unchanged(kept, time.isValid() ? time : previous.lastModified);
+        QDateTime time = transfer.fileTime();
+        if (!time.isValid())
+            time = previous.lastModified;
+        // Without a Last-Modified the listing's own time is that of the
+        // fetch that wrote it, so "unchanged since" always has a time.
+        if (!time.isValid())
+            time = QFileInfo(target).lastModified().toUTC();
+        return unchanged(kept, time);
     }
     if (!address.isFtp() && (status < 200 || status > 299))
         return failure(address, QStringLiteral("the server answered %1 %2")

@@ -8,6 +8,8 @@ Listens on 127.0.0.1 on a free port and prints "port N" first. Paths:
   /slow     announces 10 MB and sends 1000 bytes every 20 ms
   /norange  a 4000-byte file that ignores Range and always answers 200
   /listing  a small listing, as it should be
+  /etag-only   a small listing with an ETag and no Last-Modified; 304 to its ETag
+  /etag-dated  the same with a Last-Modified on the 200 but not on the 304
 """
 import http.server
 import socketserver
@@ -39,9 +41,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
 
+    def validated(self, dated):
+        etag = '"v1"'
+        if self.headers.get("If-None-Match") == etag:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("ETag", etag)
+        if dated:
+            self.send_header("Last-Modified", "Tue, 05 Mar 2024 10:00:00 GMT")
+        self.send_header("Content-Length", str(len(LINE)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(LINE)
+
     def do_GET(self):
         self.close_connection = True
         try:
+            if self.path in ("/etag-only", "/etag-dated"):
+                self.validated(self.path == "/etag-dated")
+                return
             if self.path == "/short":
                 self.head(2000)
                 self.wfile.write(body(1000))

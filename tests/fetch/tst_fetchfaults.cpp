@@ -9,6 +9,7 @@
 #include "fetch/ListingFetch.h"
 #include "fetch/TargetLock.h"
 #include "tests/support/net/ScriptServer.h"
+#include "tests/support/net/SilentPort.h"
 
 #include <QtTest>
 
@@ -17,6 +18,7 @@
 using namespace tarnwick::fetch;
 using namespace tarnwick::fetch::testing;
 using tarnwick::net::testing::ScriptServer;
+using tarnwick::net::testing::SilentPort;
 
 namespace {
 const QDateTime oldTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
@@ -31,7 +33,11 @@ private slots:
     void init();
     void brokenTransfer_data();
     void brokenTransfer();
+    void connectTimeout_data();
+    void connectTimeout();
     void jobFetchesAListing();
+    void unchangedSince_data();
+    void unchangedSince();
     void cancelSlowListing();
     void secondFetchOfOneTargetIsTurnedAway();
     void lockOfAGoneProgramIsTakenOver();
@@ -56,6 +62,39 @@ void TestFetchFaults::initTestCase()
         QSKIP("python3 is not installed (scripts/setup installs it)");
     server_ = std::make_unique<ScriptServer>(python, QStringList{QFINDTESTDATA("misbehaving_server.py")});
     QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
+}
+
+void TestFetchFaults::unchangedSince_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("dated"); // the 200 had a Last-Modified
+    QTest::newRow("ETag only: the time the listing was written") << "/etag-only" << false;
+    QTest::newRow("Last-Modified of the 200, none on the 304") << "/etag-dated" << true;
+}
+
+// An unchanged listing always has a time to be unchanged since.
+void TestFetchFaults::unchangedSince()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, dated);
+    const QDateTime lastModified(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    const QDateTime written(QDate(2025, 6, 7), QTime(8, 9, 10), Qt::UTC);
+    QVERIFY(QFile::remove(target()));
+    ListingFetch fetch;
+    const FetchResult first = fetch.fetch(url(path.toLatin1().constData()), target());
+    QVERIFY2(first.outcome == FetchOutcome::Fetched, qPrintable(first.error));
+    QCOMPARE(first.validators.etag, QStringLiteral("\"v1\""));
+    QCOMPARE(first.validators.lastModified, dated ? lastModified : QDateTime());
+    if (!dated) {
+        // Its time is the fetch's; set to one the test knows.
+        QFile f(target());
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const FetchResult second = fetch.fetch(url(path.toLatin1().constData()), target(), first.validators);
+    QVERIFY2(second.outcome == FetchOutcome::Unchanged, qPrintable(second.error));
+    QCOMPARE(second.serverTime, dated ? lastModified : written);
+    QCOMPARE(second.validators, first.validators);
+    QCOMPARE(contents(target()), served);
 }
 
 void TestFetchFaults::init()
@@ -86,6 +125,29 @@ void TestFetchFaults::brokenTransfer()
     QCOMPARE(contents(target()), oldListing);
     QCOMPARE(QFileInfo(target()).lastModified().toUTC(), oldTime);
     QCOMPARE(leftovers(cica_->path(), {QStringLiteral("ls-lR")}), QStringList());
+}
+
+void TestFetchFaults::connectTimeout_data()
+{
+    QTest::addColumn<FetchJob::Kind>("kind");
+    QTest::newRow("listing") << FetchJob::Kind::Listing;
+    QTest::newRow("file of the list") << FetchJob::Kind::File;
+}
+
+void TestFetchFaults::connectTimeout()
+{
+    QFETCH(FetchJob::Kind, kind);
+    SilentPort silent;
+    QVERIFY2(silent.isListening(), qPrintable(silent.lastError()));
+    FetchOptions o;
+    o.connectTimeoutSeconds = 1;
+    const QString address = QStringLiteral("http://127.0.0.1:%1/ls-lR").arg(silent.port());
+    const FetchResult r = kind == FetchJob::Kind::Listing ? ListingFetch(o).fetch(address, target())
+                                                          : FileDownload(o).download(address, target());
+    QCOMPARE(r.outcome, FetchOutcome::Failed);
+    QCOMPARE(r.error, QStringLiteral("Could not fetch %1: no connection within 1 seconds.").arg(address));
+    QCOMPARE(contents(target()), oldListing);
+    QCOMPARE(QFileInfo(target()).lastModified().toUTC(), oldTime);
 }
 
 void TestFetchFaults::jobFetchesAListing()
