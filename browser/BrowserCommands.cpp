@@ -60,8 +60,11 @@ void BrowserCommands::addToDownloadList(int currentRow)
 {
     const QString path = session_.shownCategory() ? session_.shownCategory()->pathName : QString();
     const FileListRow row = rowOrBlank(currentRow);
+    const LoggedSource source = session_.sourceRecord()
+        ? LoggedSource{session_.sourceRecord()->sourceName, session_.sourceRecord()->internetAddress}
+        : LoggedSource{};
     tarnwick::addToDownloadList(session_.runtime(), session_.boxes(), session_.transferLog(), path,
-                                row.key.fileName, row.description);
+                                row.key.fileName, row.description, source);
 }
 
 QString BrowserCommands::ftpTarget(int currentRow) const

@@ -7,9 +7,10 @@
 namespace tarnwick {
 
 void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog &log,
-                       const QString &pathName, const QString &fileName, const QString &description)
+                       const QString &pathName, const QString &fileName, const QString &description,
+                       const LoggedSource &source)
 {
-    if (log.append(pathName, fileName, description))
+    if (log.append(pathName, fileName, description, source))
         runtime.status.show(QStringLiteral("Added to the download list: %1/%2")
                                 .arg(withVisibleControls(pathName), withVisibleControls(fileName)));
     else

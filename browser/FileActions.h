@@ -13,10 +13,12 @@ namespace tarnwick {
 // The download-list and FTP commands on one file, as the browser's buttons
 // and the Find in Catalogue window give them.
 
-// Appends `path/name  description` to the transfer log and says so on the
-// status line; a box when that fails.
+// Appends `path/name  description` to the transfer log, with the source it
+// is from beside it (for Download All), and says so on the status line; a
+// box when that fails.
 void addToDownloadList(Runtime &runtime, const BrowserBoxes &boxes, TransferLog &log,
-                       const QString &pathName, const QString &fileName, const QString &description);
+                       const QString &pathName, const QString &fileName, const QString &description,
+                       const LoggedSource &source);
 
 // The one argument the FTP program gets: address:path/name.
 QString ftpTarget(const QString &address, const QString &pathName, const QString &fileName);

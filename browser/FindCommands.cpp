@@ -143,7 +143,9 @@ void FindCommands::addToDownloadList(const FindRow &row)
         boxes_.downloadListNotWritten(log_.path(), log_.lastError());
         return;
     }
-    tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description);
+    // Download All reads the source's address when it runs.
+    tarnwick::addToDownloadList(runtime_, boxes_, log_, row.pathName, row.fileName, row.description,
+                                {row.sourceName, {}});
 }
 
 void FindCommands::ftpFetch(const FindRow &row, const QString &internetAddress)

@@ -30,7 +30,7 @@ QString serverTimeText(const QDateTime &time)
 const QString ListingFetchCommand::windowTitle = QStringLiteral("Fetch Listing");
 
 ListingFetchCommand::ListingFetchCommand(Runtime &runtime, const Configuration &config,
-                                         std::function<void(const QString &)> importSource, QObject *parent)
+                                         std::function<bool(const QString &)> importSource, QObject *parent)
     : QObject(parent), rt_(runtime), config_(config), importSource_(std::move(importSource))
 {
 }
@@ -177,6 +177,16 @@ bool ListingFetchCommand::startFetch(const QString &sourceName)
     return true;
 }
 
+void ListingFetchCommand::keepValidators(const QString &source, const fetch::Validators &validators)
+{
+    const std::unique_ptr<CatalogueStore> store = openCatalogue(config_.aliases);
+    if (!store->setFetchValidators(source, toRecord(validators, fetch::FetchAddress(address_).isFtp())))
+        rt_.dialogs.stop(QStringLiteral("Error!"),
+                         QStringLiteral("The listing of %1 was fetched, but what the server said of it "
+                                        "could not be kept for the next fetch.\n\n%2")
+                             .arg(source, store->lastError()));
+}
+
 void ListingFetchCommand::done(const fetch::FetchResult &result)
 {
     // The job's thread has ended once it has said so; it goes after this slot.
@@ -185,23 +195,21 @@ void ListingFetchCommand::done(const fetch::FetchResult &result)
     const QString source = current_;
     emit stopped();
     switch (result.outcome) {
-    case fetch::FetchOutcome::Fetched:
-    case fetch::FetchOutcome::Unchanged: {
-        const std::unique_ptr<CatalogueStore> store = openCatalogue(config_.aliases);
-        if (!store->setFetchValidators(source, toRecord(result.validators, fetch::FetchAddress(address_).isFtp())))
-            rt_.dialogs.stop(QStringLiteral("Error!"),
-                             QStringLiteral("The listing of %1 was fetched, but what the server said of it "
-                                            "could not be kept for the next fetch.\n\n%2")
-                                 .arg(source, store->lastError()));
-        if (result.outcome == fetch::FetchOutcome::Unchanged) {
-            rt_.status.show(QStringLiteral("%1: the listing is unchanged since %2")
-                                .arg(source, serverTimeText(result.serverTime)));
-        } else {
-            rt_.status.show(QStringLiteral("%1: the listing was fetched (%2 bytes)").arg(source).arg(result.bytes));
-            importSource_(source);
-        }
+    case fetch::FetchOutcome::Unchanged:
+        keepValidators(source, result.validators);
+        rt_.status.show(QStringLiteral("%1: the listing is unchanged since %2")
+                            .arg(source, serverTimeText(result.serverTime)));
         break;
-    }
+    case fetch::FetchOutcome::Fetched:
+        rt_.status.show(QStringLiteral("%1: the listing was fetched (%2 bytes)").arg(source).arg(result.bytes));
+        if (importSource_(source))
+            keepValidators(source, result.validators);
+        else
+            rt_.status.show(QStringLiteral("%1: the listing was fetched (%2 bytes) but not imported; the next fetch "
+                                           "fetches it again")
+                                .arg(source)
+                                .arg(result.bytes));
+        break;
     case fetch::FetchOutcome::Busy:
         rt_.dialogs.stop(QStringLiteral("Fetch Busy"), result.error);
         break;

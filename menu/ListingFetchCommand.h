@@ -18,14 +18,17 @@ namespace tarnwick {
 // Fetch Listing and Fetch All Listings: each source's listing comes from its
 // listing address into the file its import reads, one source after another
 // on a thread of the fetch's own, so the menu stays usable. A changed
-// listing's validators are stored and its import runs; an unchanged one says
-// so on the status line; a failure leaves the old index file as it was.
+// listing's import runs, and only once it has run are the server's validators
+// stored: a listing the user did not import is fetched again next time. An
+// unchanged one says so on the status line; a failure leaves the old index
+// file as it was.
 class ListingFetchCommand : public QObject {
     Q_OBJECT
 public:
-    // `importSource` runs the import of the source of that name, as Data Import does.
+    // `importSource` runs the import of the source of that name, as Data Import
+    // does, and says whether it ran (false: the user said No, or it could not start).
     ListingFetchCommand(Runtime &runtime, const Configuration &config,
-                        std::function<void(const QString &sourceName)> importSource,
+                        std::function<bool(const QString &sourceName)> importSource,
                         QObject *parent = nullptr);
     ~ListingFetchCommand() override;
 
@@ -56,11 +59,11 @@ private:
     void startNext();
     bool startFetch(const QString &sourceName);
     void done(const fetch::FetchResult &result);
-    void stopAll();
+    void keepValidators(const QString &source, const fetch::Validators &validators);
 
     Runtime &rt_;
     Configuration config_;
-    std::function<void(const QString &)> importSource_;
+    std::function<bool(const QString &)> importSource_;
     QStringList queue_;
     QString current_;
     QString address_;

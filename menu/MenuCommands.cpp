@@ -1,5 +1,7 @@
 #include "MenuCommands.h"
 
+#include "catalogue/TransferLog.h"
+
 #include "CatalogueInUse.h"
 #include "OffThread.h"
 #include "ListingFileImport.h"
@@ -7,6 +9,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "shared/IniFile.h"
 #include "catalogue/RegularFile.h"
+#include "catalogue/TransferLog.h"
 #include "importer/ImportLock.h"
 #include "shared/Settings.h"
 
@@ -102,11 +105,11 @@ QString MenuCommands::importableSource()
     return description;
 }
 
-void MenuCommands::dataImport()
+bool MenuCommands::dataImport()
 {
     const QString description = importableSource();
     if (description.isEmpty())
-        return;
+        return false;
     // A table that is there but is not one the import can fill is named with
     // what is wrong with it before the import begins.
     for (Table t : {Table::Category, Table::Files}) {
@@ -116,7 +119,7 @@ void MenuCommands::dataImport()
                              QStringLiteral("Unable to open file ") + aliasName
                                  + tableFileName(t).toLower() + QStringLiteral("\n\n")
                                  + catalogue->lastError());
-            return;
+            return false;
         }
     }
     // Says which file is read, so a user who put it elsewhere sees it before the wait.
@@ -126,18 +129,19 @@ void MenuCommands::dataImport()
                                              "The index file: %1")
                                   .arg(indexFile.isEmpty() ? QStringLiteral("none (the source has no Import Name)")
                                                            : indexFile)))
-        return;
+        return false;
     if (!writeImportINI(config_.aliases.settingsFile(), QStringLiteral("Import"),
                         sleepDuringImport_ ? QStringLiteral("True") : QStringLiteral("False"),
                         choice_.chosenName(), QString::number(sleepNth), description)) {
         reportWriteError(description);
-        return;
+        return false;
     }
     window_.hideWindow();
     const bool opened = forms_.openImport();
     window_.showWindow();
     if (!opened)
         reportUnopenedForm(QStringLiteral(":cica:importer"), forms_.lastError());
+    return opened;
 }
 
 void MenuCommands::importFromFile()
@@ -160,7 +164,7 @@ void MenuCommands::importFile(const QString &path)
         dataImport();
 }
 
-void MenuCommands::importSource(const QString &sourceName)
+bool MenuCommands::importSource(const QString &sourceName)
 {
     const QString before = choice_.value();
     choice_.keepChoice(sourceName);
@@ -169,9 +173,9 @@ void MenuCommands::importSource(const QString &sourceName)
         rt_.dialogs.stop(QStringLiteral("Error!"),
                          QStringLiteral("%1 has no button on the menu, so its listing cannot be imported from here.")
                              .arg(sourceName));
-        return;
+        return false;
     }
-    dataImport();
+    return dataImport();
 }
 
 void MenuCommands::viewResources()
@@ -381,6 +385,9 @@ void MenuCommands::viewTransferLog()
     if (transferLogShift_) {
         if (!log.isEmpty() && QFileInfo(log).isFile())
             QFile::remove(log);
+        // Its lines' sources go with it.
+        if (const QString sources = TransferLog::sourcesPath(log); !log.isEmpty() && QFileInfo(sources).isFile())
+            QFile::remove(sources);
         return;
     }
     // The viewer gets the path as its one argument, never through a shell.
@@ -482,7 +489,9 @@ QString MenuCommands::catalogueHelp()
         + QStringLiteral("Import from File (Ctrl+Shift+I): copy a downloaded index file in under the chosen "
                          "source's Import Name and import it.  Dropping the file on a source does the same.\n\n")
         + QStringLiteral("Fetch Listing (Ctrl+Shift+L): fetch the chosen source's listing from its listing address "
-                         "and import it when it changed.  Fetch All Listings does so for every source with one.");
+                         "and import it when it changed.  Fetch All Listings does so for every source with one.\n\n")
+        + QStringLiteral("Download All on the Transfer Log (Ctrl+Shift+D): fetch every file on the transfer log "
+                         "into your Downloads folder.");
 }
 
 } // namespace tarnwick

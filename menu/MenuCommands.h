@@ -35,7 +35,9 @@ public:
 
     void showImportInfo(const QString &textName);
 
-    void dataImport();
+    // True once the import form has run (it may have been aborted there);
+    // false when the user said No or it could not start.
+    bool dataImport();
     // Import from File: the file chooser opens in the Downloads folder; the
     // chosen file goes into :cica: under the chosen source's Import Name
     // (see ListingFileImport) and Data Import runs on it.
@@ -43,7 +45,8 @@ public:
     void importFile(const QString &path);
     // Data Import of the source of that name, which becomes the chosen one;
     // a box when it has no button on the menu (the choice then stays).
-    void importSource(const QString &sourceName);
+    // True once its import has run, as dataImport().
+    bool importSource(const QString &sourceName);
     void viewResources();
     // The deletes run on a thread of their own while the menu waits for
     // them, painted, with the wait cursor and a status line.

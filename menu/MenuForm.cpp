@@ -3,6 +3,7 @@
 #include "CatalogueInUse.h"
 #include "FetchProgressWindow.h"
 #include "ListingFetchCommand.h"
+#include "TransferLogDownload.h"
 #include "MenuIcons.h"
 #include "SourcesForm.h"
 #include "UserGuide.h"
@@ -301,8 +302,9 @@ void MenuForm::buildCatalogueMenu()
             "importFromFileAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     // The import of a fetched listing chooses its source, as a click on it would.
     fetch_ = new ListingFetchCommand(rt_, config_, [this](const QString &name) {
-        commands_->importSource(name);
+        const bool imported = commands_->importSource(name);
         showChoice();
+        return imported;
     }, this);
     fetchWindow_ = new FetchProgressWindow(*fetch_, this);
     showKey(menu->addAction(QStringLiteral("Fetch Listing"), this,
@@ -310,6 +312,11 @@ void MenuForm::buildCatalogueMenu()
             "fetchListingAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     QAction *all = menu->addAction(QStringLiteral("Fetch All Listings"), this, [this] { fetch_->fetchAll(); });
     all->setObjectName(QStringLiteral("fetchAllListingsAction"));
+    // Every file on the transfer log, as the browser's Download fetches one.
+    downloadAll_ = new TransferLogDownload(rt_, config_, this);
+    showKey(menu->addAction(QStringLiteral("Download All on the Transfer Log"), this,
+                            [this] { downloadAll_->downloadAll(); }),
+            "downloadAllAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     statusBar_->addPermanentWidget(catalogueButton_);
 }
 

@@ -27,6 +27,7 @@ namespace tarnwick {
 class ClickModifiers;
 class FetchProgressWindow;
 class ListingFetchCommand;
+class TransferLogDownload;
 class FindIndexer;
 
 // The starting screen: five command buttons, the help area `Description` and
@@ -55,6 +56,7 @@ public:
     // Catalogue's Fetch Listing and Fetch All Listings.
     ListingFetchCommand &listingFetch() { return *fetch_; }
     QWidget *fetchWindow() const;
+    TransferLogDownload &transferLogDownload() { return *downloadAll_; }
 
 signals:
     // The close handler has run; the application may end.
@@ -103,6 +105,7 @@ private:
     QPointer<QWidget> sources_;
     ListingFetchCommand *fetch_ = nullptr;
     FetchProgressWindow *fetchWindow_ = nullptr;
+    TransferLogDownload *downloadAll_ = nullptr;
     QWidget *userGuide_ = nullptr;
     ClickModifiers *clicks_ = nullptr;
     bool closed_ = false;

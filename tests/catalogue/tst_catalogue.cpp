@@ -47,6 +47,8 @@ private slots:
 
     void transferLogLineFormat();
     void transferLogKeepsEarlierVisits();
+    void transferLogReadBack_data();
+    void transferLogReadBack();
 };
 
 void CatalogueTest::aliasesResolveWithoutRegardToCase_data()
@@ -285,6 +287,62 @@ void CatalogueTest::transferLogKeepsEarlierVisits()
     TransferLog nowhere(fx.dir.filePath("missing/dir/get_cica.txt"));
     QVERIFY(!nowhere.open());
     QVERIFY(!nowhere.append("/p", "x", "y"));
+}
+
+void CatalogueTest::transferLogReadBack_data()
+{
+    QTest::addColumn<QStringList>("added");    // "path|file|description|source|address", appended in turn
+    QTest::addColumn<QByteArray>("typed");     // then written to the log by hand
+    QTest::addColumn<bool>("rewritten");       // the typed text replaced the log
+    QTest::addColumn<QStringList>("expected"); // "line|path|file|source|address"
+    QTest::newRow("each line with its source")
+        << QStringList{"/pub|a.zip|A|Garbo|ftp.garbo.fi", "/x y|b#c.zip|B|SimTel|http://simtel.net"} << QByteArray() << false
+        << QStringList{"/pub/a.zip  A|/pub|a.zip|Garbo|ftp.garbo.fi", "/x y/b#c.zip  B|/x y|b#c.zip|SimTel|http://simtel.net"};
+    QTest::newRow("a line added twice is there once")
+        << QStringList{"/p|a.zip|A|S|h", "/p|a.zip|A|S|h"} << QByteArray() << false << QStringList{"/p/a.zip  A|/p|a.zip|S|h"};
+    QTest::newRow("a line typed in has no source")
+        << QStringList{"/p|a.zip|A|S|h"} << QByteArray("/q/typed.zip  by hand\n\r\n") << false
+        << QStringList{"/p/a.zip  A|/p|a.zip|S|h", "/q/typed.zip  by hand||||"};
+    QTest::newRow("a line taken off the log is gone, its record or not")
+        << QStringList{"/p|a.zip|A|S|h", "/p|b.zip|B|S|h"} << QByteArray("/p/b.zip  B\r\n") << true
+        << QStringList{"/p/b.zip  B|/p|b.zip|S|h"};
+    QTest::newRow("a line without a source, as before") << QStringList{"/p|a.zip|A||"} << QByteArray() << false
+                                                        << QStringList{"/p/a.zip  A||||"};
+    QTest::newRow("no log") << QStringList{} << QByteArray() << false << QStringList{};
+}
+
+// What Download All reads back: the log's own lines, each with its record.
+void CatalogueTest::transferLogReadBack()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, rewritten);
+    QFETCH(QStringList, expected);
+    Fixture fx;
+    const QString path = fx.aliases.transferLogFile();
+    {
+        TransferLog log(path);
+        for (const QString &entry : added) {
+            const QStringList v = entry.split(u'|');
+            QVERIFY(log.open());
+            QVERIFY2(log.append(v[0], v[1], v[2], {v[3], v[4]}), qPrintable(log.lastError()));
+        }
+    }
+    if (!typed.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(rewritten ? QIODevice::WriteOnly : QIODevice::Append) && f.write(typed) == typed.size());
+    }
+    QString why;
+    const auto files = readTransferLog(path, &why);
+    QVERIFY2(files, qPrintable(why));
+    QStringList got;
+    for (const LoggedFile &f : *files)
+        got << QStringList{f.line, f.pathName, f.fileName, f.source.sourceName, f.source.internetAddress}.join(u'|');
+    QCOMPARE(got, expected);
+    // The log itself keeps its plain lines.
+    if (!added.isEmpty() && !rewritten)
+        QVERIFY(readAll(path).startsWith(transferLogLine(added[0].section(u'|', 0, 0), added[0].section(u'|', 1, 1),
+                                                         added[0].section(u'|', 2, 2))));
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

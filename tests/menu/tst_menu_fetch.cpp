@@ -37,7 +37,7 @@ bool putFile(const QString &path, const QByteArray &bytes)
 
 // The menu's logic with Fetch Listing wired to its Data Import, as the window wires it.
 struct FetchMenu : Menu {
-    ListingFetchCommand fetch{rt, config, [this](const QString &name) { commands.importSource(name); }};
+    ListingFetchCommand fetch{rt, config, [this](const QString &name) { return commands.importSource(name); }};
     QSignalSpy idle{&fetch, &ListingFetchCommand::idle};
 
     bool setAddress(const QString &source, const QString &address)
@@ -65,6 +65,8 @@ private slots:
     void refusedOrFailed();
     void fetchAllImportsEachThatChanged();
     void busyNamesTheHolder();
+    void importAnswerDecidesTheNextFetch_data();
+    void importAnswerDecidesTheNextFetch();
     void validatorsReadBack_data();
     void validatorsReadBack();
     void cancelKeepsTheOldIndex();
@@ -158,6 +160,53 @@ void MenuFetchTest::fetchAllImportsEachThatChanged()
     QCOMPARE(readAll(m.aliases().cica() + QStringLiteral("/garboidx.txt")), QByteArray("** Garbo listing\n"));
     QVERIFY(!QFile::exists(m.aliases().cica() + QStringLiteral("/simtelix.txt")));
     QVERIFY(!m.validators(QStringLiteral("Garbo/Windows")).etag.isEmpty());
+}
+
+void MenuFetchTest::importAnswerDecidesTheNextFetch_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("status");      // after the first fetch
+    QTest::addColumn<QString>("secondFetch"); // the server's log line of the next one, up to its size
+    QTest::newRow("Yes: kept, the next fetch finds it unchanged")
+        << true << "SimTel/Win3: the listing was fetched (18 bytes)" << "GET /simtel.txt 304 0";
+    QTest::newRow("No: nothing kept, the next fetch fetches it again")
+        << false << "SimTel/Win3: the listing was fetched (18 bytes) but not imported; the next fetch fetches it again"
+        << "GET /simtel.txt 200 18";
+}
+
+// What the server said is kept only for a listing that was imported.
+void MenuFetchTest::importAnswerDecidesTheNextFetch()
+{
+    QFETCH(bool, imported);
+    QFETCH(QString, status);
+    QFETCH(QString, secondFetch);
+    FetchMenu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString index = m.aliases().cica() + QStringLiteral("/simtelix.txt");
+    const QString question =
+        QStringLiteral("Uploading can take a while.  Are you sure you want to do this?\n\nThe index file: ") + index;
+    QVERIFY(m.setAddress(QStringLiteral("SimTel/Win3"), server_->url(QStringLiteral("/simtel.txt"))));
+    m.scripted.dialogs.expectQuestion(importYes, question, imported);
+    m.fetch.fetchSource(m.choice().chosenName());
+    QVERIFY(m.idle.wait(30000));
+    m.scripted.dialogs.verifyDone();
+    QCOMPARE(readAll(index), QByteArray("** SimTel listing\n"));
+    QCOMPARE(m.forms.calls, imported ? QStringList{"import"} : QStringList{});
+    QCOMPARE(m.rt.status.text(), status);
+    QCOMPARE(m.validators(QStringLiteral("SimTel/Win3")).etag.isEmpty(), !imported);
+
+    const qsizetype logged = server_->accessLog().size();
+    if (!imported)
+        m.scripted.dialogs.expectQuestion(importYes, question, false);
+    m.fetch.fetchSource(m.choice().chosenName());
+    QVERIFY(m.idle.wait(30000));
+    m.scripted.dialogs.verifyDone();
+    const QStringList log = server_->awaitLog(logged, 1);
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].startsWith(secondFetch + u' '), qPrintable(log[0]));
+    if (imported)
+        QCOMPARE(m.rt.status.text(),
+                 QStringLiteral("SimTel/Win3: the listing is unchanged since Tue, 05 Mar 2024 10:00:00 GMT"));
 }
 
 // Another fetch of the same index file (here this test's own lock on it) is named in the box.

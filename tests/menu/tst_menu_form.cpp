@@ -294,7 +294,8 @@ void MenuFormTest::helpTextsOnEnter_data()
            "(Ctrl+Shift+I): copy a downloaded index file in under the chosen source's Import Name and import "
            "it.  Dropping the file on a source does the same.\n\nFetch Listing (Ctrl+Shift+L): fetch the chosen "
            "source's listing from its listing address and import it when it changed.  Fetch All Listings does "
-           "so for every source with one.";
+           "so for every source with one.\n\nDownload All on the Transfer Log (Ctrl+Shift+D): fetch every file "
+           "on the transfer log into your Downloads folder.";
 }
 
 void MenuFormTest::helpTextsOnEnter()
