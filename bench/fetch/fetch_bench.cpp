@@ -3,7 +3,9 @@
 // (which goes first alternates), each run in a process of its own, then once
 // more through FetchJob with the event loop timed. curl is
 // timed to its exit and to its file synced to the disk, which ListingFetch
-// does before it replaces a listing. Run by hand (bench/README.md), never by ctest.
+// does before it replaces a listing; and the same bytes are written from
+// memory and synced, the disk's own limit for any fetch that syncs. Run by
+// hand (bench/README.md), never by ctest.
 
 #include "BenchRuns.h"
 #include "ReaderBench.h"
@@ -79,6 +81,34 @@ CurlTimes curlSeconds(const QString &url, const QString &target)
     return times;
 }
 
+// The disk's own rate for as many bytes: the listing's first 256 KiB (the
+// piece curl and ListingFetch write at a time) written over and over from
+// memory, then synced, as a fetched listing must be before its rename. No
+// fetch that syncs can be faster than this.
+double diskSeconds(const QString &from, const QString &target)
+{
+    QFile in(from);
+    constexpr qint64 piece = 256 * 1024;
+    const qint64 size = in.size();
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = in.read(piece);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || bytes.isEmpty())
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    for (qint64 at = 0; at < size; at += bytes.size()) {
+        const size_t n = size_t(std::min<qint64>(bytes.size(), size - at));
+        if (::write(fd, bytes.constData(), n) != ssize_t(n))
+            return ::close(fd), -1;
+    }
+    const bool synced = ::fdatasync(fd) == 0;
+    const double seconds = t.nsecsElapsed() / 1e9;
+    ::close(fd);
+    return synced ? seconds : -1;
+}
+
 double fetchSeconds(const QString &url, const QString &target)
 {
     QElapsedTimer t;
@@ -134,6 +164,9 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
     }
     if (fetchS <= 0 || curlS.synced <= 0 || QFileInfo(ours).size() != QFileInfo(theirs).size())
         return std::fprintf(stderr, "a fetch failed\n"), 1;
+    const double diskS = diskSeconds(theirs, dir.filePath(QStringLiteral("disk-") + name));
+    if (diskS <= 0)
+        return std::fprintf(stderr, "the disk's write failed\n"), 1;
     const double mb = QFileInfo(ours).size() / 1e6;
     const double gap = jobGapMilliseconds(url, dir.filePath(QStringLiteral("job-") + name));
     if (gap < 0)
@@ -143,6 +176,8 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
     printFigure(QStringLiteral("curl_synced_mbps"), mb / curlS.synced);
     printFigure(QStringLiteral("ratio"), curlS.exited / fetchS);
     printFigure(QStringLiteral("ratio_synced"), curlS.synced / fetchS);
+    printFigure(QStringLiteral("disk_mbps"), mb / diskS);
+    printFigure(QStringLiteral("ratio_disk"), diskS / fetchS);
     printFigure(QStringLiteral("gap_ms"), gap);
     printFigure(QStringLiteral("peak_mb"), peakMegabytes());
     return 0;
@@ -197,6 +232,10 @@ int main(int argc, char **argv)
                      QStringLiteral("MB/s"), 0);
     printSummaryLine(all, QStringLiteral("ratio"), QStringLiteral("ListingFetch ÷ curl, throughput"), QString(), 2);
     printSummaryLine(all, QStringLiteral("ratio_synced"), QStringLiteral("ListingFetch ÷ curl and sync, throughput"),
+                     QString(), 2);
+    printSummaryLine(all, QStringLiteral("disk_mbps"), QStringLiteral("the same bytes written from memory and synced"),
+                     QStringLiteral("MB/s"), 0);
+    printSummaryLine(all, QStringLiteral("ratio_disk"), QStringLiteral("ListingFetch ÷ that write, throughput"),
                      QString(), 2);
     printSummaryLine(all, QStringLiteral("gap_ms"), QStringLiteral("longest event-loop gap during a FetchJob"),
                      QStringLiteral("ms"), 1);
