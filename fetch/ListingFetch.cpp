@@ -77,11 +77,13 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
     }
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered: every byte written is in the kernel, for the write-behind.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(address, QStringLiteral("cannot write beside %1 (%2)")
                                     .arg(QDir::toNativeSeparators(target), out.errorString()));
     BodyCheck check({true, target.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)});
-    WriteBehind behind(out);
+    WriteBehind behind(out.handle());
+    qint64 written = 0;
     QString refused;
     bool typeSeen = false;
     const CurlTransfer::Sink sink = [&](const char *data, size_t size) {
@@ -102,7 +104,8 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
                                                                          out.errorString());
             return false;
         }
-        behind.written(qint64(size));
+        written += qint64(size);
+        behind.written(written);
         return true;
     };
     const CURLcode code = transfer.perform(request, sink);
@@ -142,6 +145,7 @@ FetchResult ListingFetch::download(CurlTransfer &transfer, const FetchAddress &a
     if (time.isValid() && (!out.flush() || !out.setFileTime(time, QFileDevice::FileModificationTime)))
         return failure(address, QStringLiteral("cannot set the time of %1 (%2)")
                                     .arg(QDir::toNativeSeparators(target), out.errorString()));
+    behind.stop();
     if (!out.commit())
         return failure(address, QStringLiteral("cannot replace %1 (%2)").arg(QDir::toNativeSeparators(target),
                                                                               out.errorString()));

@@ -109,16 +109,30 @@ double diskSeconds(const QString &from, const QString &target)
     return synced ? seconds : -1;
 }
 
-double fetchSeconds(const QString &url, const QString &target)
+struct FetchTimes {
+    double lastByte = -1; // when the last byte has been written (to the kernel)
+    double inPlace = -1;  // and the listing is synced and renamed into place
+};
+
+FetchTimes fetchSeconds(const QString &url, const QString &target)
 {
+    FetchTimes times;
     QElapsedTimer t;
+    fetch::FetchControl control;
+    // libcurl reports progress after each piece has been taken, so this is
+    // the time the last piece was written.
+    control.progress = [&](qint64 received, qint64 total, double) {
+        if (times.lastByte < 0 && total > 0 && received == total)
+            times.lastByte = t.nsecsElapsed() / 1e9;
+    };
     t.start();
-    const fetch::FetchResult r = fetch::ListingFetch().fetch(url, target);
+    const fetch::FetchResult r = fetch::ListingFetch({}, control).fetch(url, target);
     if (r.outcome != fetch::FetchOutcome::Fetched) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
-        return -1;
+        return {};
     }
-    return t.nsecsElapsed() / 1e9;
+    times.inPlace = t.nsecsElapsed() / 1e9;
+    return times;
 }
 
 // The same fetch through FetchJob, with the event loop of this thread timed
@@ -153,7 +167,7 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
     const QString name = url.section(u'/', -1);
     const QString ours = dir.filePath(QStringLiteral("tarnwick-") + name);
     const QString theirs = dir.filePath(QStringLiteral("curl-") + name);
-    double fetchS = 0;
+    FetchTimes fetchS;
     CurlTimes curlS;
     if (fetchFirst) {
         fetchS = fetchSeconds(url, ours);
@@ -162,7 +176,8 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
         curlS = curlSeconds(url, theirs);
         fetchS = fetchSeconds(url, ours);
     }
-    if (fetchS <= 0 || curlS.synced <= 0 || QFileInfo(ours).size() != QFileInfo(theirs).size())
+    if (fetchS.inPlace <= 0 || fetchS.lastByte <= 0 || curlS.synced <= 0 ||
+        QFileInfo(ours).size() != QFileInfo(theirs).size())
         return std::fprintf(stderr, "a fetch failed\n"), 1;
     const double diskS = diskSeconds(theirs, dir.filePath(QStringLiteral("disk-") + name));
     if (diskS <= 0)
@@ -171,13 +186,14 @@ int measure(const QString &url, const QString &folder, bool fetchFirst)
     const double gap = jobGapMilliseconds(url, dir.filePath(QStringLiteral("job-") + name));
     if (gap < 0)
         return std::fprintf(stderr, "the FetchJob fetch failed\n"), 1;
-    printFigure(QStringLiteral("fetch_mbps"), mb / fetchS);
+    printFigure(QStringLiteral("fetch_mbps"), mb / fetchS.inPlace);
+    printFigure(QStringLiteral("fetch_lastbyte_mbps"), mb / fetchS.lastByte);
     printFigure(QStringLiteral("curl_mbps"), mb / curlS.exited);
     printFigure(QStringLiteral("curl_synced_mbps"), mb / curlS.synced);
-    printFigure(QStringLiteral("ratio"), curlS.exited / fetchS);
-    printFigure(QStringLiteral("ratio_synced"), curlS.synced / fetchS);
+    printFigure(QStringLiteral("ratio"), curlS.exited / fetchS.inPlace);
+    printFigure(QStringLiteral("ratio_synced"), curlS.synced / fetchS.inPlace);
     printFigure(QStringLiteral("disk_mbps"), mb / diskS);
-    printFigure(QStringLiteral("ratio_disk"), diskS / fetchS);
+    printFigure(QStringLiteral("ratio_disk"), diskS / fetchS.inPlace);
     printFigure(QStringLiteral("gap_ms"), gap);
     printFigure(QStringLiteral("peak_mb"), peakMegabytes());
     return 0;
@@ -227,6 +243,8 @@ int main(int argc, char **argv)
     const Figures &all = *figures;
     std::printf("\n%d runs: min / median / max\n", runs);
     printSummaryLine(all, QStringLiteral("fetch_mbps"), QStringLiteral("ListingFetch"), QStringLiteral("MB/s"), 0);
+    printSummaryLine(all, QStringLiteral("fetch_lastbyte_mbps"), QStringLiteral("ListingFetch, to its last byte written"),
+                     QStringLiteral("MB/s"), 0);
     printSummaryLine(all, QStringLiteral("curl_mbps"), QStringLiteral("curl command"), QStringLiteral("MB/s"), 0);
     printSummaryLine(all, QStringLiteral("curl_synced_mbps"), QStringLiteral("curl command, then its file synced"),
                      QStringLiteral("MB/s"), 0);

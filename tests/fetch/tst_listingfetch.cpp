@@ -31,6 +31,7 @@ private slots:
     void fetchUnchangedChanged_data();
     void fetchUnchangedChanged();
     void missingTargetIsFetchedAgain();
+    void largeListingArrivesWhole();
     void redirectFollowed();
     void refused_data();
     void refused();
@@ -145,6 +146,24 @@ void TestListingFetch::missingTargetIsFetchedAgain()
     const FetchResult second = fetch.fetch(server_->url(QStringLiteral("/again")), target, first.validators);
     QVERIFY2(second.outcome == FetchOutcome::Fetched, qPrintable(second.error));
     QCOMPARE(contents(target), listing());
+}
+
+// Larger than a few of the steps in which its writes go to the disk while it arrives.
+void TestListingFetch::largeListingArrivesWhole()
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 9'500'000; ++i)
+        big += "-rw-r--r--   1 ftp ftp " + QByteArray::number(i * 7919 % 100003) + " Sep 25 04:44 f" +
+               QByteArray::number(i) + ".zip\n";
+    QVERIFY(putFile(root() + QStringLiteral("/big-ls-lR"), big, firstTime));
+    const QString target = cica_->filePath(QStringLiteral("ls-lR"));
+    QVERIFY(putFile(target, "old listing\n", oldTime));
+    const FetchResult r = ListingFetch(options()).fetch(server_->url(QStringLiteral("/big-ls-lR")), target);
+    QVERIFY2(r.outcome == FetchOutcome::Fetched, qPrintable(r.error));
+    QCOMPARE(r.bytes, big.size());
+    QVERIFY(contents(target) == big);
+    QCOMPARE(QFileInfo(target).lastModified().toUTC(), firstTime);
+    QCOMPARE(leftovers(cica_->path(), {QStringLiteral("ls-lR")}), QStringList());
 }
 
 void TestListingFetch::redirectFollowed()
