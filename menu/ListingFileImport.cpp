@@ -1,5 +1,6 @@
 #include "ListingFileImport.h"
 
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/RegularFile.h"
 #include "shared/Settings.h"
 
@@ -44,7 +45,14 @@ bool ListingFileImport::place(const QString &chosen, const QString &sourceName, 
                                  QStringLiteral("%1 holds the index of %2 already.  Replace it with %3?")
                                      .arg(target, description, chosen)))
         return false;
-    return copy(chosen, target);
+    if (!copy(chosen, target))
+        return false;
+    const std::unique_ptr<CatalogueStore> store = openCatalogue(aliases_);
+    const Lookup<SourceExtras> extras = store->sourceExtras(sourceName);
+    // Left as it is when it cannot be changed: at worst a fetch finds the server's listing unchanged.
+    if (extras && extras->validators != FetchValidators{})
+        store->setFetchValidators(sourceName, {});
+    return true;
 }
 
 bool ListingFileImport::copy(const QString &from, const QString &to)

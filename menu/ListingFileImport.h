@@ -12,7 +12,8 @@ namespace tarnwick {
 // already is replaced only after a Yes; the copy is written under a name of
 // its own beside it and moved over it whole, so the import never meets half a
 // file, and keeps the chosen file's modification time (the ls-lR year rule
-// reads it).
+// reads it). What the server said of the listing fetched last is forgotten:
+// it is not the file there now, so the next Fetch Listing fetches it whole.
 class ListingFileImport {
 public:
     ListingFileImport(Runtime &runtime, const Aliases &aliases) : rt_(runtime), aliases_(aliases) {}

@@ -4,6 +4,8 @@
 #include "MenuCommandsFixture.h"
 #include "MenuScreen.h"
 
+#include "catalogue/CatalogueStore.h"
+
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -56,6 +58,8 @@ private slots:
     void importFromFile();
     void chooserCancelledOrNothingToRead_data();
     void chooserCancelledOrNothingToRead();
+    void fetchedValidatorsForgotten_data();
+    void fetchedValidatorsForgotten();
     void dropOnASourceButton();
     void dropOfWhatIsNoFileIsRefused();
 };
@@ -112,6 +116,44 @@ void MenuFromFileTest::importFromFile()
     if (indexAfter == "** new listing\n")
         QCOMPARE(QFileInfo(index).lastModified(), QFileInfo(file).lastModified());
     QCOMPARE(otherFiles(m), QStringList{importName});
+}
+
+void MenuFromFileTest::fetchedValidatorsForgotten_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("forgotten");
+    QTest::newRow("index replaced: the next fetch is whole") << true << true;
+    QTest::newRow("index kept: so is what the server said") << false << false;
+}
+
+// A file put in place of a fetched listing is not what the server's ETag describes.
+void MenuFromFileTest::fetchedValidatorsForgotten()
+{
+    QFETCH(bool, replace);
+    QFETCH(bool, forgotten);
+    Menu m;
+    QVERIFY(m.open(Fixture::three()));
+    const QString index = m.aliases().cica() + QStringLiteral("/simtelix.txt");
+    writeFile(index, "** fetched listing\n");
+    const FetchValidators fetched{QStringLiteral("\"65e6ed20-12\""), QStringLiteral("Tue, 05 Mar 2024 10:00:00 GMT"), {}, -1};
+    {
+        const std::unique_ptr<CatalogueStore> store = openCatalogue(m.aliases());
+        QVERIFY(store->setListingAddress(QStringLiteral("SimTel/Win3"), QStringLiteral("http://archive.example/ls-lR")));
+        QVERIFY(store->setFetchValidators(QStringLiteral("SimTel/Win3"), fetched));
+    }
+    const QString file = downloaded(m, QStringLiteral("simtel-index.txt"), "** new listing\n");
+    m.scripted.dialogs.expectQuestion(
+        "Replace Index File?",
+        index + " holds the index of SimTel Windows Archive already.  Replace it with " + file + "?", replace);
+    if (replace)
+        m.scripted.dialogs.expectQuestion("Are you sure?", importQuestionFor(index), true);
+    m.commands.importFile(file);
+    m.scripted.dialogs.verifyDone();
+    const std::unique_ptr<CatalogueStore> store = openCatalogue(m.aliases());
+    const Lookup<SourceExtras> extras = store->sourceExtras(QStringLiteral("SimTel/Win3"));
+    QVERIFY(extras);
+    QCOMPARE(extras->validators, forgotten ? FetchValidators{} : fetched);
+    QCOMPARE(extras->listingAddress, QStringLiteral("http://archive.example/ls-lR"));
 }
 
 void MenuFromFileTest::chooserCancelledOrNothingToRead_data()
