@@ -5,6 +5,7 @@
 #include "browser/FindForm.h"
 #include "browser/FindHighlight.h"
 #include "browser/FindResultModel.h"
+#include "catalogue/TransferLog.h"
 #include "shared/IniFile.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
@@ -354,6 +355,12 @@ void FindSearchBoxTest::rowMenuActsOnTheRowClicked()
         QTRY_VERIFY(log.exists());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray("/ftp/pub/win3/util/vbrun300.zip  Visual Basic runtime library\r\n"));
+        // Its source beside it, for Download All, which reads the source's address then.
+        QString why;
+        const auto logged = readTransferLog(fx_->aliases.transferLogFile(), &why);
+        QVERIFY2(logged && logged->size() == 1, qPrintable(why));
+        QCOMPARE(logged->front().source.sourceName, QStringLiteral("CICA/Windows"));
+        QCOMPARE(logged->front().fileName, QStringLiteral("vbrun300.zip"));
     } else if (tag == "ftp") {
         QTRY_COMPARE(scripted_->launcher.launches().size(), 1);
         QCOMPARE(scripted_->launcher.launches()[0].arguments,

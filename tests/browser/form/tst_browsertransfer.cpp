@@ -2,6 +2,7 @@
 // line it starts WS_FTP with, and names and files that are not plain.
 #include "BrowserFormFixture.h"
 #include "browser/FileListModel.h"
+#include "catalogue/TransferLog.h"
 #include "tests/catalogue/OddFiles.h"
 #include "tests/support/SqliteTool.h"
 
@@ -70,6 +71,17 @@ void BrowserTransferTest::downloadListLinesAppendAcrossOpenings()
                                             "/ftp/pub/win3/util/b.zip  Better B\r\n"
                                             "/ftp/pub/win3/games/chess4.zip  Chess with a 3D board\r\n"
                                             "/ftp/pub/win3/games/cards.zip  \r\n"));
+    // Each line's source beside the log, for Download All.
+    QString why;
+    const auto logged = readTransferLog(fx_->config.aliases.transferLogFile(), &why);
+    QVERIFY2(logged, qPrintable(why));
+    QStringList sources;
+    for (const LoggedFile &f : *logged)
+        sources << f.pathName + u'/' + f.fileName + u' ' + f.source.sourceName + u' ' + f.source.internetAddress;
+    QCOMPARE(sources, QStringList({"/ftp/pub/win3/util/e.zip CICA/Windows ftp.cica.indiana.edu",
+                                   "/ftp/pub/win3/util/b.zip CICA/Windows ftp.cica.indiana.edu",
+                                   "/ftp/pub/win3/games/chess4.zip CICA/Windows ftp.cica.indiana.edu",
+                                   "/ftp/pub/win3/games/cards.zip CICA/Windows ftp.cica.indiana.edu"}));
 }
 
 void BrowserTransferTest::nothingToFetch_data()
