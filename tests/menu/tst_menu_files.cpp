@@ -58,9 +58,11 @@ void MenuFilesTest::shiftTransferLogDeletesSilently()
     Menu m;
     const QString log = m.aliases().priv() + "/get_cica.txt";
     QVERIFY(writeFile(log, "/pub/a/one.zip  A tool\r\n"));
+    QVERIFY(writeFile(log + ".sources", "{\"line\":\"/pub/a/one.zip  A tool\",\"source\":\"S\"}\n"));
     m.commands.transferLogReleased(true);
     m.commands.viewTransferLog();
     QVERIFY(!QFile::exists(log));
+    QVERIFY(!QFile::exists(log + ".sources"));
     m.commands.viewTransferLog(); // no log any more: still nothing to see
     QVERIFY(m.scripted.dialogs.shown().isEmpty());
     QVERIFY(m.scripted.launcher.launches().isEmpty());
