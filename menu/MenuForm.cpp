@@ -246,6 +246,9 @@ void MenuForm::buildScreen()
     auto *fetchKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this);
     fetchKey->setObjectName(QStringLiteral("fetchListingKey"));
     connect(fetchKey, &QShortcut::activated, this, [this] { fetch_->fetchSource(commands_->choice().chosenName()); });
+    auto *downloadAllKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    downloadAllKey->setObjectName(QStringLiteral("downloadAllKey"));
+    connect(downloadAllKey, &QShortcut::activated, this, [this] { downloadAll_->downloadAll(); });
     auto *guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
     guide->setObjectName(QStringLiteral("userGuideKey"));
     connect(guide, &QShortcut::activated, this, &MenuForm::showUserGuide);

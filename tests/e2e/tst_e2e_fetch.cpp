@@ -3,7 +3,9 @@
 // the catalogue; the next fetch finds it unchanged and imports nothing.
 #include "MenuDriving.h"
 
+#include "catalogue/TransferLog.h"
 #include "menu/ListingFetchCommand.h"
+#include "menu/TransferLogDownload.h"
 #include "tests/support/net/NginxTestServer.h"
 
 #include <QAction>
@@ -33,6 +35,7 @@ class E2eFetchTest : public QObject {
 private slots:
     void initTestCase();
     void fetchImportsThenFindsItUnchanged();
+    void downloadAllFromTheMenu();
 };
 
 void E2eFetchTest::initTestCase()
@@ -116,6 +119,40 @@ void E2eFetchTest::fetchImportsThenFindsItUnchanged()
     QCOMPARE(log.size(), 1);
     QVERIFY2(log[0].startsWith(QStringLiteral("GET /cicaindx.txt 304 0 ")), qPrintable(log[0]));
     QCOMPARE(site.rowCounts(), QStringList({"CICA/Windows: 6/27/27"}));
+}
+
+// The menu's key fetches what the browser put on the transfer log.
+void E2eFetchTest::downloadAllFromTheMenu()
+{
+    Site site;
+    QVERIFY2(site.delivered, qPrintable(site.deliveryError));
+    const QString www = site.dir.filePath(QStringLiteral("www"));
+    QVERIFY(QDir().mkpath(www + QStringLiteral("/pub")));
+    QVERIFY(putFile(www + QStringLiteral("/pub/tool.zip"), "a tool", servedTime));
+    NginxTestServer server(www);
+    QVERIFY2(server.isRunning(), qPrintable(server.lastError()));
+    {
+        TransferLog log(site.config.aliases.transferLogFile());
+        QVERIFY(log.open());
+        QVERIFY(log.append(QStringLiteral("/pub"), QStringLiteral("tool.zip"), QStringLiteral("A tool"),
+                           {QStringLiteral("Mirror"), server.url(QString())}));
+    }
+    const QString downloads = site.dir.filePath(QStringLiteral("Downloads"));
+    site.scripted.dialogs.downloads = downloads;
+
+    ShownMenu shown(site.rt, site.config);
+    QVERIFY(shown.exposed());
+    MenuForm &menu = shown.menu;
+    auto *action = menu.findChild<QAction *>(QStringLiteral("downloadAllAction"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Download All on the Transfer Log"));
+    QSignalSpy all(&menu.transferLogDownload().downloader(), &FileDownloader::allFinished);
+    QTest::keyClick(&menu, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(all.count() == 1 || all.wait(30000));
+    site.scripted.dialogs.verifyDone();
+    QCOMPARE(all.front(), QVariantList({1, 1}));
+    QCOMPARE(readAll(downloads + QStringLiteral("/tool.zip")), QByteArray("a tool"));
+    QCOMPARE(site.rt.status.text(), QStringLiteral("Downloaded 1 of 1 files to ") + downloads);
 }
 
 TARNWICK_TEST_ON_EACH_BACKEND(E2eFetchTest, QApplication)

@@ -79,8 +79,8 @@ void MenuDownloadAllTest::initTestCase()
     if (NginxTestServer::program().isEmpty())
         QSKIP("nginx is not installed (scripts/setup installs it)");
     QVERIFY(QDir().mkpath(www() + QStringLiteral("/pub/win3")));
-    writeFile(www() + QStringLiteral("/pub/win3/a.zip"), "first file");
-    writeFile(www() + QStringLiteral("/pub/win3/b b.zip"), "second file");
+    QVERIFY(writeFile(www() + QStringLiteral("/pub/win3/a.zip"), "first file"));
+    QVERIFY(writeFile(www() + QStringLiteral("/pub/win3/b b.zip"), "second file"));
     server_ = std::make_unique<NginxTestServer>(www());
     QVERIFY2(server_->isRunning(), qPrintable(server_->lastError()));
 }
@@ -174,7 +174,7 @@ void MenuDownloadAllTest::emptyLogIsSaid()
 {
     DownloadMenu m;
     QVERIFY(m.open(Fixture::three()));
-    writeFile(m.aliases().transferLogFile(), "\r\n");
+    QVERIFY(writeFile(m.aliases().transferLogFile(), "\r\n"));
     m.scripted.dialogs.expectStop(TransferLogDownload::nothingTitle,
                                   QStringLiteral("The transfer log %1 has no files on it.  Add files to it in the "
                                                  "browser (Add to download list).")
