@@ -7,6 +7,11 @@
 namespace tarnwick::fetch {
 
 namespace {
+
+QString seconds(long n)
+{
+    return n == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(n);
+}
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -182,8 +187,8 @@ QString CurlTransfer::reason(CURLcode code) const
         double connected = 0;
         curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME, &connected);
         if (connected <= 0)
-            return QStringLiteral("no connection within %1 seconds").arg(options_.connectTimeoutSeconds);
-        return QStringLiteral("the server sent nothing for %1 seconds").arg(options_.stallSeconds);
+            return QStringLiteral("no connection within %1").arg(seconds(options_.connectTimeoutSeconds));
+        return QStringLiteral("the server sent nothing for %1").arg(seconds(options_.stallSeconds));
     }
     case CURLE_PARTIAL_FILE:
         return QStringLiteral("the transfer ended early (%1)").arg(detail);

@@ -145,7 +145,7 @@ void TestFetchFaults::connectTimeout()
     const FetchResult r = kind == FetchJob::Kind::Listing ? ListingFetch(o).fetch(address, target())
                                                           : FileDownload(o).download(address, target());
     QCOMPARE(r.outcome, FetchOutcome::Failed);
-    QCOMPARE(r.error, QStringLiteral("Could not fetch %1: no connection within 1 seconds.").arg(address));
+    QCOMPARE(r.error, QStringLiteral("Could not fetch %1: no connection within 1 second.").arg(address));
     QCOMPARE(contents(target()), oldListing);
     QCOMPARE(QFileInfo(target()).lastModified().toUTC(), oldTime);
 }
