@@ -10,7 +10,11 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace tarnwick::fetch {
 
@@ -129,6 +133,11 @@ FetchResult FileDownload::attempt(CurlTransfer &transfer, const FetchAddress &ad
     if (time.isValid())
         out.setFileTime(time, QFileDevice::FileModificationTime);
     const qint64 bytes = out.size();
+    // Synced before the rename, so that a crash never leaves an empty file
+    // where the older copy was.
+    if (::fdatasync(out.handle()) != 0)
+        return failure(address, QStringLiteral("cannot write %1 (%2)").arg(QDir::toNativeSeparators(part),
+                                                                           QString::fromLocal8Bit(std::strerror(errno))));
     out.close();
     // rename(2) replaces an older copy in one step.
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
