@@ -190,18 +190,24 @@ Lookup<FileLocation> PgFileListQuery::previousNew(const FileKey &current, qint64
     if (failed)
         return Lookup<FileLocation>::failed();
     pg::Params params{source_, path_, dateParam(current.date), current.fileName};
-    QByteArray within;
+    QByteArray before = beforeKey;
     if (counts) {
         if (counts->newRows <= 0)
             return Lookup<FileLocation>::notFound();
-        // Only the dates the new files lie between are walked.
-        within = " AND \"Date\" >= $5::date AND \"Date\" <= $6::date";
+        // Only the dates the new files lie between are walked: the walk
+        // down the key begins at the last of them when that lies before
+        // the current row (the server begins where the key comparison says).
+        const QString lastNew = pg::dateKeyFromServer(counts->lastNew);
+        if (lastNew < current.date) {
+            before = " AND \"Date\" <= $3::date";
+            params = {source_, path_, counts->lastNew};
+        }
+        before += " AND \"Date\" >= $" + QByteArray::number(params.size() + 1) + "::date";
         params.push_back(counts->firstNew);
-        params.push_back(counts->lastNew);
     }
     const std::optional<Result> result =
-        query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory + beforeKey
-                  + " AND \"Seen In Last Upload\" = 0" + within + descending + " LIMIT 1",
+        query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory + before
+                  + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1",
               params);
     if (!result)
         return Lookup<FileLocation>::failed();
