@@ -7,3 +7,7 @@ target_link_libraries(browser_bench PRIVATE tarnwick_browser tarnwick_runtime_te
 # The browser on the delivered sample catalogue, saved as a picture (docs/browser.png).
 add_executable(browser_sample ${CMAKE_CURRENT_LIST_DIR}/browser/browser_sample.cpp)
 target_link_libraries(browser_sample PRIVATE tarnwick_browser tarnwick_importer_core tarnwick_catalogue_copy Qt6::Test)
+
+# What keeping the server's per-category file counts costs an import.
+add_executable(file_counts_bench ${CMAKE_CURRENT_LIST_DIR}/browser/file_counts_bench.cpp)
+target_link_libraries(file_counts_bench PRIVATE tarnwick_catalogue tarnwick_pg_testing tarnwick_bench_runs)

@@ -66,6 +66,9 @@ void FileListModel::noteRow(int row, const FileKey &key)
 std::vector<FileListRow> FileListModel::readPage(qint64 first, int size, size_t &read) const
 {
     const qint64 last = first + size - 1;
+    for (const FileLocation &start : query_->newlyKnownRows())
+        if (start.row < rows_)
+            anchors_[start.row] = start.key;
     // Read from whichever known place lies nearest: the start, the end, or a
     // row whose key we have seen. Counting past rows is what costs.
     qint64 bestCost = first;

@@ -56,6 +56,9 @@ public:
     // Rows whose place the store knows without a query since count(), with
     // their numbers: where pages are read from. None by default.
     virtual std::vector<FileLocation> knownRows() const { return {}; }
+    // Rows whose place became known since count() or the last call (a store
+    // that learns them in the background), for the same rows count() read.
+    virtual std::vector<FileLocation> newlyKnownRows() { return {}; }
 
     // Up to `limit` rows in key order, beginning `skip` rows after the row with
     // key `after` (after the start when there is none).

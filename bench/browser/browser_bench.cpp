@@ -5,9 +5,13 @@
 // catalogue. With --server the catalogue is built on a throwaway local
 // PostgreSQL cluster instead, and each run takes back its one change.
 //
-//   browser_bench [--runs R] [--server [--no-vacuum]] [directory]
+// On the server the catalogue holds --files N files in all (10,000,000 by
+// default): beside the two sources, 18 more of categories of 200 files.
+//
+//   browser_bench [--runs R] [--server [--no-vacuum] [--files N]] [directory]
 //   browser_bench --run directory [server]        one run
 //   browser_bench --reference directory [server]  a whole-category read and a count
+//   browser_bench --add-new directory [server]    the run's one new file
 
 #include "BenchRuns.h"
 
@@ -31,10 +35,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 #include <QToolButton>
 
 #include <algorithm>
@@ -151,10 +158,43 @@ bool build(const Aliases &aliases)
         && fill(cat);
 }
 
+constexpr int otherSources = 18;
+constexpr int otherCategoryFiles = 200;
+
+// The other sources' files, made by the server itself: they are there for
+// the size of the tables, and are not browsed.
+bool fillOthers(pg::Connection &admin, PgSourceTable &sources, qint64 filesEach)
+{
+    if (filesEach <= 0)
+        return true;
+    std::printf("adding %d sources of %lld files each ...\n", otherSources, static_cast<long long>(filesEach));
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    for (int s = 0; s < otherSources; ++s) {
+        const QString name = QStringLiteral("Other/Source %1").arg(s, 2, 10, QLatin1Char('0'));
+        if (!sources.append(sourceRecord(name, QStringLiteral("Other Source %1").arg(s, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("other.example"))))
+            return false;
+        const qint64 categoriesEach = (filesEach + otherCategoryFiles - 1) / otherCategoryFiles;
+        if (!admin.run("INSERT INTO \"CTGRY\" SELECT $1, 'Category ' || lpad(c::text, 5, '0'),"
+                       " '/pub/other/c' || lpad(c::text, 5, '0'), '12/18/95 10:00'"
+                       " FROM generate_series(0, $2::bigint - 1) AS c",
+                       {name, categoriesEach})
+            || !admin.run("INSERT INTO \"FILES\" SELECT $1, '/pub/other/c' || lpad((g / $3::int)::text, 5, '0'),"
+                          " date '1990-01-01' + (g % 3650)::int, 'file' || lpad(g::text, 7, '0') || '.zip', 1,"
+                          " 'A program of some sort, number ' || g FROM generate_series(0, $2::bigint - 1) AS g",
+                          {name, filesEach, otherCategoryFiles}))
+            return std::fprintf(stderr, "%s\n", qPrintable(admin.lastError())), false;
+    }
+    std::printf("added in %.1f s\n", timer.elapsed() / 1000.0);
+    return true;
+}
+
 // The same on a server: the two sources in place of the delivered ones, then
 // the rows, then what the server's autovacuum does by itself a minute or so
 // later (the visibility map that lets a count read the key alone).
-bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
+bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum, qint64 files)
 {
     PgCatalogue cat(aliases, aliases.catalogueServer());
     for (Table t : {Table::Source, Table::Category, Table::Files})
@@ -167,7 +207,14 @@ bool buildOnServer(const Aliases &aliases, pg::Connection &admin, bool vacuum)
         return false;
     if (!fill(cat))
         return std::fprintf(stderr, "%s\n", qPrintable(cat.lastError())), false;
-    return !vacuum || admin.run("VACUUM ANALYZE");
+    const qint64 built = qint64(categories - 1) * otherFiles + (bigFiles - 1) + 3;
+    if (!fillOthers(admin, sources, (files - built) / otherSources))
+        return false;
+    if (!admin.run(vacuum ? "VACUUM ANALYZE" : "ANALYZE \"SOURCE\", \"CTGRY\""))
+        return false;
+    const pg::Result total = admin.exec("SELECT count(*) FROM \"FILES\"");
+    std::printf("%lld files in FILES\n", total.ok() ? static_cast<long long>(total.integer(0, 0)) : -1LL);
+    return total.ok();
 }
 
 // A new file dated before all others: the big category's first row.
@@ -201,6 +248,52 @@ void clickItem(QListWidget *list, const QString &name)
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
+
+// The longest gap between the ticks of a 5 ms timer: the longest the
+// window's event loop was kept from running, a timed step included.
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.nsecsElapsed());
+            since_.restart();
+        });
+        since_.start();
+        timer_.start();
+    }
+    // Lets the loop run a while, so that what a step queued runs too.
+    void pause()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Runs `work` (the benchmark's own setup) without counting it.
+    template <typename Work>
+    auto outside(Work work)
+    {
+        pause();
+        const qint64 before = longest_;
+        const auto result = work();
+        since_.restart();
+        longest_ = before;
+        return result;
+    }
+    double stop() // ms
+    {
+        pause();
+        timer_.stop();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
 
 int fail(const char *what)
 {
@@ -258,6 +351,7 @@ int runOnce(const QString &directory, const QString &server)
     auto *files = form.findChild<QTableView *>(QStringLiteral("FILES"));
     auto *previousNew = form.findChild<QToolButton *>(QStringLiteral("previousNew"));
 
+    LoopWatch watch;
     std::vector<double> switches;
     for (int i = 0; i < 7; ++i) {
         sourceField->setCurrentIndex(0);
@@ -267,6 +361,7 @@ int runOnce(const QString &directory, const QString &server)
         sourceField->setCurrentIndex(1);
         form.repaint();
         switches.push_back(t.nsecsElapsed() / 1e6);
+        watch.pause();
         if (list->count() != categories)
             return fail("the big source does not list its categories");
     }
@@ -281,6 +376,7 @@ int runOnce(const QString &directory, const QString &server)
         files->viewport()->repaint();
         report(QStringLiteral("first_click"), "first category click of the session, 1,000,000 files",
                {t.nsecsElapsed() / 1e6});
+        watch.pause();
         if (files->currentIndex().row() != bigFiles - 2)
             return fail("the first click did not make the last row current");
     }
@@ -293,12 +389,21 @@ int runOnce(const QString &directory, const QString &server)
         QTest::mouseClick(previousNew, Qt::LeftButton);
         files->viewport()->repaint();
         none.push_back(t.nsecsElapsed() / 1e6);
+        watch.pause();
         if (files->currentIndex().row() != bigFiles - 2)
             return fail("previousNew moved with no new file");
     }
     report(QStringLiteral("previous_none"), "previousNew from the last row, no new file in 999,999", none);
 
-    if (!addNewFileAtTheTop(aliases))
+    // On the server the writer reads the category's rows first: that is
+    // another program's memory, so another process adds the file.
+    const bool added = watch.outside([&] {
+        return server.isEmpty() ? addNewFileAtTheTop(aliases)
+                                : QProcess::execute(QCoreApplication::applicationFilePath(),
+                                                    {QStringLiteral("--add-new"), directory, server})
+                == 0;
+    });
+    if (!added)
         return fail("cannot add the new file");
 
     std::vector<double> clicks;
@@ -310,6 +415,7 @@ int runOnce(const QString &directory, const QString &server)
         clickItem(list, bigName);
         files->viewport()->repaint();
         clicks.push_back(t.nsecsElapsed() / 1e6);
+        watch.pause();
         if (files->currentIndex().row() != bigFiles - 1)
             return fail("the click did not make the last row current");
     }
@@ -323,6 +429,7 @@ int runOnce(const QString &directory, const QString &server)
         QTest::mouseClick(previousNew, Qt::LeftButton);
         files->viewport()->repaint();
         backs.push_back(t.nsecsElapsed() / 1e6);
+        watch.pause();
         if (files->currentIndex().row() != 0)
             return fail("previousNew did not find the new file at the top");
     }
@@ -347,6 +454,7 @@ int runOnce(const QString &directory, const QString &server)
         bar->setSliderPosition(place);
         files->viewport()->repaint();
         drags.push_back(t.nsecsElapsed() / 1e6);
+        watch.pause();
         const int top = files->rowAt(0);
         const QString shown = files->model()->index(top, 0).data().toString();
         const QString expected =
@@ -356,6 +464,9 @@ int runOnce(const QString &directory, const QString &server)
     }
     bar->setSliderDown(false);
     report(QStringLiteral("drag"), "scroll bar dragged to 41 places, rows there painted", drags);
+    const double longestBlock = watch.stop();
+    std::printf("longest block of the event loop over these steps: %.1f ms\n", longestBlock);
+    printFigure(QStringLiteral("block_ms"), longestBlock);
 
     // Memory while scrolling through many pages.
     clickItem(list, bigName);
@@ -437,6 +548,11 @@ int main(int argc, char **argv)
         return runOnce(args[1], args.value(2));
     if ((args.size() == 2 || args.size() == 3) && args[0] == u"--reference")
         return reference(args[1], args.value(2));
+    if (args.size() == 3 && args[0] == u"--add-new") {
+        Aliases aliases(args[1], args[1]);
+        aliases.setCatalogueServer(args[2]);
+        return addNewFileAtTheTop(aliases) ? 0 : 1;
+    }
 
     int runs = 3;
     if (args.size() >= 2 && args[0] == u"--runs") {
@@ -446,6 +562,11 @@ int main(int argc, char **argv)
     const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
     // The browser right after the import, before autovacuum has been by.
     const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
+    qint64 files = 10000000;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--files")); at >= 0 && at + 1 < args.size()) {
+        files = args[at + 1].toLongLong();
+        args.remove(at, 2);
+    }
     QTemporaryDir temporary;
     const QString directory = args.isEmpty() ? temporary.path() : args[0];
     const QString pristine = directory + QStringLiteral("/pristine");
@@ -463,7 +584,7 @@ int main(int argc, char **argv)
         connection = server->connectionString();
         Aliases aliases(pristine, pristine);
         aliases.setCatalogueServer(connection);
-        if (!buildOnServer(aliases, admin, vacuum))
+        if (!buildOnServer(aliases, admin, vacuum, files))
             return fail("cannot build the catalogue on the server");
         std::printf("PostgreSQL %s on a local socket\n", qPrintable(pg::versionText(admin.serverVersion())));
     } else if (!build(Aliases(pristine, pristine))) {
@@ -499,6 +620,7 @@ int main(int argc, char **argv)
     printSummaryLine(f, QStringLiteral("previous_top_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
     printSummaryLine(f, QStringLiteral("drag_ms"), QStringLiteral("scroll bar drag, 41 places"), ms, 1);
     printSummaryLine(f, QStringLiteral("drag_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("block_ms"), QStringLiteral("longest block of the event loop, switch to drag"), ms, 1);
     printSummaryLine(f, QStringLiteral("page_ms"), QStringLiteral("page down, 200,000 rows"), ms, 2);
     printSummaryLine(f, QStringLiteral("scroll_growth_mb"), QStringLiteral("  memory grown while scrolling"), mb, 1);
     printSummaryLine(f, QStringLiteral("rss_start_mb"), QStringLiteral("browser memory at start"), mb, 1);

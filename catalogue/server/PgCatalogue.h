@@ -40,6 +40,8 @@ public:
     const Aliases &aliases() const override { return aliases_; }
     // "database tarnwick on dbhost:5432 as tarnwick", from the connection string.
     QString serverName() const { return serverName_; }
+    // The connection string it was made with.
+    QString serverAddress() const { return server_; }
     QString tableLocation(Table table) const override;
     QString writeProblem(Table table) override;
     bool tableExists(Table) const override { return true; }

@@ -2,6 +2,7 @@
 
 #include "catalogue/DateKey.h"
 
+#include "catalogue/server/PgFileCounts.h"
 #include "catalogue/server/PgSchema.h"
 
 #include <algorithm>
@@ -18,6 +19,12 @@ constexpr const char *ascending = " ORDER BY \"Date\", \"File Name\"";
 constexpr const char *descending = " ORDER BY \"Date\" DESC, \"File Name\" DESC";
 constexpr const char *afterKey = " AND (\"Date\", \"File Name\") > ($3::date, $4::text)";
 constexpr const char *beforeKey = " AND (\"Date\", \"File Name\") < ($3::date, $4::text)";
+constexpr const char *fromKey = " AND (\"Date\", \"File Name\") >= ($3::date, $4::text)";
+constexpr const char *toKey = " AND (\"Date\", \"File Name\") <= ($3::date, $4::text)";
+
+// From this many rows skipped on, they are skipped in the key's index alone,
+// not read from the table too.
+constexpr qint64 skippedInIndex = 1000;
 
 // Rows of a search read at a time.
 constexpr int searchPage = 2000;
@@ -72,9 +79,51 @@ std::optional<qint64> PgFileListQuery::countWhere(const char *condition, const p
     return result->integer(0, 0);
 }
 
+std::optional<pg::CategoryCounts> PgFileListQuery::kept(bool *failed)
+{
+    lastError_.clear();
+    *failed = false;
+    if (!cat_.settle()) {
+        lastError_ = cat_.lastError();
+        *failed = true;
+        return std::nullopt;
+    }
+    std::optional<pg::CategoryCounts> counts = pg::keptCounts(cat_.connection(), source_, path_, failed);
+    if (*failed) {
+        cat_.fail();
+        lastError_ = cat_.lastError();
+    }
+    return counts;
+}
+
 std::optional<qint64> PgFileListQuery::count()
 {
+    changes_.reset();
+    known_.clear();
+    bool failed = false;
+    if (const std::optional<pg::CategoryCounts> counts = kept(&failed)) {
+        if (counts->rows >= sampledFrom) {
+            if (!sampler_)
+                sampler_ = std::make_unique<PgRowSampler>(cat_.serverAddress());
+            sampler_->request(source_, path_, counts->changes);
+            changes_ = counts->changes;
+            known_ = sampler_->sample(source_, path_, counts->changes);
+        }
+        return counts->rows;
+    }
+    if (failed)
+        return std::nullopt;
     return countWhere("", {});
+}
+
+std::vector<FileLocation> PgFileListQuery::newlyKnownRows()
+{
+    if (!changes_ || !known_.empty())
+        return {};
+    known_ = sampler_->sample(source_, path_, *changes_);
+    if (!known_.empty())
+        changes_.reset();
+    return known_;
 }
 
 std::optional<std::vector<FileListRow>> PgFileListQuery::rowsAfter(const std::optional<FileKey> &after,
@@ -98,6 +147,26 @@ std::optional<std::vector<FileListRow>> PgFileListQuery::rows(const char *keyCon
         params.push_back(dateParam(key->date));
         params.push_back(key->fileName);
     }
+    if (skip >= skippedInIndex && limit > 0) {
+        // The rows skipped are counted in the key's index alone; the page
+        // then begins at the key found there.
+        const QByteArray at = QByteArray::number(params.size() + 1);
+        pg::Params keyParams = params;
+        keyParams.push_back(skip);
+        const std::optional<Result> start = query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory
+                                                      + keyCondition + order + " LIMIT 1 OFFSET $" + at,
+                                                  keyParams);
+        if (!start)
+            return std::nullopt;
+        if (start->rows() == 0)
+            return std::vector<FileListRow>{};
+        const bool up = order == ascending;
+        params.resize(2);
+        params.push_back(start->bytes(0, 0));
+        params.push_back(start->text(0, 1));
+        keyCondition = up ? fromKey : toKey;
+        skip = 0;
+    }
     const QByteArray first = QByteArray::number(params.size() + 1);
     const QByteArray second = QByteArray::number(params.size() + 2);
     params.push_back(qint64(std::max(limit, 0)));
@@ -116,10 +185,30 @@ std::optional<std::vector<FileListRow>> PgFileListQuery::rows(const char *keyCon
 
 Lookup<FileLocation> PgFileListQuery::previousNew(const FileKey &current, qint64 currentRow)
 {
+    bool failed = false;
+    const std::optional<pg::CategoryCounts> counts = kept(&failed);
+    if (failed)
+        return Lookup<FileLocation>::failed();
+    pg::Params params{source_, path_, dateParam(current.date), current.fileName};
+    QByteArray before = beforeKey;
+    if (counts) {
+        if (counts->newRows <= 0)
+            return Lookup<FileLocation>::notFound();
+        // Only the dates the new files lie between are walked: the walk
+        // down the key begins at the last of them when that lies before
+        // the current row (the server begins where the key comparison says).
+        const QString lastNew = pg::dateKeyFromServer(counts->lastNew);
+        if (lastNew < current.date) {
+            before = " AND \"Date\" <= $3::date";
+            params = {source_, path_, counts->lastNew};
+        }
+        before += " AND \"Date\" >= $" + QByteArray::number(params.size() + 1) + "::date";
+        params.push_back(counts->firstNew);
+    }
     const std::optional<Result> result =
-        query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory + beforeKey
+        query(QByteArray("SELECT \"Date\", \"File Name\"") + inCategory + before
                   + " AND \"Seen In Last Upload\" = 0" + descending + " LIMIT 1",
-              {source_, path_, dateParam(current.date), current.fileName});
+              params);
     if (!result)
         return Lookup<FileLocation>::failed();
     if (result->rows() == 0)

@@ -2,6 +2,10 @@
 
 #include "catalogue/FileList.h"
 #include "catalogue/server/PgCatalogue.h"
+#include "catalogue/server/PgFileCounts.h"
+#include "catalogue/server/PgRowSampler.h"
+
+#include <memory>
 
 #include <optional>
 #include <vector>
@@ -23,8 +27,13 @@ public:
     Lookup<FileLocation> findNext(FileColumn column, const QString &value,
                                   const std::optional<FileKey> &after, qint64 afterRow) override;
     std::optional<qint64> position(const FileKey &key) override;
+    std::vector<FileLocation> knownRows() const override { return known_; }
+    std::vector<FileLocation> newlyKnownRows() override;
 
 private:
+    // The category's kept counts; nullopt when the server keeps none (or
+    // the query failed: *failed, lastError()).
+    std::optional<pg::CategoryCounts> kept(bool *failed);
     std::optional<pg::Result> query(const QByteArray &sql, const pg::Params &params);
     std::optional<qint64> countWhere(const char *condition, const pg::Params &keyParams, qint64 limit = -1);
     std::optional<std::vector<FileListRow>> rows(const char *keyCondition, const char *order,
@@ -32,6 +41,11 @@ private:
     std::optional<qint64> rowOf(const FileKey &key, const FileKey &later, qint64 laterRow);
 
     PgCatalogue &cat_;
+    // From this many files on, a category's rows are sampled.
+    static constexpr qint64 sampledFrom = 50000;
+    std::unique_ptr<PgRowSampler> sampler_;
+    std::optional<qint64> changes_; // of the category count() read, when sampled
+    std::vector<FileLocation> known_;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "catalogue/server/PgSchema.h"
 
+#include "catalogue/server/PgFileCounts.h"
 #include "catalogue/server/PgFindIndex.h"
 
 #include "catalogue/Schema.h"
@@ -386,6 +387,8 @@ Outcome createMissingTables(Connection &db, const std::vector<SourceRecord> &sou
     }
     if (!prepareFindIndex(db))
         return fail(QStringLiteral("The index of Find in Catalogue cannot be made: %1").arg(db.lastError()));
+    if (!prepareFileCounts(db))
+        return fail(QStringLiteral("The categories' file counts cannot be made: %1").arg(db.lastError()));
     return Outcome::success();
 }
 

@@ -157,9 +157,17 @@ bool PgSourceTable::append(const SourceRecord &r)
 
 std::optional<std::vector<CategoryRecord>> PgCategoryTable::ofSource(const QString &sourceName)
 {
-    return readAll<CategoryRecord>(
-        cat_, QByteArray(categoryFields) + " WHERE \"Source Name\" = $1 ORDER BY \"Category Name\"",
+    // Each record's source is the one asked for: not read and decoded again
+    // for each of tens of thousands of categories.
+    std::optional<std::vector<CategoryRecord>> records = readAll<CategoryRecord>(
+        cat_,
+        "SELECT NULL, \"Category Name\", \"Path Name\", \"Date Time Modified\" FROM \"CTGRY\""
+        " WHERE \"Source Name\" = $1 ORDER BY \"Category Name\"",
         {sourceName}, readCategory);
+    if (records)
+        for (CategoryRecord &r : *records)
+            r.sourceName = sourceName;
+    return records;
 }
 
 Lookup<CategoryRecord> PgCategoryTable::find(const QString &sourceName, const QString &categoryName)

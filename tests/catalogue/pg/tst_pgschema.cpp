@@ -57,7 +57,7 @@ private slots:
         PgCatalogue catalogue(aliases_, server_->connectionString());
         for (Table t : {Table::Source, Table::Category, Table::Files})
             QVERIFY2(catalogue.open(t), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "SOURCEX", "tarnwick_find"}));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "SOURCEX", "tarnwick_file_counts", "tarnwick_find"}));
         for (Table t : {Table::Source, Table::Category, Table::Files, Table::SourceExtra})
             QCOMPARE(int(pg::checkTable(admin_, t).state), int(pg::TableState::Matches));
 
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(catalogue.sourceExtras("Aminet").status(), Lookup<SourceExtras>::Status::NotFound);
         QVERIFY(!catalogue.setListingAddress("Aminet", "https://aminet.net/INDEX"));
         QVERIFY2(catalogue.lastError().contains(QStringLiteral("SOURCEX")), qPrintable(catalogue.lastError()));
-        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_find"}));
+        QCOMPARE(tables(), (QStringList{"CTGRY", "FILES", "SOURCE", "tarnwick_file_counts", "tarnwick_find"}));
     }
 
     // One import of a source at a time, whatever machine it runs on; a Clean
