@@ -308,7 +308,8 @@ bool IndexFileReader::fill()
 
 bool IndexFileReader::readLine(QString &line)
 {
-    line.clear();
+    // The caller's string is filled again line after line: its buffer stays.
+    line.resize(0);
     if (!device_) {
         error_ = QStringLiteral("The index file is not open.");
         return false;
@@ -386,19 +387,35 @@ bool IndexFileReader::readLine(QString &line)
     return true;
 }
 
+namespace {
+void widenLatin1(const char *data, qsizetype size, char16_t *out)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(data[i]);
+}
+} // namespace
+
 void IndexFileReader::decode(const char *data, qsizetype size, QString &line)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = static_cast<unsigned char>(data[i]) < 0x80;
-    if (ascii) {
-        line = QString::fromLatin1(data, size);
+    // Written into the line's own buffer, which keeps its room from the line
+    // before: no allocation a line.
+    line.resize(size);
+    char16_t *out = reinterpret_cast<char16_t *>(line.data());
+    qsizetype ascii = 0;
+    while (ascii < size && static_cast<unsigned char>(data[ascii]) < 0x80)
+        ++ascii;
+    widenLatin1(data, ascii, out);
+    if (ascii == size)
         return;
-    }
+    // Each byte of UTF-8 makes at most one UTF-16 unit: the room is enough.
     utf8_.resetState();
     // Stateless: a sequence cut off at the line's end is an error, not kept for later.
-    QString decoded = utf8_(QByteArrayView(data, size));
-    line = utf8_.hasError() ? QString::fromLatin1(data, size) : std::move(decoded);
+    const QChar *end = utf8_.appendToBuffer(line.data() + ascii, QByteArrayView(data + ascii, size - ascii));
+    if (!utf8_.hasError()) {
+        line.resize(end - line.constData());
+        return;
+    }
+    widenLatin1(data + ascii, size - ascii, out + ascii);
 }
 
 bool IndexFileReader::atEnd() const
