@@ -2,9 +2,8 @@
 
 #include "LineRoutine.h"
 
-#include <QHash>
-
 #include <list>
+#include <unordered_map>
 
 namespace tarnwick {
 
@@ -30,17 +29,26 @@ public:
 private:
     struct Distribution {
         QString file; // as the list names it: A/AU/AUTHOR/Dist-1.00.tar.gz
+        size_t hash;  // of file
         QString packages;
     };
-    bool write(const Distribution &dist);
+    // A waiting distribution's file, the text its own.
+    struct FileKey {
+        QStringView file;
+        size_t hash;
+        bool operator==(const FileKey &other) const { return hash == other.hash && file == other.file; }
+    };
+    struct FileKeyHash {
+        size_t operator()(const FileKey &key) const { return key.hash; }
+    };
+    bool write(Distribution dist);
 
     bool headerDone_ = false;
     std::list<Distribution> waiting_; // touched longest ago first
-    QHash<QString, std::list<Distribution>::iterator> byFile_;
+    std::unordered_map<FileKey, std::list<Distribution>::iterator, FileKeyHash> byFile_;
     // Hashes of the distributions written before the end: a hash in common
     // at worst leaves a package out of a description.
     QSet<size_t> written_;
-    QHash<QString, QString> paths_; // an author's directory, and its host path
 };
 
 } // namespace tarnwick

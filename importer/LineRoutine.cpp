@@ -37,30 +37,94 @@ bool ListingRoutine::useCategory(const QString &name, const QString &path, const
     return true;
 }
 
+void ListingRoutine::noteFileName(QStringView name)
+{
+    fileNameRead_.resize(0);
+    fileNameRead_.append(name);
+}
+
 bool ListingRoutine::addFile(const QString &path, const QDate &date, QStringView name,
                              const QString &description)
 {
-    fileNameRead_ = name.toString();
+    noteFileName(name);
     file_.sourceName = context_.sourceName;
     file_.pathName = path;
     file_.date = date;
-    file_.fileName = fileNameRead_;
+    file_.fileName.resize(0);
+    file_.fileName.append(name);
+    file_.description = description;
+    return writer_.addFile(file_);
+}
+
+bool ListingRoutine::addFile(const QString &path, const QDate &date, const QString &name,
+                             const QString &description)
+{
+    noteFileName(name);
+    file_.sourceName = context_.sourceName;
+    file_.pathName = path;
+    file_.date = date;
+    file_.fileName = name;
     file_.description = description;
     return writer_.addFile(file_);
 }
 
 namespace {
+// By the place of the path among the run's paths, a number compared at once.
 bool keyOrder(const ListingRoutine::Pending &a, const ListingRoutine::Pending &b)
 {
-    // The files of a category share one path string mostly: compare() sees
-    // that at once.
-    if (const int byPath = a.path.compare(b.path))
-        return byPath < 0;
+    if (a.directory != b.directory)
+        return a.directory < b.directory;
     if (a.date != b.date)
         return a.date < b.date;
     return a.name < b.name;
 }
 } // namespace
+
+qint32 ListingRoutine::sortedDirectory(QStringView text, QStringView pathPrefix)
+{
+    if (const auto known = directoryIds_.find(text); known != directoryIds_.end()) {
+        categoryShown_ = directories_[size_t(known->second)].category;
+        return known->second;
+    }
+    Directory dir;
+    dir.category = text.toString();
+    dir.path = hostPath(pathPrefix.toString().append(text));
+    if (!useCategory(dir.category, dir.path))
+        return -1;
+    const auto id = qint32(directories_.size());
+    directoryIds_.emplace(dir.category, id);
+    directories_.push_back(std::move(dir));
+    return id;
+}
+
+// The run's directories in the order of their paths: each file's number
+// becomes its directory's place, equal paths sharing one.
+void ListingRoutine::sortRun()
+{
+    std::vector<qint32> used;
+    std::vector<qint32> place(directories_.size(), -1);
+    for (const Pending &file : gathering_)
+        if (place[size_t(file.directory)] < 0) {
+            place[size_t(file.directory)] = 0;
+            used.push_back(file.directory);
+        }
+    std::sort(used.begin(), used.end(), [this](qint32 a, qint32 b) {
+        return directories_[size_t(a)].path < directories_[size_t(b)].path;
+    });
+    qint32 at = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (i > 0 && directories_[size_t(used[i])].path != directories_[size_t(used[i - 1])].path)
+            ++at;
+        place[size_t(used[i])] = at;
+    }
+    for (Pending &file : gathering_)
+        file.directory = place[size_t(file.directory)];
+    std::sort(gathering_.begin(), gathering_.end(), keyOrder);
+    if (directories_.size() > sortedDirectories) {
+        directoryIds_.clear();
+        directories_.clear();
+    }
+}
 
 bool ListingRoutine::writeSome(size_t count)
 {
@@ -73,11 +137,12 @@ bool ListingRoutine::writeSome(size_t count)
     return true;
 }
 
-bool ListingRoutine::addFileSorted(const QString &path, const QDate &date, QStringView name,
+bool ListingRoutine::addFileSorted(qint32 directory, const QDate &date, QStringView name,
                                    QString description)
 {
-    fileNameRead_ = name.toString();
-    gathering_.push_back({path, date, fileNameRead_, std::move(description)});
+    noteFileName(name);
+    gathering_.push_back(
+        {directories_[size_t(directory)].path, directory, date, name.toString(), std::move(description)});
     // Two written for each one gathered: the run being written is done
     // before the next one is full.
     if (!writeSome(2))
@@ -86,7 +151,7 @@ bool ListingRoutine::addFileSorted(const QString &path, const QDate &date, QStri
         return true;
     if (!writeSome(writing_.size()))
         return false;
-    std::sort(gathering_.begin(), gathering_.end(), keyOrder);
+    sortRun();
     writing_.swap(gathering_);
     gathering_.clear();
     next_ = 0;
@@ -97,10 +162,10 @@ bool ListingRoutine::drainSorted()
 {
     if (!writeSome(writing_.size()))
         return false;
+    sortRun();
     writing_.swap(gathering_);
     gathering_.clear();
     next_ = 0;
-    std::sort(writing_.begin(), writing_.end(), keyOrder);
     const bool written = writeSome(writing_.size());
     writing_.clear();
     next_ = 0;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <unordered_map>
 #include <vector>
 #include <QString>
 #include <QStringView>
@@ -65,6 +66,17 @@ protected:
     qint64 odd_ = 0;
 };
 
+// A hash and an equality for string keys that are looked up by a view of
+// the line, with no string made for the look-up.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const { return qHash(text); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
 // The common work of the routines of today's listings: categories made once
 // per import when their first file comes, files added with their host path.
 class ListingRoutine : public LineRoutine {
@@ -80,7 +92,11 @@ protected:
     QString hostPath(QStringView dir) const;
     // Puts the category the first time a file of it comes in this import.
     bool useCategory(const QString &name, const QString &path, const QString &modified = {});
+    // The file's name goes into a string kept from file to file, so the
+    // line's view costs no allocation; a QString is shared as it is.
     bool addFile(const QString &path, const QDate &date, QStringView name, const QString &description);
+    bool addFile(const QString &path, const QDate &date, const QString &name, const QString &description);
+    void noteFileName(QStringView name);
 
     // For listings whose lines come in no order of the files' keys (sorted
     // by name or package across directories): the files are gathered in runs
@@ -88,7 +104,14 @@ protected:
     // each line of the next run, so that a commit changes pages of one part
     // of the table, not pages all over it. drainSorted() writes the rest.
     static constexpr size_t sortedRun = 65536;
-    bool addFileSorted(const QString &path, const QDate &date, QStringView name, QString description);
+    // Past this many directories, those known are forgotten once a run is
+    // sorted (and made again when named again), so that memory stays bounded.
+    static constexpr size_t sortedDirectories = sortedRun / 4;
+    // The directory that the listing names `text` (with `pathPrefix` before
+    // it on the host), its category put with its first file; -1 when the
+    // category could not be put. Its host path is made once.
+    qint32 sortedDirectory(QStringView text, QStringView pathPrefix = {});
+    bool addFileSorted(qint32 directory, const QDate &date, QStringView name, QString description);
     bool drainSorted();
     bool sortedWaiting() const { return !gathering_.empty() || next_ < writing_.size(); }
 
@@ -98,19 +121,28 @@ protected:
 public:
     struct Pending {
         QString path;
+        qint32 directory; // its number while gathered, its place in path order once sorted
         QDate date;
         QString name;
         QString description;
     };
 
 private:
+    struct Directory {
+        QString category;
+        QString path;
+    };
     bool writeSome(size_t count);
+    void sortRun();
 
     QSet<QString> categoriesPut_;
     FileRecord file_; // reused file after file
     std::vector<Pending> gathering_;
     std::vector<Pending> writing_; // sorted, written from next_ on
     size_t next_ = 0;
+    // The directories of the runs, by their text; see sortedDirectories.
+    std::unordered_map<QString, qint32, TextHash, TextEqual> directoryIds_;
+    std::vector<Directory> directories_;
 };
 
 } // namespace tarnwick
