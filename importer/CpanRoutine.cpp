@@ -82,9 +82,10 @@ bool CpanRoutine::handleLine(QStringView line)
         return true;
     }
     const size_t hash = qHash(path);
-    if (const auto at = byFile_.find(FileKey{path, hash}); at != byFile_.end()) {
-        appendPackage(at->second->packages);
-        waiting_.splice(waiting_.end(), waiting_, at->second);
+    using Waiting = std::list<Distribution>::iterator;
+    if (const Waiting *at = byFile_.find(hash, [&](Waiting dist) { return dist->file == path; })) {
+        appendPackage((*at)->packages);
+        waiting_.splice(waiting_.end(), waiting_, *at);
         return true;
     }
     // Written already and pushed out of memory: the row stands as written.
@@ -93,11 +94,11 @@ bool CpanRoutine::handleLine(QStringView line)
     QString entry;
     appendEntry(entry);
     waiting_.push_back({path.toString(), hash, std::move(entry)});
-    byFile_.emplace(FileKey{waiting_.back().file, hash}, std::prev(waiting_.end()));
+    byFile_.insert(hash, std::prev(waiting_.end()));
     if (waiting_.size() <= size_t(maxWaiting))
         return true;
     Distribution &oldest = waiting_.front();
-    byFile_.erase(FileKey{oldest.file, oldest.hash});
+    byFile_.erase(oldest.hash, [&](Waiting dist) { return dist == waiting_.begin(); });
     written_.insert(oldest.hash);
     Distribution taken = std::move(oldest);
     waiting_.pop_front();
@@ -106,10 +107,9 @@ bool CpanRoutine::handleLine(QStringView line)
 
 bool CpanRoutine::endInput()
 {
+    byFile_.clear();
     while (!waiting_.empty()) {
-        Distribution &first = waiting_.front();
-        byFile_.erase(FileKey{first.file, first.hash});
-        Distribution taken = std::move(first);
+        Distribution taken = std::move(waiting_.front());
         waiting_.pop_front();
         if (!write(std::move(taken)))
             return false;

@@ -2,8 +2,9 @@
 
 #include "LineRoutine.h"
 
+#include "HashSlots.h"
+
 #include <list>
-#include <unordered_map>
 
 namespace tarnwick {
 
@@ -32,23 +33,14 @@ private:
         size_t hash;  // of file
         QString packages;
     };
-    // A waiting distribution's file, the text its own.
-    struct FileKey {
-        QStringView file;
-        size_t hash;
-        bool operator==(const FileKey &other) const { return hash == other.hash && file == other.file; }
-    };
-    struct FileKeyHash {
-        size_t operator()(const FileKey &key) const { return key.hash; }
-    };
     bool write(Distribution dist);
 
     bool headerDone_ = false;
     std::list<Distribution> waiting_; // touched longest ago first
-    std::unordered_map<FileKey, std::list<Distribution>::iterator, FileKeyHash> byFile_;
+    HashSlots<std::list<Distribution>::iterator> byFile_; // by the hash of file
     // Hashes of the distributions written before the end: a hash in common
     // at worst leaves a package out of a description.
-    QSet<size_t> written_;
+    HashSlots<HashSlots<int>::None> written_;
 };
 
 } // namespace tarnwick
