@@ -59,7 +59,6 @@ bool ListingRoutine::addFile(const QString &path, const QDate &date, QStringView
 bool ListingRoutine::addFile(const QString &path, const QDate &date, const QString &name,
                              const QString &description)
 {
-    noteFileName(name);
     file_.sourceName = context_.sourceName;
     file_.pathName = path;
     file_.date = date;
@@ -69,22 +68,15 @@ bool ListingRoutine::addFile(const QString &path, const QDate &date, const QStri
 }
 
 namespace {
-// By the place of the path among the run's paths, a number compared at once.
-bool keyOrder(const ListingRoutine::Pending &a, const ListingRoutine::Pending &b)
-{
-    if (a.directory != b.directory)
-        return a.directory < b.directory;
-    if (a.date != b.date)
-        return a.date < b.date;
-    return a.name < b.name;
-}
 } // namespace
 
 qint32 ListingRoutine::sortedDirectory(QStringView text, QStringView pathPrefix)
 {
-    if (const auto known = directoryIds_.find(text); known != directoryIds_.end()) {
-        categoryShown_ = directories_[size_t(known->second)].category;
-        return known->second;
+    const size_t hash = qHash(text);
+    if (const qint32 *known =
+            directoryIds_.find(hash, [&](qint32 id) { return directories_[size_t(id)].category == text; })) {
+        categoryShown_ = directories_[size_t(*known)].category;
+        return *known;
     }
     Directory dir;
     dir.category = text.toString();
@@ -92,13 +84,15 @@ qint32 ListingRoutine::sortedDirectory(QStringView text, QStringView pathPrefix)
     if (!useCategory(dir.category, dir.path))
         return -1;
     const auto id = qint32(directories_.size());
-    directoryIds_.emplace(dir.category, id);
+    directoryIds_.insert(hash, id);
     directories_.push_back(std::move(dir));
     return id;
 }
 
-// The run's directories in the order of their paths: each file's number
-// becomes its directory's place, equal paths sharing one.
+// The gathered run becomes the one written, its files in the order of
+// their directories' paths, in the order they came within a directory: the
+// pages of one directory's files are touched in one go, whatever the order
+// among them. The directories are sorted, the files only placed.
 void ListingRoutine::sortRun()
 {
     std::vector<qint32> used;
@@ -111,15 +105,20 @@ void ListingRoutine::sortRun()
     std::sort(used.begin(), used.end(), [this](qint32 a, qint32 b) {
         return directories_[size_t(a)].path < directories_[size_t(b)].path;
     });
-    qint32 at = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
-        if (i > 0 && directories_[size_t(used[i])].path != directories_[size_t(used[i - 1])].path)
-            ++at;
-        place[size_t(used[i])] = at;
-    }
+    // Where each directory's files begin in the written run.
+    std::vector<size_t> begins(used.size() + 1, 0);
+    for (size_t i = 0; i < used.size(); ++i)
+        place[size_t(used[i])] = qint32(i);
+    for (const Pending &file : gathering_)
+        ++begins[size_t(place[size_t(file.directory)]) + 1];
+    for (size_t i = 1; i < begins.size(); ++i)
+        begins[i] += begins[i - 1];
+    writing_.clear();
+    writing_.resize(gathering_.size());
     for (Pending &file : gathering_)
-        file.directory = place[size_t(file.directory)];
-    std::sort(gathering_.begin(), gathering_.end(), keyOrder);
+        writing_[begins[size_t(place[size_t(file.directory)])]++] = std::move(file);
+    gathering_.clear();
+    next_ = 0;
     if (directories_.size() > sortedDirectories) {
         directoryIds_.clear();
         directories_.clear();
@@ -152,9 +151,6 @@ bool ListingRoutine::addFileSorted(qint32 directory, const QDate &date, QStringV
     if (!writeSome(writing_.size()))
         return false;
     sortRun();
-    writing_.swap(gathering_);
-    gathering_.clear();
-    next_ = 0;
     return true;
 }
 
@@ -163,9 +159,6 @@ bool ListingRoutine::drainSorted()
     if (!writeSome(writing_.size()))
         return false;
     sortRun();
-    writing_.swap(gathering_);
-    gathering_.clear();
-    next_ = 0;
     const bool written = writeSome(writing_.size());
     writing_.clear();
     next_ = 0;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "HashSlots.h"
+
 #include "catalogue/Records.h"
 
 #include <QDateTime>
 #include <QSet>
 
-#include <unordered_map>
 #include <vector>
 #include <QString>
 #include <QStringView>
@@ -66,17 +67,6 @@ protected:
     qint64 odd_ = 0;
 };
 
-// A hash and an equality for string keys that are looked up by a view of
-// the line, with no string made for the look-up.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text); }
-};
-struct TextEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-
 // The common work of the routines of today's listings: categories made once
 // per import when their first file comes, files added with their host path.
 class ListingRoutine : public LineRoutine {
@@ -93,16 +83,18 @@ protected:
     // Puts the category the first time a file of it comes in this import.
     bool useCategory(const QString &name, const QString &path, const QString &modified = {});
     // The file's name goes into a string kept from file to file, so the
-    // line's view costs no allocation; a QString is shared as it is.
+    // line's view costs no allocation, and is the file read last; a QString
+    // is shared as it is, the routine saying what was read (noteFileName()).
     bool addFile(const QString &path, const QDate &date, QStringView name, const QString &description);
     bool addFile(const QString &path, const QDate &date, const QString &name, const QString &description);
     void noteFileName(QStringView name);
 
     // For listings whose lines come in no order of the files' keys (sorted
     // by name or package across directories): the files are gathered in runs
-    // of sortedRun, and each run is written in key order, a few files with
-    // each line of the next run, so that a commit changes pages of one part
-    // of the table, not pages all over it. drainSorted() writes the rest.
+    // of sortedRun, and each run is written in the order of the directories'
+    // paths, a few files with each line of the next run, so that a commit
+    // changes pages of one part of the table, not pages all over it.
+    // drainSorted() writes the rest.
     static constexpr size_t sortedRun = 65536;
     // Past this many directories, those known are forgotten once a run is
     // sorted (and made again when named again), so that memory stays bounded.
@@ -121,7 +113,7 @@ protected:
 public:
     struct Pending {
         QString path;
-        qint32 directory; // its number while gathered, its place in path order once sorted
+        qint32 directory; // the number sortedDirectory() gave
         QDate date;
         QString name;
         QString description;
@@ -141,7 +133,7 @@ private:
     std::vector<Pending> writing_; // sorted, written from next_ on
     size_t next_ = 0;
     // The directories of the runs, by their text; see sortedDirectories.
-    std::unordered_map<QString, qint32, TextHash, TextEqual> directoryIds_;
+    HashSlots<qint32> directoryIds_; // by the hash of the text
     std::vector<Directory> directories_;
 };
 
