@@ -1,6 +1,9 @@
 #include "IndexFileReader.h"
 
 #include <cerrno>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 #include <fcntl.h>
@@ -393,6 +396,30 @@ void widenLatin1(const char *data, qsizetype size, char16_t *out)
     for (qsizetype i = 0; i < size; ++i)
         out[i] = static_cast<unsigned char>(data[i]);
 }
+
+// Widens bytes while they are ASCII (and a few past the first that is not);
+// returns how many of them are.
+qsizetype widenAscii(const char *data, qsizetype size, char16_t *out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (const int high = _mm_movemask_epi8(bytes))
+            return i + __builtin_ctz(unsigned(high));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte >= 0x80)
+            return i;
+        out[i] = byte;
+    }
+    return size;
+}
 } // namespace
 
 void IndexFileReader::decode(const char *data, qsizetype size, QString &line)
@@ -401,10 +428,7 @@ void IndexFileReader::decode(const char *data, qsizetype size, QString &line)
     // before: no allocation a line.
     line.resize(size);
     char16_t *out = reinterpret_cast<char16_t *>(line.data());
-    qsizetype ascii = 0;
-    while (ascii < size && static_cast<unsigned char>(data[ascii]) < 0x80)
-        ++ascii;
-    widenLatin1(data, ascii, out);
+    const qsizetype ascii = widenAscii(data, size, out);
     if (ascii == size)
         return;
     // Each byte of UTF-8 makes at most one UTF-16 unit: the room is enough.
