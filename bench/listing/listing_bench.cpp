@@ -59,6 +59,10 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
                                          files, *reference);
         !imported)
         return fail(imported.error);
+    // The imports' peak, before the parsing alone below adds its own.
+    const double peak = peakMegabytes();
+    std::printf("peak memory %.1f MB\n", peak);
+    printFigure(QStringLiteral("peak_mb"), peak);
     // The reading's and the routine's share, without the catalogue's.
     const auto parsed = parseSeconds(listing, sourceName, format);
     if (!parsed)
@@ -69,9 +73,6 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
                 parsed->seconds / *reference);
     printFigure(QStringLiteral("parse_s"), parsed->seconds);
     printFigure(QStringLiteral("parse_ratio"), parsed->seconds / *reference);
-    const double peak = peakMegabytes();
-    std::printf("peak memory %.1f MB\n", peak);
-    printFigure(QStringLiteral("peak_mb"), peak);
     return 0;
 }
 
