@@ -39,8 +39,9 @@ private:
     std::list<Distribution> waiting_; // touched longest ago first
     HashSlots<std::list<Distribution>::iterator> byFile_; // by the hash of file
     // Hashes of the distributions written before the end: a hash in common
-    // at worst leaves a package out of a description.
-    HashSlots<HashSlots<int>::None> written_;
+    // at worst leaves a package out of a description. A QSet: at a million
+    // distributions it holds them in less memory than the flat slots.
+    QSet<size_t> written_;
 };
 
 } // namespace tarnwick

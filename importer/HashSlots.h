@@ -13,8 +13,6 @@ namespace tarnwick {
 template <class Value>
 class HashSlots {
 public:
-    struct None {};
-
     // The value held under `hash` for which `matches(value)` is true, or null.
     template <class Matches>
     Value *find(size_t hash, Matches matches)
