@@ -41,13 +41,10 @@ bool AminetRoutine::handleLine(QStringView line)
         return true;
     }
     ++shaped_;
-    if (dir.in(line) != dir_) {
-        dir_ = dir.in(line).toString();
-        path_ = hostPath(dir_);
-    }
-    if (!useCategory(dir_, path_))
+    const qint32 directory = sortedDirectory(dir.in(line));
+    if (directory < 0)
         return false;
-    return addFileSorted(path_, QDate(), name.in(line), trimmed(line.mid(age.end)).toString());
+    return addFileSorted(directory, QDate(), name.in(line), trimmed(line.mid(age.end)).toString());
 }
 
 } // namespace tarnwick

@@ -16,10 +16,6 @@ public:
     bool endInput() override { return drainSorted(); }
     bool keepsRows() const override { return true; }
     QString formatName() const override { return QStringLiteral("aminet"); }
-
-private:
-    QString dir_;  // the last line's directory and its host path
-    QString path_;
 };
 
 } // namespace tarnwick

@@ -31,23 +31,13 @@ bool isPackageName(QStringView word)
 
 } // namespace
 
-bool CpanRoutine::write(const Distribution &dist)
+bool CpanRoutine::write(Distribution dist)
 {
-    const qsizetype slash = dist.file.lastIndexOf(u'/');
-    const QString dir = dist.file.left(slash);
-    // One path string for all of an author's files: the sorted runs and the
-    // writer compare the paths file by file, and one string compares at once.
-    auto path = paths_.constFind(dir);
-    if (path == paths_.constEnd()) {
-        const QString hostDir = hostPath(QStringLiteral("authors/id/") + dir);
-        if (!useCategory(dir, hostDir))
-            return false;
-        path = paths_.insert(dir, hostDir);
-    } else {
-        categoryShown_ = dir;
-    }
+    const QStringView file = dist.file;
+    const qsizetype slash = file.lastIndexOf(u'/');
     // Sorted by package, the lines mix the authors: see addFileSorted().
-    return addFileSorted(*path, QDate(), QStringView(dist.file).mid(slash + 1), dist.packages);
+    const qint32 directory = sortedDirectory(file.left(slash), u"authors/id/");
+    return directory >= 0 && addFileSorted(directory, QDate(), file.mid(slash + 1), std::move(dist.packages));
 }
 
 bool CpanRoutine::handleLine(QStringView line)
@@ -69,8 +59,7 @@ bool CpanRoutine::handleLine(QStringView line)
     }
     headerDone_ = true;
     ++shaped_;
-    fileNameRead_ = path.mid(slash + 1).toString();
-    const QString key = path.toString();
+    noteFileName(path.mid(slash + 1));
     const QStringView name = package.in(line);
     const QStringView number = version.in(line);
     const bool versioned = number != u"undef";
@@ -81,38 +70,49 @@ bool CpanRoutine::handleLine(QStringView line)
             packages += number;
         }
     };
-    if (const auto at = byFile_.constFind(key); at != byFile_.constEnd()) {
-        QString &packages = (*at)->packages;
+    const auto appendPackage = [&](QString &packages) {
         if (packages.size() + name.size() + (versioned ? 1 + number.size() : 0) < maxPackages) {
             packages += u", ";
             appendEntry(packages);
         }
+    };
+    // A distribution's packages mostly come one after the other.
+    if (!waiting_.empty() && waiting_.back().file == path) {
+        appendPackage(waiting_.back().packages);
+        return true;
+    }
+    const size_t hash = qHash(path);
+    using Waiting = std::list<Distribution>::iterator;
+    if (const Waiting *at = byFile_.find(hash, [&](Waiting dist) { return dist->file == path; })) {
+        appendPackage((*at)->packages);
         waiting_.splice(waiting_.end(), waiting_, *at);
         return true;
     }
     // Written already and pushed out of memory: the row stands as written.
-    if (written_.contains(qHash(key)))
+    if (written_.contains(hash))
         return true;
     QString entry;
     appendEntry(entry);
-    waiting_.push_back({key, std::move(entry)});
-    byFile_.insert(key, std::prev(waiting_.end()));
+    waiting_.push_back({path.toString(), hash, std::move(entry)});
+    byFile_.insert(hash, std::prev(waiting_.end()));
     if (waiting_.size() <= size_t(maxWaiting))
         return true;
-    const Distribution oldest = std::move(waiting_.front());
-    byFile_.remove(oldest.file);
+    Distribution &oldest = waiting_.front();
+    byFile_.erase(oldest.hash, [&](Waiting dist) { return dist == waiting_.begin(); });
+    written_.insert(oldest.hash);
+    Distribution taken = std::move(oldest);
     waiting_.pop_front();
-    written_.insert(qHash(oldest.file));
-    return write(oldest);
+    return write(std::move(taken));
 }
 
 bool CpanRoutine::endInput()
 {
+    byFile_.clear();
     while (!waiting_.empty()) {
-        if (!write(waiting_.front()))
-            return false;
-        byFile_.remove(waiting_.front().file);
+        Distribution taken = std::move(waiting_.front());
         waiting_.pop_front();
+        if (!write(std::move(taken)))
+            return false;
     }
     return drainSorted();
 }

@@ -2,7 +2,7 @@
 
 #include "LineRoutine.h"
 
-#include <QHash>
+#include "HashSlots.h"
 
 #include <list>
 
@@ -30,17 +30,18 @@ public:
 private:
     struct Distribution {
         QString file; // as the list names it: A/AU/AUTHOR/Dist-1.00.tar.gz
+        size_t hash;  // of file
         QString packages;
     };
-    bool write(const Distribution &dist);
+    bool write(Distribution dist);
 
     bool headerDone_ = false;
     std::list<Distribution> waiting_; // touched longest ago first
-    QHash<QString, std::list<Distribution>::iterator> byFile_;
+    HashSlots<std::list<Distribution>::iterator> byFile_; // by the hash of file
     // Hashes of the distributions written before the end: a hash in common
-    // at worst leaves a package out of a description.
+    // at worst leaves a package out of a description. A QSet: at a million
+    // distributions it holds them in less memory than the flat slots.
     QSet<size_t> written_;
-    QHash<QString, QString> paths_; // an author's directory, and its host path
 };
 
 } // namespace tarnwick

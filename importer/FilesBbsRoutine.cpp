@@ -49,11 +49,15 @@ bool FilesBbsRoutine::flush()
     if (!pending_)
         return true;
     pending_ = false;
-    QString name = context_.root.section(u'/', -1);
-    if (name.isEmpty())
-        name = context_.sourceName;
-    if (!useCategory(name, context_.root))
-        return false;
+    // The one category, put with the first file.
+    if (!categoryPut_) {
+        QString name = context_.root.section(u'/', -1);
+        if (name.isEmpty())
+            name = context_.sourceName;
+        if (!useCategory(name, context_.root))
+            return false;
+        categoryPut_ = true;
+    }
     return addFile(context_.root, date_, name_, description_);
 }
 

@@ -21,6 +21,7 @@ private:
     bool flush();
 
     bool pending_ = false; // a file waits for its continuation lines
+    bool categoryPut_ = false;
     QString name_;
     QDate date_;
     QString description_;

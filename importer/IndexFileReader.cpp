@@ -1,6 +1,9 @@
 #include "IndexFileReader.h"
 
 #include <cerrno>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 #include <fcntl.h>
@@ -308,7 +311,8 @@ bool IndexFileReader::fill()
 
 bool IndexFileReader::readLine(QString &line)
 {
-    line.clear();
+    // The caller's string is filled again line after line: its buffer stays.
+    line.resize(0);
     if (!device_) {
         error_ = QStringLiteral("The index file is not open.");
         return false;
@@ -386,19 +390,56 @@ bool IndexFileReader::readLine(QString &line)
     return true;
 }
 
+namespace {
+void widenLatin1(const char *data, qsizetype size, char16_t *out)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(data[i]);
+}
+
+// Widens bytes while they are ASCII (and a few past the first that is not);
+// returns how many of them are.
+qsizetype widenAscii(const char *data, qsizetype size, char16_t *out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (const int high = _mm_movemask_epi8(bytes))
+            return i + __builtin_ctz(unsigned(high));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte >= 0x80)
+            return i;
+        out[i] = byte;
+    }
+    return size;
+}
+} // namespace
+
 void IndexFileReader::decode(const char *data, qsizetype size, QString &line)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = static_cast<unsigned char>(data[i]) < 0x80;
-    if (ascii) {
-        line = QString::fromLatin1(data, size);
+    // Written into the line's own buffer, which keeps its room from the line
+    // before: no allocation a line.
+    line.resize(size);
+    char16_t *out = reinterpret_cast<char16_t *>(line.data());
+    const qsizetype ascii = widenAscii(data, size, out);
+    if (ascii == size)
         return;
-    }
+    // Each byte of UTF-8 makes at most one UTF-16 unit: the room is enough.
     utf8_.resetState();
     // Stateless: a sequence cut off at the line's end is an error, not kept for later.
-    QString decoded = utf8_(QByteArrayView(data, size));
-    line = utf8_.hasError() ? QString::fromLatin1(data, size) : std::move(decoded);
+    const QChar *end = utf8_.appendToBuffer(line.data() + ascii, QByteArrayView(data + ascii, size - ascii));
+    if (!utf8_.hasError()) {
+        line.resize(end - line.constData());
+        return;
+    }
+    widenLatin1(data + ascii, size - ascii, out + ascii);
 }
 
 bool IndexFileReader::atEnd() const

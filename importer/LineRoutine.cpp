@@ -37,30 +37,93 @@ bool ListingRoutine::useCategory(const QString &name, const QString &path, const
     return true;
 }
 
+void ListingRoutine::noteFileName(QStringView name)
+{
+    fileNameRead_.resize(0);
+    fileNameRead_.append(name);
+}
+
 bool ListingRoutine::addFile(const QString &path, const QDate &date, QStringView name,
                              const QString &description)
 {
-    fileNameRead_ = name.toString();
+    noteFileName(name);
     file_.sourceName = context_.sourceName;
     file_.pathName = path;
     file_.date = date;
-    file_.fileName = fileNameRead_;
+    file_.fileName.resize(0);
+    file_.fileName.append(name);
+    file_.description = description;
+    return writer_.addFile(file_);
+}
+
+bool ListingRoutine::addFile(const QString &path, const QDate &date, const QString &name,
+                             const QString &description)
+{
+    file_.sourceName = context_.sourceName;
+    file_.pathName = path;
+    file_.date = date;
+    file_.fileName = name;
     file_.description = description;
     return writer_.addFile(file_);
 }
 
 namespace {
-bool keyOrder(const ListingRoutine::Pending &a, const ListingRoutine::Pending &b)
-{
-    // The files of a category share one path string mostly: compare() sees
-    // that at once.
-    if (const int byPath = a.path.compare(b.path))
-        return byPath < 0;
-    if (a.date != b.date)
-        return a.date < b.date;
-    return a.name < b.name;
-}
 } // namespace
+
+qint32 ListingRoutine::sortedDirectory(QStringView text, QStringView pathPrefix)
+{
+    const size_t hash = qHash(text);
+    if (const qint32 *known =
+            directoryIds_.find(hash, [&](qint32 id) { return directories_[size_t(id)].category == text; })) {
+        categoryShown_ = directories_[size_t(*known)].category;
+        return *known;
+    }
+    Directory dir;
+    dir.category = text.toString();
+    dir.path = hostPath(pathPrefix.toString().append(text));
+    if (!useCategory(dir.category, dir.path))
+        return -1;
+    const auto id = qint32(directories_.size());
+    directoryIds_.insert(hash, id);
+    directories_.push_back(std::move(dir));
+    return id;
+}
+
+// The gathered run becomes the one written, its files in the order of
+// their directories' paths, in the order they came within a directory: the
+// pages of one directory's files are touched in one go, whatever the order
+// among them. The directories are sorted, the files only placed.
+void ListingRoutine::sortRun()
+{
+    std::vector<qint32> used;
+    std::vector<qint32> place(directories_.size(), -1);
+    for (const Pending &file : gathering_)
+        if (place[size_t(file.directory)] < 0) {
+            place[size_t(file.directory)] = 0;
+            used.push_back(file.directory);
+        }
+    std::sort(used.begin(), used.end(), [this](qint32 a, qint32 b) {
+        return directories_[size_t(a)].path < directories_[size_t(b)].path;
+    });
+    // Where each directory's files begin in the written run.
+    std::vector<size_t> begins(used.size() + 1, 0);
+    for (size_t i = 0; i < used.size(); ++i)
+        place[size_t(used[i])] = qint32(i);
+    for (const Pending &file : gathering_)
+        ++begins[size_t(place[size_t(file.directory)]) + 1];
+    for (size_t i = 1; i < begins.size(); ++i)
+        begins[i] += begins[i - 1];
+    writing_.clear();
+    writing_.resize(gathering_.size());
+    for (Pending &file : gathering_)
+        writing_[begins[size_t(place[size_t(file.directory)])]++] = std::move(file);
+    gathering_.clear();
+    next_ = 0;
+    if (directories_.size() > sortedDirectories) {
+        directoryIds_.clear();
+        directories_.clear();
+    }
+}
 
 bool ListingRoutine::writeSome(size_t count)
 {
@@ -73,11 +136,12 @@ bool ListingRoutine::writeSome(size_t count)
     return true;
 }
 
-bool ListingRoutine::addFileSorted(const QString &path, const QDate &date, QStringView name,
+bool ListingRoutine::addFileSorted(qint32 directory, const QDate &date, QStringView name,
                                    QString description)
 {
-    fileNameRead_ = name.toString();
-    gathering_.push_back({path, date, fileNameRead_, std::move(description)});
+    noteFileName(name);
+    gathering_.push_back(
+        {directories_[size_t(directory)].path, directory, date, name.toString(), std::move(description)});
     // Two written for each one gathered: the run being written is done
     // before the next one is full.
     if (!writeSome(2))
@@ -86,10 +150,7 @@ bool ListingRoutine::addFileSorted(const QString &path, const QDate &date, QStri
         return true;
     if (!writeSome(writing_.size()))
         return false;
-    std::sort(gathering_.begin(), gathering_.end(), keyOrder);
-    writing_.swap(gathering_);
-    gathering_.clear();
-    next_ = 0;
+    sortRun();
     return true;
 }
 
@@ -97,10 +158,7 @@ bool ListingRoutine::drainSorted()
 {
     if (!writeSome(writing_.size()))
         return false;
-    writing_.swap(gathering_);
-    gathering_.clear();
-    next_ = 0;
-    std::sort(writing_.begin(), writing_.end(), keyOrder);
+    sortRun();
     const bool written = writeSome(writing_.size());
     writing_.clear();
     next_ = 0;

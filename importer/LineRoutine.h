@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HashSlots.h"
+
 #include "catalogue/Records.h"
 
 #include <QDateTime>
@@ -80,15 +82,28 @@ protected:
     QString hostPath(QStringView dir) const;
     // Puts the category the first time a file of it comes in this import.
     bool useCategory(const QString &name, const QString &path, const QString &modified = {});
+    // The file's name goes into a string kept from file to file, so the
+    // line's view costs no allocation, and is the file read last; a QString
+    // is shared as it is, the routine saying what was read (noteFileName()).
     bool addFile(const QString &path, const QDate &date, QStringView name, const QString &description);
+    bool addFile(const QString &path, const QDate &date, const QString &name, const QString &description);
+    void noteFileName(QStringView name);
 
     // For listings whose lines come in no order of the files' keys (sorted
     // by name or package across directories): the files are gathered in runs
-    // of sortedRun, and each run is written in key order, a few files with
-    // each line of the next run, so that a commit changes pages of one part
-    // of the table, not pages all over it. drainSorted() writes the rest.
+    // of sortedRun, and each run is written in the order of the directories'
+    // paths, a few files with each line of the next run, so that a commit
+    // changes pages of one part of the table, not pages all over it.
+    // drainSorted() writes the rest.
     static constexpr size_t sortedRun = 65536;
-    bool addFileSorted(const QString &path, const QDate &date, QStringView name, QString description);
+    // Past this many directories, those known are forgotten once a run is
+    // sorted (and made again when named again), so that memory stays bounded.
+    static constexpr size_t sortedDirectories = sortedRun / 4;
+    // The directory that the listing names `text` (with `pathPrefix` before
+    // it on the host), its category put with its first file; -1 when the
+    // category could not be put. Its host path is made once.
+    qint32 sortedDirectory(QStringView text, QStringView pathPrefix = {});
+    bool addFileSorted(qint32 directory, const QDate &date, QStringView name, QString description);
     bool drainSorted();
     bool sortedWaiting() const { return !gathering_.empty() || next_ < writing_.size(); }
 
@@ -98,19 +113,28 @@ protected:
 public:
     struct Pending {
         QString path;
+        qint32 directory; // the number sortedDirectory() gave
         QDate date;
         QString name;
         QString description;
     };
 
 private:
+    struct Directory {
+        QString category;
+        QString path;
+    };
     bool writeSome(size_t count);
+    void sortRun();
 
     QSet<QString> categoriesPut_;
     FileRecord file_; // reused file after file
     std::vector<Pending> gathering_;
     std::vector<Pending> writing_; // sorted, written from next_ on
     size_t next_ = 0;
+    // The directories of the runs, by their text; see sortedDirectories.
+    HashSlots<qint32> directoryIds_; // by the hash of the text
+    std::vector<Directory> directories_;
 };
 
 } // namespace tarnwick

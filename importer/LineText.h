@@ -44,6 +44,15 @@ inline bool allDigits(QStringView text)
     return true;
 }
 
+// The number a short run of digits (allDigits()) writes.
+inline int digitsValue(QStringView digits)
+{
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
 // A run of non-blank characters and where it lies in its line.
 struct Word {
     qsizetype start = 0;

@@ -38,13 +38,22 @@ qsizetype modeLength(QStringView line)
 
 int monthOf(QStringView word)
 {
-    static const char *const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // Most words tried are a size or a group: no month starts with a digit.
     if (word.size() != 3 || !word[0].isLetter())
         return 0;
+    char lower[3];
+    for (int i = 0; i < 3; ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            lower[i] = char(c - u'A' + 'a');
+        else if (c >= u'a' && c <= u'z')
+            lower[i] = char(c);
+        else
+            return 0;
+    }
+    static const char names[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     for (int m = 0; m < 12; ++m)
-        if (word.compare(QLatin1StringView(names[m]), Qt::CaseInsensitive) == 0)
+        if (names[3 * m] == lower[0] && names[3 * m + 1] == lower[1] && names[3 * m + 2] == lower[2])
             return m + 1;
     return 0;
 }
@@ -57,13 +66,12 @@ bool isTime(QStringView word)
         && allDigits(word.mid(colon + 1));
 }
 
-// The latest date of that month and day not after the listing's time. A day
-// more is allowed, for a listing whose times are the host's local ones.
-QDate yearInferred(int month, int day, const QDateTime &listingTime)
+// The latest date of that month and day not after `limit`: the listing's
+// time and a day more, for a listing whose times are the host's local ones.
+QDate yearInferred(int month, int day, const QDate &limit)
 {
-    if (!listingTime.isValid())
+    if (!limit.isValid())
         return {};
-    const QDate limit = listingTime.date().addDays(1);
     for (int year = limit.year(); year >= limit.year() - 8; --year)
         if (const QDate date(year, month, day); date.isValid() && date <= limit)
             return date;
@@ -78,7 +86,7 @@ struct Entry {
 
 // Mode, link count, owner, group (some listings have none), size (a
 // device's "major, minor"), month, day, year or time, name.
-std::optional<Entry> readEntry(QStringView line, const QDateTime &listingTime)
+std::optional<Entry> readEntry(QStringView line, const QDate &limit)
 {
     const qsizetype mode = modeLength(line);
     if (mode == 0)
@@ -101,9 +109,9 @@ std::optional<Entry> readEntry(QStringView line, const QDateTime &listingTime)
             continue;
         QDate date;
         if (when.size() == 4 && allDigits(when))
-            date = QDate(when.toInt(), month, day.toInt());
+            date = QDate(digitsValue(when), month, digitsValue(day));
         else if (isTime(when))
-            date = yearInferred(month, day.toInt(), listingTime);
+            date = yearInferred(month, digitsValue(day), limit);
         else
             continue;
         // One blank between the date and the name; the name may hold blanks.
@@ -195,7 +203,13 @@ bool LsLrRoutine::handleLine(QStringView line)
 {
     if (allBlank(line))
         return true;
-    const std::optional<Entry> entry = readEntry(line, context_.listingTime);
+    if (!limitKnown_) {
+        // The listing's time is set before its first line comes.
+        if (context_.listingTime.isValid())
+            timeLimit_ = context_.listingTime.date().addDays(1);
+        limitKnown_ = true;
+    }
+    const std::optional<Entry> entry = readEntry(line, timeLimit_);
     if (!entry) {
         if (isDirectoryHeader(line))
             startBlock(line.chopped(1));

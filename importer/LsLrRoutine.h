@@ -27,6 +27,8 @@ private:
     bool blockUsed_ = false;             // its category is put and its descriptions read
     QString path_;                       // its path on the host
     QHash<QString, QString> descriptions_; // the block's, by file name
+    bool limitKnown_ = false;
+    QDate timeLimit_; // no "HH:MM" date is later
 };
 
 // A line of "name - description" files (continuations indented) read into

@@ -130,7 +130,10 @@ bool MasterIndexRoutine::endInput()
 
 bool MasterIndexRoutine::handleLine(QStringView line)
 {
-    if (line.startsWith(u"## ")) {
+    // Most lines are a description's or blank: one look at the first
+    // character sends them past the heading and separator tests.
+    const QChar first = line.isEmpty() ? QChar() : line[0];
+    if (first == u'#' && line.startsWith(u"## ")) {
         if (!endEntry())
             return false;
         if (dir_.isEmpty()) {
@@ -141,10 +144,10 @@ bool MasterIndexRoutine::handleLine(QStringView line)
         inEntry_ = true;
         inMetadata_ = true;
         entry_ = {dir_, trimmed(line.mid(3)).toString(), QString()};
-        fileNameRead_ = entry_.name;
+        noteFileName(entry_.name);
         return true;
     }
-    if (line.startsWith(u"# ") && line.endsWith(u':')) {
+    if (first == u'#' && line.startsWith(u"# ") && line.endsWith(u':')) {
         if (!endEntry())
             return false;
         ++shaped_;
@@ -155,7 +158,7 @@ bool MasterIndexRoutine::handleLine(QStringView line)
         categoryShown_ = dir_;
         return true;
     }
-    if (isSeparator(line))
+    if (first == u'-' && isSeparator(line))
         return endEntry();
     if (!inEntry_)
         return true; // a directory's own paragraphs

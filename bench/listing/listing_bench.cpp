@@ -5,6 +5,7 @@
 #include "ImportRuns.h"
 #include "ImportSets.h"
 #include "ListingGenerator.h"
+#include "ParseAlone.h"
 #include "ReaderBench.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ int usage()
                  "                     [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       listing_bench --real-size [--runs R] [--workdir DIR] [--sqlite3 PATH] [--gzip]\n"
                  "       listing_bench --generate FORMAT N D LISTING CSV\n"
-                 "       listing_bench --measure FORMAT LISTING CSV N WORKDIR SQLITE3 [LISTING.gz [gzip-first]]\n");
+                 "       listing_bench --measure FORMAT LISTING CSV N WORKDIR SQLITE3 [LISTING.gz [gzip-first]]\n"
+                 "       listing_bench --parse FORMAT LISTING\n");
     return 2;
 }
 
@@ -57,9 +59,20 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
                                          files, *reference);
         !imported)
         return fail(imported.error);
+    // The imports' peak, before the parsing alone below adds its own.
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB\n", peak);
     printFigure(QStringLiteral("peak_mb"), peak);
+    // The reading's and the routine's share, without the catalogue's.
+    const auto parsed = parseSeconds(listing, sourceName, format);
+    if (!parsed)
+        return fail(parsed.error);
+    if (parsed->files != files)
+        return fail(QStringLiteral("parsing alone made %1 rows, expected %2").arg(parsed->files).arg(files));
+    std::printf("%-28s %8.2f s  %5.2f x .import\n", "reading and parsing alone", parsed->seconds,
+                parsed->seconds / *reference);
+    printFigure(QStringLiteral("parse_s"), parsed->seconds);
+    printFigure(QStringLiteral("parse_ratio"), parsed->seconds / *reference);
     return 0;
 }
 
@@ -80,6 +93,9 @@ void printSummary(const Shape &shape, qint64 lines, const Figures &f)
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_s"), QLatin1String(name) + QStringLiteral(" import"),
                          QStringLiteral("s"), 2);
     }
+    printSummaryLine(f, QStringLiteral("parse_ratio"), QStringLiteral("reading and parsing alone, x .import"),
+                     QString(), 2);
+    printSummaryLine(f, QStringLiteral("parse_s"), QStringLiteral("reading and parsing alone"), QStringLiteral("s"), 2);
     printGzipSummary(f);
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
 }
@@ -95,6 +111,13 @@ int main(int argc, char **argv)
         if (!lines)
             return fail(lines.error);
         std::printf("generated %lld lines\n", *lines);
+        return 0;
+    }
+    if (args.value(0) == u"--parse" && args.size() == 3) {
+        const auto parsed = parseSeconds(args[2], sourceName, args[1]);
+        if (!parsed)
+            return fail(parsed.error);
+        std::printf("reading and parsing alone: %.3f s, %lld files\n", parsed->seconds, parsed->files);
         return 0;
     }
     if (args.value(0) == u"--measure" && args.size() >= 7 && args.size() <= 9)

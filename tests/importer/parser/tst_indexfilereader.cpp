@@ -117,6 +117,10 @@ void TestIndexFileReader::lines_data()
     QTest::newRow("Latin-1 when not UTF-8")
         << QByteArray("caf\xe9\nok\xc3\xa9\n")
         << QStringList{QString::fromLatin1("caf\xe9"), QString::fromUtf8("ok\xc3\xa9")} << none;
+    // The UTF-8 read so far is dropped and the whole line read as Latin-1.
+    QTest::newRow("UTF-8, then a byte that is not, in one line")
+        << QByteArray("x caf\xc3\xa9 \xe2\x82\xac \xff!\n\xc3\xa9\n")
+        << QStringList{QString::fromLatin1("x caf\xc3\xa9 \xe2\x82\xac \xff!"), QString::fromUtf8("\xc3\xa9")} << none;
     QTest::newRow("UTF-8 cut off at the line end")
         << QByteArray("ab\xc3\r\nx\xe2\x82") << QStringList{QString::fromLatin1("ab\xc3"),
                                                          QString::fromLatin1("x\xe2\x82")}

@@ -15,8 +15,11 @@ namespace tarnwick::testing {
 // The run of files a listing in no key order is written in.
 struct SortedRunOf : ListingRoutine {
     static constexpr size_t size = sortedRun;
+    static constexpr size_t directories = sortedDirectories;
 };
 constexpr size_t sortedRun = SortedRunOf::size;
+// The directories known past which they are forgotten between runs.
+constexpr size_t sortedDirectories = SortedRunOf::directories;
 } // namespace tarnwick::testing
 
 // Aminet, Master-Index, CPAN and FILES.BBS listings, each case a routine, a
@@ -36,6 +39,7 @@ private slots:
     void markdownAsPlainText();
     void cpanPackagesFarApart();
     void cpanDescriptionStopsAtItsLimit();
+    void runsOfFilesInKeyOrder_data();
     void runsOfFilesInKeyOrder();
     void livingMasterIndex();
     void deliveredSamples_data();
@@ -285,20 +289,33 @@ void TestListingFormats::cpanDescriptionStopsAtItsLimit()
     QCOMPARE(small->front().description, QString("Small 2"));
 }
 
+void TestListingFormats::runsOfFilesInKeyOrder_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("directories");
+    const int run = int(tarnwick::testing::sortedRun);
+    QTest::newRow("more files than one run holds") << run + 4000 << 37;
+    // More directories than are kept known: they are forgotten after the
+    // first run, and the second names them again.
+    QTest::newRow("more directories than are kept known")
+        << run + 4000 << int(tarnwick::testing::sortedDirectories) + 1000;
+}
+
 void TestListingFormats::runsOfFilesInKeyOrder()
 {
-    // More files than one run holds, the directories mixed: every file is
-    // written once, those of the last, partial run too.
-    const int files = int(tarnwick::testing::sortedRun) + 4000;
+    // The directories mixed: every file is written once, in its directory,
+    // those of the last, partial run too.
+    QFETCH(int, files);
+    QFETCH(int, directories);
     QStringList lines;
     for (int i = 0; i < files; ++i)
-        lines << QStringLiteral("f%1.lha  d%2/s  1K %3 About %1").arg(i).arg(i % 37).arg(i % 999);
+        lines << QStringLiteral("f%1.lha  d%2/s  1K %3 About %1").arg(i).arg(i % directories).arg(i % 999);
     ListingFixture f;
     QVERIFY(f.import(lines, "aminet", "host", {}, 1000));
     QCOMPARE(f.cat->fileCount(), std::optional<qint64>(files));
-    QCOMPARE(f.categories().size(), 37);
-    for (int i : {0, 1, files / 2, files - 1}) {
-        const auto rows = f.cat->filesOf(f.source, QStringLiteral("/d%1/s").arg(i % 37));
+    QCOMPARE(f.categories().size(), qsizetype(std::min(files, directories)));
+    for (int i : {0, 1, files / 2, files - 2, files - 1}) {
+        const auto rows = f.cat->filesOf(f.source, QStringLiteral("/d%1/s").arg(i % directories));
         QVERIFY(rows);
         QStringList names;
         for (const FileRecord &r : *rows)
