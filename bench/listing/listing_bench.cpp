@@ -4,6 +4,7 @@
 #include "BenchRuns.h"
 #include "ImportRuns.h"
 #include "ImportSets.h"
+#include "KeyOrder.h"
 #include "ListingGenerator.h"
 #include "ReaderBench.h"
 
@@ -48,11 +49,9 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csv, files);
+    const auto reference = sqliteImports(sqlite3, temp.filePath("import.db"), csv, files);
     if (!reference)
         return fail(reference.error);
-    std::printf("%-28s %8.2f s\n", "sqlite3 .import", *reference);
-    printFigure(QStringLiteral("import_s"), *reference);
     if (const auto imported = importSets({sourceName, format, QString()}, listing, gzipPath, gzipFirst, temp.path(),
                                          files, *reference);
         !imported)
@@ -73,10 +72,15 @@ void printSummary(const Shape &shape, qint64 lines, const Figures &f)
 {
     std::printf("\n%s: %lld files in %lld lines (%d directories): min / median / max\n", qPrintable(shape.format),
                 shape.files, lines, shape.format == u"files.bbs" ? 1 : shape.dirs);
-    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import"), QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import, rows in key order"),
+                     QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_unsorted_s"), QStringLiteral("sqlite3 .import, rows in listing order"),
+                     QStringLiteral("s"), 2);
     for (const char *name : {"first", "second", "third"}) {
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_ratio"),
-                         QLatin1String(name) + QStringLiteral(" import, x .import"), QString(), 2);
+                         QLatin1String(name) + QStringLiteral(" import, x .import by key"), QString(), 2);
+        printSummaryLine(f, QLatin1String(name) + QStringLiteral("_unsorted_ratio"),
+                         QLatin1String(name) + QStringLiteral(" import, x .import unsorted"), QString(), 2);
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_s"), QLatin1String(name) + QStringLiteral(" import"),
                          QStringLiteral("s"), 2);
     }
@@ -94,6 +98,8 @@ int main(int argc, char **argv)
         const auto lines = writeListing(args[1], args[4], args[5], sourceName, args[2].toLongLong(), args[3].toInt());
         if (!lines)
             return fail(lines.error);
+        if (const auto sorted = writeInKeyOrder(args[5], keyOrderPath(args[5])); !sorted)
+            return fail(sorted.error);
         std::printf("generated %lld lines\n", *lines);
         return 0;
     }
