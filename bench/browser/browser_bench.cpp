@@ -354,10 +354,12 @@ int runOnce(const QString &directory, const QString &server)
     std::vector<double> clicks;
     for (int i = 0; i < 9; ++i) {
         // From another category; with only one, from the first row of it
-        // (a click reads a category afresh even when it is the current one).
+        // (a click reads a category afresh even when it is the current one),
+        // but not before the first click: moving there would read a page,
+        // and the list would notice the new file and count afresh then.
         if (categories > 1)
             clickItem(list, categoryName(bigCategory > 0 ? bigCategory - 1 : 1));
-        else
+        else if (i > 0)
             files->setCurrentIndex(files->model()->index(0, 0));
         QCoreApplication::processEvents();
         blocks.start();
