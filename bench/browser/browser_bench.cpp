@@ -4,16 +4,19 @@
 // offscreen platform, each run in a process of its own on a fresh copy of the
 // catalogue. With --server the catalogue is built on a throwaway local
 // PostgreSQL cluster instead, and each run takes back its one change.
+// --files N --categories C make the big source C categories, the big one of
+// N files (--files 10000000 --categories 1: one category of 10,000,000).
 //
 // On the server the catalogue holds --files N files in all (10,000,000 by
 // default): beside the two sources, 18 more of categories of 200 files.
 //
-//   browser_bench [--runs R] [--server [--no-vacuum] [--files N]] [directory]
-//   browser_bench --run directory [server]        one run
-//   browser_bench --reference directory [server]  a whole-category read and a count
+//   browser_bench [--runs R] [--files N --categories C] [--server [--no-vacuum]] [directory]
+//   browser_bench [--files N --categories C] --run directory [server]        one run
+//   browser_bench [--files N --categories C] --reference directory [server]  a whole-category read and a count
 //   browser_bench --add-new directory [server]    the run's one new file
 
 #include "BenchRuns.h"
+#include "LoopWatch.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"
@@ -36,6 +39,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -54,9 +58,10 @@ using namespace tarnwick;
 using namespace tarnwick::bench;
 
 namespace {
-constexpr int categories = 50000;
-constexpr int bigCategory = 25000;
-constexpr int bigFiles = 1000000;
+// The big source's shape: its categories, the big one's place and files.
+int categories = 50000;
+int bigCategory = 25000;
+int bigFiles = 1000000;
 constexpr int otherFiles = 20;
 constexpr int scrolledRows = 200000; // scrolled through page by page
 const QString bigSource = QStringLiteral("Big/Source");
@@ -70,7 +75,17 @@ QString categoryPath(int c)
 {
     return QStringLiteral("/pub/win3/c%1").arg(c, 5, 10, QLatin1Char('0'));
 }
-const QString bigName = categoryName(bigCategory);
+QString bigName = categoryName(bigCategory);
+
+QByteArray thousands(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n).toLatin1();
+}
+// "1,000,000 files"
+QByteArray bigText()
+{
+    return thousands(bigFiles) + " files";
+}
 
 double median(std::vector<double> values)
 {
@@ -85,7 +100,8 @@ FileRecord fileRecord(const QString &path, int i, int count)
     r.pathName = path;
     // Dates rise with the name, so rows arrive in key order.
     r.date = QDate(1990, 1, 1).addDays(qint64(i) * 3650 / count);
-    r.fileName = QStringLiteral("file%1.zip").arg(i, 7, 10, QLatin1Char('0'));
+    r.fileName = QStringLiteral("file%1.zip").arg(i, std::max(7, int(QByteArray::number(count).size())), 10,
+                                                  QLatin1Char('0'));
     r.description = QStringLiteral("A program of some sort, number %1").arg(i);
     return r;
 }
@@ -249,52 +265,6 @@ void clickItem(QListWidget *list, const QString &name)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
-// The longest gap between the ticks of a 5 ms timer: the longest the
-// window's event loop was kept from running, a timed step included.
-class LoopWatch {
-public:
-    LoopWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, since_.nsecsElapsed());
-            since_.restart();
-        });
-        since_.start();
-        timer_.start();
-    }
-    // Lets the loop run a while, so that what a step queued runs too.
-    void pause()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(20, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    // Runs `work` (the benchmark's own setup) without counting it.
-    template <typename Work>
-    auto outside(Work work)
-    {
-        pause();
-        const qint64 before = longest_;
-        const auto result = work();
-        since_.restart();
-        longest_ = before;
-        return result;
-    }
-    double stop() // ms
-    {
-        pause();
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
-
 int fail(const char *what)
 {
     std::fprintf(stderr, "browser_bench: %s\n", what);
@@ -302,14 +272,36 @@ int fail(const char *what)
 }
 
 // Median and worst of a series, printed and handed to the parent.
-void report(const QString &key, const char *label, const std::vector<double> &ms)
+void report(const QString &key, const QByteArray &label, const std::vector<double> &ms)
 {
     const double worst = *std::max_element(ms.begin(), ms.end());
-    std::printf("%s: median %.1f ms, worst %.1f ms, first %.1f ms (%zu times)\n", label, median(ms),
+    std::printf("%s: median %.1f ms, worst %.1f ms, first %.1f ms (%zu times)\n", label.constData(), median(ms),
                 worst, ms.front(), ms.size());
     printFigure(key + QStringLiteral("_ms"), median(ms));
     printFigure(key + QStringLiteral("_worst_ms"), worst);
 }
+
+// The longest block of the event loop over a step's repetitions: each
+// step's own time and whatever it left for the loop to do after it.
+class Blocks {
+public:
+    void start() { watch_.start(); }
+    void settled()
+    {
+        LoopWatch::settle(30);
+        longest_ = std::max(longest_, watch_.stop());
+    }
+    void report(const QString &key, const QByteArray &label)
+    {
+        std::printf("%s: longest block of the event loop %.1f ms\n", label.constData(), longest_);
+        printFigure(key + QStringLiteral("_block_ms"), longest_);
+        longest_ = 0;
+    }
+
+private:
+    LoopWatch watch_;
+    double longest_ = 0;
+};
 
 int runOnce(const QString &directory, const QString &server)
 {
@@ -351,32 +343,37 @@ int runOnce(const QString &directory, const QString &server)
     auto *files = form.findChild<QTableView *>(QStringLiteral("FILES"));
     auto *previousNew = form.findChild<QToolButton *>(QStringLiteral("previousNew"));
 
-    LoopWatch watch;
+    Blocks blocks;
     std::vector<double> switches;
     for (int i = 0; i < 7; ++i) {
         sourceField->setCurrentIndex(0);
         QCoreApplication::processEvents();
+        blocks.start();
         QElapsedTimer t;
         t.start();
         sourceField->setCurrentIndex(1);
         form.repaint();
         switches.push_back(t.nsecsElapsed() / 1e6);
-        watch.pause();
+        blocks.settled();
         if (list->count() != categories)
             return fail("the big source does not list its categories");
     }
-    report(QStringLiteral("switch"), "source switch to 50,000 categories, first one shown", switches);
+    const QByteArray switchLabel = "source switch to " + thousands(categories) + " categories, first one shown";
+    report(QStringLiteral("switch"), switchLabel, switches);
+    blocks.report(QStringLiteral("switch"), switchLabel);
 
     // The session's first click on the big category: its blocks are
     // checked against its rows before they are relied on.
     {
+        blocks.start();
         QElapsedTimer t;
         t.start();
         clickItem(list, bigName);
         files->viewport()->repaint();
-        report(QStringLiteral("first_click"), "first category click of the session, 1,000,000 files",
-               {t.nsecsElapsed() / 1e6});
-        watch.pause();
+        const QByteArray label = "first category click of the session, " + bigText();
+        report(QStringLiteral("first_click"), label, {t.nsecsElapsed() / 1e6});
+        blocks.settled();
+        blocks.report(QStringLiteral("first_click"), label);
         if (files->currentIndex().row() != bigFiles - 2)
             return fail("the first click did not make the last row current");
     }
@@ -384,56 +381,72 @@ int runOnce(const QString &directory, const QString &server)
     std::vector<double> none;
     for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
+        blocks.start();
         QElapsedTimer t;
         t.start();
         QTest::mouseClick(previousNew, Qt::LeftButton);
         files->viewport()->repaint();
         none.push_back(t.nsecsElapsed() / 1e6);
-        watch.pause();
+        blocks.settled();
         if (files->currentIndex().row() != bigFiles - 2)
             return fail("previousNew moved with no new file");
     }
-    report(QStringLiteral("previous_none"), "previousNew from the last row, no new file in 999,999", none);
+    const QByteArray noneLabel = "previousNew from the last row, no new file in " + thousands(bigFiles - 1);
+    report(QStringLiteral("previous_none"), noneLabel, none);
+    blocks.report(QStringLiteral("previous_none"), noneLabel);
 
     // On the server the writer reads the category's rows first: that is
     // another program's memory, so another process adds the file.
-    const bool added = watch.outside([&] {
+    const bool added = [&] {
         return server.isEmpty() ? addNewFileAtTheTop(aliases)
                                 : QProcess::execute(QCoreApplication::applicationFilePath(),
                                                     {QStringLiteral("--add-new"), directory, server})
                 == 0;
-    });
+    }();
     if (!added)
         return fail("cannot add the new file");
 
     std::vector<double> clicks;
     for (int i = 0; i < 9; ++i) {
-        clickItem(list, categoryName(bigCategory - 1));
+        // From another category; with only one, from the first row of it
+        // (a click reads a category afresh even when it is the current one),
+        // but not before the first click: moving there would read a page,
+        // and the list would notice the new file and count afresh then.
+        if (categories > 1)
+            clickItem(list, categoryName(bigCategory > 0 ? bigCategory - 1 : 1));
+        else if (i > 0)
+            files->setCurrentIndex(files->model()->index(0, 0));
         QCoreApplication::processEvents();
+        blocks.start();
         QElapsedTimer t;
         t.start();
         clickItem(list, bigName);
         files->viewport()->repaint();
         clicks.push_back(t.nsecsElapsed() / 1e6);
-        watch.pause();
+        blocks.settled();
         if (files->currentIndex().row() != bigFiles - 1)
             return fail("the click did not make the last row current");
     }
-    report(QStringLiteral("click"), "category click, 1,000,000 files, last row current and painted", clicks);
+    const QByteArray clickLabel = "category click, " + bigText() + ", last row current and painted";
+    report(QStringLiteral("click"), clickLabel, clicks);
+    blocks.report(QStringLiteral("click"), clickLabel);
 
     std::vector<double> backs;
     for (int i = 0; i < 5; ++i) {
         clickItem(list, bigName);
+        blocks.start();
         QElapsedTimer t;
         t.start();
         QTest::mouseClick(previousNew, Qt::LeftButton);
         files->viewport()->repaint();
         backs.push_back(t.nsecsElapsed() / 1e6);
-        watch.pause();
+        blocks.settled();
         if (files->currentIndex().row() != 0)
             return fail("previousNew did not find the new file at the top");
     }
-    report(QStringLiteral("previous_top"), "previousNew from the last row to the only new file at the top", backs);
+    const QByteArray topLabel = "previousNew from the last row to the only new file at the top";
+    report(QStringLiteral("previous_top"), topLabel, backs);
+    blocks.report(QStringLiteral("previous_top"), topLabel);
 
     // The scroll bar dragged to places all over the category, as its
     // handle would be: each value set, the rows it shows painted.
@@ -449,12 +462,13 @@ int runOnce(const QString &directory, const QString &server)
     std::vector<double> drags;
     bar->setSliderDown(true);
     for (int place : places) {
+        blocks.start();
         QElapsedTimer t;
         t.start();
         bar->setSliderPosition(place);
         files->viewport()->repaint();
         drags.push_back(t.nsecsElapsed() / 1e6);
-        watch.pause();
+        blocks.settled();
         const int top = files->rowAt(0);
         const QString shown = files->model()->index(top, 0).data().toString();
         const QString expected =
@@ -464,9 +478,7 @@ int runOnce(const QString &directory, const QString &server)
     }
     bar->setSliderDown(false);
     report(QStringLiteral("drag"), "scroll bar dragged to 41 places, rows there painted", drags);
-    const double longestBlock = watch.stop();
-    std::printf("longest block of the event loop over these steps: %.1f ms\n", longestBlock);
-    printFigure(QStringLiteral("block_ms"), longestBlock);
+    blocks.report(QStringLiteral("drag"), "scroll bar dragged to 41 places");
 
     // Memory while scrolling through many pages.
     clickItem(list, bigName);
@@ -477,14 +489,15 @@ int runOnce(const QString &directory, const QString &server)
     QElapsedTimer scroll;
     scroll.start();
     int pages = 0;
-    while (files->currentIndex().row() < scrolledRows) {
+    const int scrolled = std::min(scrolledRows, bigFiles - 1);
+    while (files->currentIndex().row() < scrolled) {
         QTest::keyClick(files, Qt::Key_PageDown);
         files->viewport()->repaint();
         ++pages;
     }
     const double rssAfter = residentMegabytes();
     std::printf("scrolling %d pages over %d rows: %.2f ms a page, memory %.1f MB before, %.1f MB after\n",
-                pages, scrolledRows, double(scroll.elapsed()) / pages, rssBefore, rssAfter);
+                pages, scrolled, double(scroll.elapsed()) / pages, rssBefore, rssAfter);
     printFigure(QStringLiteral("page_ms"), double(scroll.nsecsElapsed()) / 1e6 / pages);
     printFigure(QStringLiteral("scroll_growth_mb"), rssAfter - rssBefore);
 
@@ -507,17 +520,22 @@ int reference(const QString &directory, const QString &server)
     const std::unique_ptr<CatalogueStore> cat = openCatalogue(aliases);
     if (!cat->open(Table::Files))
         return fail("cannot open FILES");
-    const double before = residentMegabytes();
     QElapsedTimer t;
-    t.start();
-    const auto all = cat->filesOf(bigSource, categoryPath(bigCategory));
-    const double readMs = t.nsecsElapsed() / 1e6;
-    const double grown = residentMegabytes() - before;
-    std::printf("whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", readMs, grown,
-                all ? all->size() : 0);
+    // Past 1,000,000 files the whole category would take gigabytes.
+    if (bigFiles <= 1000000) {
+        const double before = residentMegabytes();
+        t.start();
+        const auto all = cat->filesOf(bigSource, categoryPath(bigCategory));
+        const double readMs = t.nsecsElapsed() / 1e6;
+        const double grown = residentMegabytes() - before;
+        std::printf("whole big category read into memory: %.1f ms, +%.1f MB (%zu rows)\n", readMs, grown,
+                    all ? all->size() : 0);
+        printFigure(QStringLiteral("read_all_ms"), readMs);
+        printFigure(QStringLiteral("read_all_mb"), grown);
+    }
     // The count a category click made before the table files kept their
     // blocks, and the count a server makes.
-    t.restart();
+    t.start();
     qint64 rows = -1;
     if (server.isEmpty()) {
         Statement count = static_cast<TableFilesCatalogue &>(*cat).database().prepare(
@@ -531,8 +549,6 @@ int reference(const QString &directory, const QString &server)
     }
     const double countMs = t.nsecsElapsed() / 1e6;
     std::printf("count by key range: %.1f ms (%lld rows)\n", countMs, static_cast<long long>(rows));
-    printFigure(QStringLiteral("read_all_ms"), readMs);
-    printFigure(QStringLiteral("read_all_mb"), grown);
     printFigure(QStringLiteral("count_ms"), countMs);
     return 0;
 }
@@ -544,6 +560,22 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    // The shape, wherever it is given; the runs are handed it again.
+    QStringList shapeArgs;
+    for (qsizetype i = 0; i + 1 < args.size();) {
+        if (args[i] != u"--files" && args[i] != u"--categories") {
+            ++i;
+            continue;
+        }
+        const int value = args[i + 1].toInt();
+        if (value < 1)
+            return fail("--files and --categories take a number of 1 or more");
+        (args[i] == u"--files" ? bigFiles : categories) = value;
+        shapeArgs << args.mid(i, 2);
+        args.remove(i, 2);
+        bigCategory = categories / 2;
+        bigName = categoryName(bigCategory);
+    }
     if ((args.size() == 2 || args.size() == 3) && args[0] == u"--run")
         return runOnce(args[1], args.value(2));
     if ((args.size() == 2 || args.size() == 3) && args[0] == u"--reference")
@@ -559,6 +591,7 @@ int main(int argc, char **argv)
         runs = std::max(1, args[1].toInt());
         args = args.mid(2);
     }
+
     const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
     // The browser right after the import, before autovacuum has been by.
     const bool vacuum = args.removeAll(QStringLiteral("--no-vacuum")) == 0;
@@ -591,8 +624,8 @@ int main(int argc, char **argv)
         return fail("cannot build the catalogue");
     }
 
-    QStringList runArgs{QStringLiteral("--run"), directory};
-    QStringList referenceArgs{QStringLiteral("--reference"), directory};
+    QStringList runArgs = shapeArgs + QStringList{QStringLiteral("--run"), directory};
+    QStringList referenceArgs = shapeArgs + QStringList{QStringLiteral("--reference"), directory};
     if (onServer) {
         runArgs << connection;
         referenceArgs << connection;
@@ -609,26 +642,39 @@ int main(int argc, char **argv)
     const Figures &f = *figures;
     const QString ms = QStringLiteral("ms");
     const QString mb = QStringLiteral("MB");
-    printSummaryLine(f, QStringLiteral("switch_ms"), QStringLiteral("source switch, 50,000 categories"), ms, 1);
+    const QString big = QString::fromLatin1(bigText());
+    const QString block = QStringLiteral("  longest block of the event loop");
+    printSummaryLine(f, QStringLiteral("switch_ms"),
+                     QStringLiteral("source switch, %1 categories").arg(QString::fromLatin1(thousands(categories))),
+                     ms, 1);
     printSummaryLine(f, QStringLiteral("switch_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
-    printSummaryLine(f, QStringLiteral("first_click_ms"), QStringLiteral("first click of the session, 1,000,000 files"), ms, 1);
-    printSummaryLine(f, QStringLiteral("click_ms"), QStringLiteral("category click, 1,000,000 files, last row"), ms, 1);
+    printSummaryLine(f, QStringLiteral("switch_block_ms"), block, ms, 1);
+    printSummaryLine(f, QStringLiteral("first_click_ms"), QStringLiteral("first click of the session, %1").arg(big), ms, 1);
+    printSummaryLine(f, QStringLiteral("first_click_block_ms"), block, ms, 1);
+    printSummaryLine(f, QStringLiteral("click_ms"), QStringLiteral("category click, %1, last row").arg(big), ms, 1);
     printSummaryLine(f, QStringLiteral("click_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("click_block_ms"), block, ms, 1);
     printSummaryLine(f, QStringLiteral("previous_none_ms"), QStringLiteral("previousNew, no new file"), ms, 1);
     printSummaryLine(f, QStringLiteral("previous_none_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_none_block_ms"), block, ms, 1);
     printSummaryLine(f, QStringLiteral("previous_top_ms"), QStringLiteral("previousNew, new file at the top"), ms, 1);
     printSummaryLine(f, QStringLiteral("previous_top_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
+    printSummaryLine(f, QStringLiteral("previous_top_block_ms"), block, ms, 1);
     printSummaryLine(f, QStringLiteral("drag_ms"), QStringLiteral("scroll bar drag, 41 places"), ms, 1);
     printSummaryLine(f, QStringLiteral("drag_worst_ms"), QStringLiteral("  worst of a run"), ms, 1);
-    printSummaryLine(f, QStringLiteral("block_ms"), QStringLiteral("longest block of the event loop, switch to drag"), ms, 1);
-    printSummaryLine(f, QStringLiteral("page_ms"), QStringLiteral("page down, 200,000 rows"), ms, 2);
+    printSummaryLine(f, QStringLiteral("drag_block_ms"), block, ms, 1);
+    printSummaryLine(f, QStringLiteral("page_ms"),
+                     QStringLiteral("page down, %1 rows")
+                         .arg(QString::fromLatin1(thousands(std::min(scrolledRows, bigFiles - 1)))),
+                     ms, 2);
     printSummaryLine(f, QStringLiteral("scroll_growth_mb"), QStringLiteral("  memory grown while scrolling"), mb, 1);
     printSummaryLine(f, QStringLiteral("rss_start_mb"), QStringLiteral("browser memory at start"), mb, 1);
     printSummaryLine(f, QStringLiteral("rss_end_mb"), QStringLiteral("browser memory at the end"), mb, 1);
     printSummaryLine(f, QStringLiteral("peak_mb"), QStringLiteral("browser process peak"), mb, 1);
     const Figures &r = *compared;
     std::printf("for comparison, in processes of their own:\n");
-    printSummaryLine(r, QStringLiteral("read_all_ms"), QStringLiteral("whole 1,000,000-file category read"), ms, 1);
+    printSummaryLine(r, QStringLiteral("read_all_ms"),
+                     QStringLiteral("whole %1-file category read").arg(QString::fromLatin1(thousands(bigFiles))), ms, 1);
     printSummaryLine(r, QStringLiteral("read_all_mb"), QStringLiteral("  memory it took"), mb, 1);
     printSummaryLine(r, QStringLiteral("count_ms"), QStringLiteral("count by key range"), ms, 1);
     return 0;

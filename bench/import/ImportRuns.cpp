@@ -1,5 +1,8 @@
 #include "ImportRuns.h"
 
+#include "BenchRuns.h"
+#include "KeyOrder.h"
+
 #include "catalogue/Aliases.h"
 #include "catalogue/files/TableFilesCatalogue.h"
 #include "shared/Configuration.h"
@@ -105,6 +108,22 @@ Outcome<double> sqliteImport(const QString &sqlite3, const QString &dbPath, cons
                 out[0].trimmed().constData(), synchronous,
                 synchronous >= 0 && synchronous < 4 ? names[synchronous] : "?");
     return seconds;
+}
+
+Outcome<Baseline> sqliteImports(const QString &sqlite3, const QString &dbPath, const QString &csvPath,
+                                qint64 lines)
+{
+    const auto byKey = sqliteImport(sqlite3, dbPath, keyOrderPath(csvPath), lines);
+    if (!byKey)
+        return failure(byKey.error);
+    std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import, key order", *byKey, lines / *byKey);
+    const auto unsorted = sqliteImport(sqlite3, dbPath, csvPath, lines);
+    if (!unsorted)
+        return failure(unsorted.error);
+    std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import, index order", *unsorted, lines / *unsorted);
+    printFigure(QStringLiteral("import_s"), *byKey);
+    printFigure(QStringLiteral("import_unsorted_s"), *unsorted);
+    return Baseline{*byKey, *unsorted};
 }
 
 double walMegabytes(const QString &cica)

@@ -45,6 +45,19 @@ Outcome<Run> importFile(TableFilesCatalogue &cat, const QString &indexPath, cons
 Outcome<double> sqliteImport(const QString &sqlite3, const QString &dbPath, const QString &csvPath,
                              qint64 lines);
 
+// The baseline the imports are measured against: the .import of the rows in
+// key order (see KeyOrder.h), the target's, and beside it that of the same
+// rows in the order of the index.
+struct Baseline {
+    double byKey = 0;
+    double unsorted = 0;
+};
+
+// Both .imports, the rows in key order first (from keyOrderPath(csvPath)),
+// printed, and their figures import_s and import_unsorted_s.
+Outcome<Baseline> sqliteImports(const QString &sqlite3, const QString &dbPath, const QString &csvPath,
+                                qint64 lines);
+
 // The size of FILES.DB's -wal file: how far it grew since it last started again.
 double walMegabytes(const QString &cica);
 

@@ -26,7 +26,7 @@ const char *const importTitles[] = {"first import (all new)", "second import (0 
 } // namespace
 
 Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QString &indexPath,
-                                            const QString &cica, qint64 lines, double reference,
+                                            const QString &cica, qint64 lines, const Baseline &reference,
                                             const QString &prefix)
 {
     QDir().mkpath(cica);
@@ -57,12 +57,13 @@ Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QS
         }
         run.seconds = total.nsecsElapsed() / 1e9;
         seconds[i] = run.seconds;
-        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import  commits %3d  longest step %6.1f ms"
-                    "  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
-                    importTitles[i], run.seconds, run.lines / run.seconds, run.seconds / reference,
-                    run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
+        std::printf("%-28s %8.2f s %10.0f lines/s  %5.2f x .import by key (%5.2f x unsorted)  commits %3d"
+                    "  longest step %6.1f ms  close %6.1f ms  cpu %6.2f s  -wal %5.1f MB\n",
+                    importTitles[i], run.seconds, run.lines / run.seconds, run.seconds / reference.byKey,
+                    run.seconds / reference.unsorted, run.commits, run.longestStepMs, closeMs, run.cpuSeconds, walMegabytes(cica));
         const QString name = prefix + QLatin1String(importNames[i]);
-        printFigure(name + QStringLiteral("_ratio"), run.seconds / reference);
+        printFigure(name + QStringLiteral("_ratio"), run.seconds / reference.byKey);
+        printFigure(name + QStringLiteral("_unsorted_ratio"), run.seconds / reference.unsorted);
         printFigure(name + QStringLiteral("_s"), run.seconds);
         printFigure(name + QStringLiteral("_step_ms"), run.longestStepMs);
         printFigure(name + QStringLiteral("_close_ms"), closeMs);
@@ -77,7 +78,7 @@ Outcome<std::array<double, 3>> threeImports(const ImportSource &source, const QS
 }
 
 Done importSets(const ImportSource &source, const QString &indexPath, const QString &gzipPath, bool gzipFirst,
-                const QString &workdir, qint64 lines, double reference)
+                const QString &workdir, qint64 lines, const Baseline &reference)
 {
     // Each set of imports starts with the writes of the one before on disk.
     auto plainSet = [&] {
@@ -155,8 +156,10 @@ void printGzipSummary(const Figures &f)
     for (size_t i = 0; i < 3; ++i) {
         const QString name = QLatin1String(importNames[i]);
         const QString title = QLatin1String(importTitles[i]);
-        printSummaryLine(f, QStringLiteral("gz_%1_ratio").arg(name), title + QStringLiteral(" through .gz, x .import"),
-                         QString(), 2);
+        printSummaryLine(f, QStringLiteral("gz_%1_ratio").arg(name),
+                         title + QStringLiteral(" through .gz, x .import by key"), QString(), 2);
+        printSummaryLine(f, QStringLiteral("gz_%1_unsorted_ratio").arg(name),
+                         title + QStringLiteral(" through .gz, x .import unsorted"), QString(), 2);
         printSummaryLine(f, QStringLiteral("gz_%1_vs_plain").arg(name),
                          title + QStringLiteral(" through .gz, x the plain file"), QString(), 2);
     }

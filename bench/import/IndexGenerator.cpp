@@ -48,6 +48,8 @@ QByteArray csvField(const QByteArray &text)
 Done writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName, qint64 fileLines,
                 int categories)
 {
+    if (categories > 0 && (fileLines + categories - 1) / categories > maxGroupFiles)
+        return failure(QStringLiteral("at most %1 file lines a group").arg(maxGroupFiles));
     QFile index(indexPath);
     QFile csv(csvPath);
     if (!index.open(QIODevice::WriteOnly) || !csv.open(QIODevice::WriteOnly))
@@ -76,10 +78,12 @@ Done writeIndex(const QString &indexPath, const QString &csvPath, const QString 
             + QByteArray::number(std::uniform_int_distribution<int>(10, 59)(rng)) + '\n';
         for (qint64 i = 0; i < inGroup; ++i, ++written) {
             // Stem and running number keep names unique within the group;
-            // past 9999 files the number is written in base 36, so names
-            // stay within 12 characters.
-            QByteArray name = QByteArray(pick(rng, stems)).left(4)
-                + QByteArray::number(i, inGroup > 9999 ? 36 : 10).rightJustified(4, '0')
+            // past 9999 files the number is written in base 36, past 36^4
+            // with five digits after a shorter stem, so names stay within
+            // 12 characters.
+            const bool huge = inGroup > 36 * 36 * 36 * 36;
+            QByteArray name = QByteArray(pick(rng, stems)).left(huge ? 3 : 4)
+                + QByteArray::number(i, inGroup > 9999 ? 36 : 10).rightJustified(huge ? 5 : 4, '0')
                 + pick(rng, extensions);
             if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
                 name = name.toUpper();

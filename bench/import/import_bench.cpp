@@ -6,6 +6,7 @@
 #include "ImportRuns.h"
 #include "ImportSets.h"
 #include "IndexGenerator.h"
+#include "KeyOrder.h"
 #include "ReaderBench.h"
 
 #include "catalogue/Aliases.h"
@@ -53,11 +54,9 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csvPath, lines);
+    const auto reference = sqliteImports(sqlite3, temp.filePath("import.db"), csvPath, lines);
     if (!reference)
         return fail(reference.error);
-    std::printf("%-28s %8.2f s %10.0f rows/s\n", "sqlite3 .import", *reference, lines / *reference);
-    printFigure(QStringLiteral("import_s"), *reference);
     if (const auto imported = importSets(source, indexPath, gzipPath, gzipFirst, temp.path(), lines, *reference);
         !imported)
         return fail(imported.error);
@@ -70,14 +69,19 @@ int measure(const QString &indexPath, const QString &csvPath, qint64 lines, cons
 void printShapeSummary(const Figures &f, qint64 lines, qint64 perCategory)
 {
     std::printf("\n%lld file lines, %lld files a category: min / median / max\n", lines, perCategory);
-    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import"), QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import, rows in key order"),
+                     QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_unsorted_s"), QStringLiteral("sqlite3 .import, rows in index order"),
+                     QStringLiteral("s"), 2);
     const QString titles[] = {QStringLiteral("first import (all new)"),
                               QStringLiteral("second import (0 -> 1)"),
                               QStringLiteral("third import (no change)")};
     const QString names[] = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
     for (int i = 0; i < 3; ++i) {
-        printSummaryLine(f, names[i] + QStringLiteral("_ratio"), titles[i] + QStringLiteral(", x .import"),
+        printSummaryLine(f, names[i] + QStringLiteral("_ratio"), titles[i] + QStringLiteral(", x .import by key"),
                          QString(), 2);
+        printSummaryLine(f, names[i] + QStringLiteral("_unsorted_ratio"),
+                         titles[i] + QStringLiteral(", x .import unsorted"), QString(), 2);
         printSummaryLine(f, names[i] + QStringLiteral("_step_ms"),
                          titles[i] + QStringLiteral(", longest step"), QStringLiteral("ms"), 1);
         printSummaryLine(f, names[i] + QStringLiteral("_close_ms"),
@@ -99,6 +103,8 @@ int main(int argc, char **argv)
                 bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt());
             !written)
             return fail(written.error);
+        if (const auto sorted = writeInKeyOrder(args[4], keyOrderPath(args[4])); !sorted)
+            return fail(sorted.error);
         return 0;
     }
     if (args.value(0) == u"--import-into" && (args.size() == 3 || args.size() == 5)) {
@@ -155,10 +161,10 @@ int main(int argc, char **argv)
         ++i;
     }
     for (qint64 shape : shapes)
-        // Base-36 numbers of four digits keep a group's names apart.
-        if (shape <= 0 || shape > 36 * 36 * 36 * 36 || lines % shape != 0 || runs < 1)
+        // Base-36 numbers of five digits keep a group's names apart.
+        if (shape <= 0 || shape > maxGroupFiles || lines % shape != 0 || runs < 1)
             return fail(QStringLiteral("need lines a multiple of each files-per-category, at most "
-                                       "1679616 files a category, one run or more"));
+                                       "%1 files a category, one run or more").arg(maxGroupFiles));
 
     std::vector<std::pair<qint64, Figures>> results;
     for (qint64 shape : shapes) {

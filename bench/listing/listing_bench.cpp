@@ -4,6 +4,7 @@
 #include "BenchRuns.h"
 #include "ImportRuns.h"
 #include "ImportSets.h"
+#include "KeyOrder.h"
 #include "ListingGenerator.h"
 #include "ParseAlone.h"
 #include "ReaderBench.h"
@@ -50,11 +51,9 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
     QTemporaryDir temp(workdir + QStringLiteral("/run-XXXXXX"));
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder in %1").arg(workdir));
-    const auto reference = sqliteImport(sqlite3, temp.filePath("import.db"), csv, files);
+    const auto reference = sqliteImports(sqlite3, temp.filePath("import.db"), csv, files);
     if (!reference)
         return fail(reference.error);
-    std::printf("%-28s %8.2f s\n", "sqlite3 .import", *reference);
-    printFigure(QStringLiteral("import_s"), *reference);
     if (const auto imported = importSets({sourceName, format, QString()}, listing, gzipPath, gzipFirst, temp.path(),
                                          files, *reference);
         !imported)
@@ -69,10 +68,10 @@ int measure(const QString &format, const QString &listing, const QString &csv, q
         return fail(parsed.error);
     if (parsed->files != files)
         return fail(QStringLiteral("parsing alone made %1 rows, expected %2").arg(parsed->files).arg(files));
-    std::printf("%-28s %8.2f s  %5.2f x .import\n", "reading and parsing alone", parsed->seconds,
-                parsed->seconds / *reference);
+    std::printf("%-28s %8.2f s  %5.2f x .import by key\n", "reading and parsing alone", parsed->seconds,
+                parsed->seconds / reference->byKey);
     printFigure(QStringLiteral("parse_s"), parsed->seconds);
-    printFigure(QStringLiteral("parse_ratio"), parsed->seconds / *reference);
+    printFigure(QStringLiteral("parse_ratio"), parsed->seconds / reference->byKey);
     return 0;
 }
 
@@ -86,10 +85,15 @@ void printSummary(const Shape &shape, qint64 lines, const Figures &f)
 {
     std::printf("\n%s: %lld files in %lld lines (%d directories): min / median / max\n", qPrintable(shape.format),
                 shape.files, lines, shape.format == u"files.bbs" ? 1 : shape.dirs);
-    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import"), QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_s"), QStringLiteral("sqlite3 .import, rows in key order"),
+                     QStringLiteral("s"), 2);
+    printSummaryLine(f, QStringLiteral("import_unsorted_s"), QStringLiteral("sqlite3 .import, rows in listing order"),
+                     QStringLiteral("s"), 2);
     for (const char *name : {"first", "second", "third"}) {
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_ratio"),
-                         QLatin1String(name) + QStringLiteral(" import, x .import"), QString(), 2);
+                         QLatin1String(name) + QStringLiteral(" import, x .import by key"), QString(), 2);
+        printSummaryLine(f, QLatin1String(name) + QStringLiteral("_unsorted_ratio"),
+                         QLatin1String(name) + QStringLiteral(" import, x .import unsorted"), QString(), 2);
         printSummaryLine(f, QLatin1String(name) + QStringLiteral("_s"), QLatin1String(name) + QStringLiteral(" import"),
                          QStringLiteral("s"), 2);
     }
@@ -110,6 +114,8 @@ int main(int argc, char **argv)
         const auto lines = writeListing(args[1], args[4], args[5], sourceName, args[2].toLongLong(), args[3].toInt());
         if (!lines)
             return fail(lines.error);
+        if (const auto sorted = writeInKeyOrder(args[5], keyOrderPath(args[5])); !sorted)
+            return fail(sorted.error);
         std::printf("generated %lld lines\n", *lines);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "catalogue/files/FileBlocks.h"
 #include "catalogue/files/FileBlockCheck.h"
+#include "catalogue/files/FileWriteNotes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,6 +99,8 @@ bool FileBlockKeeper::ensureTable()
     }
     if (!tableExists(db_) && !db_.exec(definition))
         return false;
+    if (!fileblocks::keepWriteNotes(db_))
+        return false;
     tableReady_ = true;
     return true;
 }
@@ -131,6 +134,14 @@ std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArr
     auto key = std::make_pair(source, path);
     if (checked_.count(key))
         return stored;
+    // No other program wrote the category's rows: nothing to count.
+    const std::optional<bool> unwritten = fileblocks::unwrittenByOthers(db_, source, path);
+    if (!unwritten)
+        return std::nullopt;
+    if (*unwritten) {
+        checked_.insert(std::move(key));
+        return stored;
+    }
     std::vector<FileBlock> blocks;
     blocks.reserve(stored.size());
     for (const Kept &kept : stored)
@@ -153,6 +164,8 @@ std::optional<FileBlockKeeper::Category> FileBlockKeeper::checked(const QByteArr
             return std::nullopt;
         stored = std::move(*made);
     }
+    if (!fileblocks::dropWriteNote(db_, source, path))
+        return std::nullopt;
     checked_.insert(std::move(key));
     return stored;
 }
@@ -233,7 +246,7 @@ bool FileBlockKeeper::use(const QByteArray &source, const QByteArray &path)
             anyRow_.reset();
             if (rc == SQLITE_ROW) {
                 auto made = fromRows(source, path);
-                if (!made)
+                if (!made || !fileblocks::dropWriteNote(db_, source, path))
                     return false;
                 category = std::move(*made);
             } else if (rc == SQLITE_DONE) {
@@ -419,13 +432,13 @@ bool FileBlockKeeper::removeSource(const QString &source)
         return true;
     Statement del = db_.prepare("DELETE FROM files.FILEBLOCKS WHERE \"Source Name\" = ?1");
     del.bind(1, source);
-    return del.run();
+    return del.run() && fileblocks::dropWriteNotes(db_, source);
 }
 
 bool FileBlockKeeper::removeAll()
 {
     forget();
-    return !tableExists(db_) || db_.exec("DELETE FROM files.FILEBLOCKS");
+    return !tableExists(db_) || (db_.exec("DELETE FROM files.FILEBLOCKS") && fileblocks::dropAllWriteNotes(db_));
 }
 
 bool FileBlockKeeper::rebuild(const QString &source, const QString &path)
@@ -444,7 +457,7 @@ bool FileBlockKeeper::rebuild(const QString &source, const QString &path)
     if (!del.run())
         return false;
     auto made = fromRows(s, p);
-    if (!made)
+    if (!made || !fileblocks::dropWriteNote(db_, s, p))
         return false;
     // An empty category keeps no blocks.
     if (made->size() > 1 || made->front().block.files > 0)

@@ -1,4 +1,5 @@
 #include "catalogue/files/FileListQuery.h"
+#include "catalogue/files/FileWriteNotes.h"
 
 #include "catalogue/files/FileBlockCheck.h"
 #include "catalogue/files/FileTable.h"
@@ -159,7 +160,12 @@ const std::vector<FileBlock> *FileListQuery::trustedBlocks(const std::optional<f
     std::optional<std::vector<FileBlock>> blocks = fileblocks::load(cat_.database(), source_, path_);
     if (!blocks)
         return nullptr;
-    if (!blocks->empty()) {
+    // Counted only when another program may have written the rows.
+    const std::optional<bool> unwritten =
+        blocks->empty() ? std::optional<bool>(true) : fileblocks::unwrittenByOthers(cat_.database(), source, path);
+    if (!unwritten)
+        return nullptr;
+    if (!*unwritten) {
         const std::optional<bool> match = FileBlockChecker(cat_.database()).matchRows(source, path, *blocks);
         if (!match)
             return nullptr;

@@ -143,6 +143,9 @@ bool Database::open(const QString &path, int flags)
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
+    // FILES.DB's triggers note other programs' writes (FileWriteNotes.h);
+    // Tarnwick keeps the file blocks itself as it writes.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     return true;
 }
 
