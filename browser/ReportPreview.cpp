@@ -171,6 +171,10 @@ void ReportPreview::layOutMore()
     if (!renderer_.isPaginated() || !renderer_.layOutMore(layoutSliceMs) || renderer_.isComplete()) {
         layoutTimer_->stop();
         view_->update(); // the page footers now carry the count
+    } else {
+        // Caught up with the answer table while it is built: look again
+        // shortly instead of spinning.
+        layoutTimer_->setInterval(renderer_.isAwaitingRows() ? awaitRowsMs : 0);
     }
     updatePageControls();
 }

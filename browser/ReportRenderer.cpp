@@ -181,6 +181,7 @@ bool ReportRenderer::startPagination(const QPageLayout &layout)
 {
     paginated_ = false;
     complete_ = false;
+    awaitingRows_ = false;
     pages_.clear();
     failure_ = Failure::None;
     lastError_.clear();
@@ -213,12 +214,22 @@ bool ReportRenderer::startPagination(const QPageLayout &layout)
     return layOutThrough(0);
 }
 
-bool ReportRenderer::layOut(const std::function<bool()> &enough)
+bool ReportRenderer::layOut(const std::function<bool()> &enough, bool waitForRows)
 {
     if (!paginated_)
         return false;
     if (complete_)
         return true;
+    // Without waiting, only the rows already in the answer table: whether it
+    // is still being built is asked first, so that a table just finished
+    // gives all its rows.
+    const bool building = !waitForRows && answer_.isBuilding();
+    const qint64 ready = building ? answer_.rowsReady() : 0;
+    awaitingRows_ = false;
+    if (building && ready < pages_.back().firstRow) {
+        awaitingRows_ = true;
+        return true;
+    }
     // From the last page found: its rows are placed again from its top, as
     // drawing places them, until enough pages are known or the rows end.
     const int last = pageCount() - 1;
@@ -237,6 +248,10 @@ bool ReportRenderer::layOut(const std::function<bool()> &enough)
                 return false;
             }
         }
+        if (building && row.row >= ready) {
+            awaitingRows_ = stopped = true;
+            return false;
+        }
         return true;
     });
     if (!ok) {
@@ -253,19 +268,19 @@ bool ReportRenderer::layOutThrough(int page)
     // A page's end is known once the page after it starts.
     if (paginated_ && pageCount() > page + 1)
         return true;
-    return layOut([&] { return pageCount() > page + 1; });
+    return layOut([&] { return pageCount() > page + 1; }, true);
 }
 
 bool ReportRenderer::layOutMore(std::chrono::milliseconds budget)
 {
     QElapsedTimer timer;
     timer.start();
-    return layOut([&] { return timer.elapsed() >= budget.count(); });
+    return layOut([&] { return timer.elapsed() >= budget.count(); }, false);
 }
 
 bool ReportRenderer::paginate(const QPageLayout &layout)
 {
-    return startPagination(layout) && layOut([] { return false; });
+    return startPagination(layout) && layOut([] { return false; }, true);
 }
 
 void ReportRenderer::drawHeader(QPainter &painter, int page) const
