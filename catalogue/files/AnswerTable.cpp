@@ -372,8 +372,14 @@ bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)
             lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
             return false;
         }
-        if (!building)
+        if (!building) {
+            // A build that ended early has no further rows: the answer is not whole.
+            if (builder_ && builder_->result() != BuildResult::Built) {
+                lastError_ = builder_->error();
+                return false;
+            }
             return true;
+        }
         from = std::max(from, through + 1);
         builder_->waitBeyond(through);
         if (builder_->ended() && builder_->result() != BuildResult::Built
