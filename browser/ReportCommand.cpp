@@ -69,9 +69,10 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
             boxes_.answerNotWritten(answerPath);
     }
 
+    // While it is built the table has rows: the first batch is in.
     std::optional<qint64> rows;
     if (answer_->open())
-        rows = answer_->count();
+        rows = answer_->isBuilding() ? std::optional<qint64>(answer_->rowsReady()) : answer_->count();
     if (!rows) {
         finish(browserWindow, {});
         return;

@@ -168,6 +168,7 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
 
 void ReportPreview::layOutMore()
 {
+    const bool counted = renderer_.isCountKnown();
     if (!renderer_.isPaginated() || !renderer_.layOutMore(layoutSliceMs) || renderer_.isComplete()) {
         layoutTimer_->stop();
         view_->update(); // the page footers now carry the count
@@ -175,6 +176,8 @@ void ReportPreview::layOutMore()
         // Caught up with the answer table while it is built: look again
         // shortly instead of spinning.
         layoutTimer_->setInterval(renderer_.isAwaitingRows() ? awaitRowsMs : 0);
+        if (!counted && renderer_.isCountKnown())
+            view_->update(); // the heading has its count now
     }
     updatePageControls();
 }

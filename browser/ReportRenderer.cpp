@@ -85,7 +85,12 @@ void ReportRenderer::setUpFonts()
 
 bool ReportRenderer::scanHeading()
 {
-    const std::optional<qint64> count = answer_.count();
+    // Asked in this order, a build that ends between the two is counted.
+    const bool building = answer_.isBuilding();
+    std::optional<qint64> count = answer_.knownCount();
+    countKnown_ = count.has_value();
+    if (!count && building)
+        count = answer_.rowsReady();
     if (!count)
         return fail(Failure::AnswerTable, answer_.lastError());
     rowCount_ = *count;
@@ -226,6 +231,14 @@ bool ReportRenderer::layOut(const std::function<bool()> &enough, bool waitForRow
     const bool building = !waitForRows && answer_.isBuilding();
     const qint64 ready = building ? answer_.rowsReady() : 0;
     awaitingRows_ = false;
+    if (!countKnown_) {
+        if (const std::optional<qint64> count = answer_.knownCount()) {
+            rowCount_ = *count;
+            countKnown_ = true;
+        } else if (building) {
+            rowCount_ = std::max(rowCount_, ready);
+        }
+    }
     if (building && ready < pages_.back().firstRow) {
         awaitingRows_ = true;
         return true;
@@ -260,6 +273,13 @@ bool ReportRenderer::layOut(const std::function<bool()> &enough, bool waitForRow
         return fail(Failure::AnswerTable, answer_.lastError());
     }
     complete_ = !stopped;
+    if (complete_ && !countKnown_) {
+        const std::optional<qint64> count = answer_.count();
+        if (!count)
+            return fail(Failure::AnswerTable, answer_.lastError());
+        rowCount_ = *count;
+        countKnown_ = true;
+    }
     return true;
 }
 
@@ -300,8 +320,10 @@ void ReportRenderer::drawHeader(QPainter &painter, int page) const
                          bold_->elidedText(drawableText(sourceDescription_), Qt::ElideRight, width));
         y += bold_->lineSpacing();
         painter.setFont(smallFont_);
-        const QString files =
+        QString files =
             rowCount_ == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(rowCount_);
+        if (!countKnown_)
+            files = QStringLiteral("at least %1 files").arg(rowCount_);
         QString line = kind + QStringLiteral(" \u00b7 ") + files;
         if (!pathName_.isEmpty())
             line += QStringLiteral(" \u00b7 Path ") + drawableText(pathName_);

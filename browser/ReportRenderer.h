@@ -52,6 +52,9 @@ public:
     // The pages laid out so far: all of them once complete.
     int pageCount() const { return int(pages_.size()); }
     qint64 rowCount() const { return rowCount_; }
+    // Whether rowCount() is the answer's count, or only the rows built so
+    // far (the heading then says "at least"); known once complete.
+    bool isCountKnown() const { return countKnown_; }
 
     // Draws one page (0-based) of the last pagination. The painter works in
     // points with its origin at the top-left corner of the layout's paint rect.
@@ -61,7 +64,8 @@ public:
     bool render(QPagedPaintDevice &device);
     bool writePdf(const QString &fileName, const QPageLayout &layout);
 
-    // Reads the row count and the title fields from the answer table.
+    // Reads the row count and the title fields from the answer table; while
+    // it is built, the count as far as it is known.
     bool scanHeading();
     QString title() const;
     QString categoryName() const { return categoryName_; }
@@ -138,6 +142,7 @@ private:
     bool paginated_ = false;
     bool complete_ = false;
     bool awaitingRows_ = false;
+    bool countKnown_ = false;
     bool firstRowKnown_ = false; // the first page's first row was read
     Failure failure_ = Failure::None;
     QString lastError_;

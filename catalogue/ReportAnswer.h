@@ -59,6 +59,8 @@ public:
     // How many rows read() gives without waiting: all of them once the
     // build has ended.
     virtual qint64 rowsReady() { return count().value_or(0); }
+    // The count if it is known without waiting for the build.
+    virtual std::optional<qint64> knownCount() { return count(); }
     // Waits for the build to end, or stops it first when `stop`, and tells
     // how it ended. An answer that failed or stopped leaves no table.
     virtual AnswerBuild finish(bool stop)

@@ -82,6 +82,12 @@ std::optional<qint64> AnswerBuilder::waitCount()
     return count_;
 }
 
+std::optional<qint64> AnswerBuilder::count() const
+{
+    const std::lock_guard lock(mutex_);
+    return count_;
+}
+
 AnswerBuild AnswerBuilder::result() const
 {
     const std::lock_guard lock(mutex_);
@@ -166,6 +172,23 @@ void AnswerBuilder::run()
     if (!insert.valid() || !writer.exec("BEGIN"))
         return writeFailed();
 
+    const auto counted = [&] {
+        if (count.step() != SQLITE_ROW)
+            return false;
+        {
+            const std::lock_guard lock(mutex_);
+            count_ = count.integer(0);
+        }
+        changed_.notify_all();
+        return true;
+    };
+    // All files are counted along their key, before the first rows: the
+    // first page's heading has the count. The new files are counted after
+    // their first rows, which come only once all of them are sorted, and the
+    // heading says "at least" until then.
+    if (request_.selection == ReportSelection::AllFiles && !counted())
+        return readFailed();
+
     qint64 added = 0;
     qint64 commitAt = std::min(firstBatchRows, request_.batchRows);
     int rc;
@@ -183,17 +206,10 @@ void AnswerBuilder::run()
         if (!writer.exec("COMMIT"))
             return writeFailed();
         publish(added);
-        if (!count_) {
-            if (count.step() != SQLITE_ROW)
-                return readFailed();
-            {
-                const std::lock_guard lock(mutex_);
-                count_ = count.integer(0);
-            }
-            changed_.notify_all();
-        }
         if (request_.batchDone)
             request_.batchDone(added, stop_);
+        if (!this->count() && !counted())
+            return readFailed();
         if (!writer.exec("BEGIN"))
             return writeFailed();
         commitAt = added + request_.batchRows;

@@ -56,6 +56,8 @@ public:
     // The rows the table will hold, once counted; nullopt when the build
     // ended without a count.
     std::optional<qint64> waitCount();
+    // The same without waiting: nullopt while not counted yet.
+    std::optional<qint64> count() const;
     // Asks the build to stop at its next row (or in the middle of a sort).
     void requestStop();
     // Waits for the thread to end.

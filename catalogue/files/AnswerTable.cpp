@@ -167,6 +167,13 @@ qint64 AnswerTable::rowsReady()
     return count().value_or(0);
 }
 
+std::optional<qint64> AnswerTable::knownCount()
+{
+    if (builder_)
+        return builder_->count();
+    return count();
+}
+
 AnswerTable::BuildResult AnswerTable::finish(bool stop)
 {
     if (!builder_)
@@ -301,7 +308,8 @@ bool AnswerTable::open()
 {
     lastError_.clear();
     if (attached_) {
-        if (count())
+        // A table being built was checked when its build began.
+        if (builder_ || count())
             return true;
         detach();
         return false;

@@ -40,6 +40,7 @@ public:
                       ReportSelection selection) override;
     bool isBuilding() const override;
     qint64 rowsReady() override;
+    std::optional<qint64> knownCount() override;
     BuildResult finish(bool stop) override;
 
     // The rows a batch of a build commits (the first batch is smaller), and

@@ -151,7 +151,9 @@ void AnswerBuildTest::readWhileBuildingGivesTheFinishedRows()
         QVERIFY(answer.isBuilding());
         QCOMPARE(answer.rowsReady(), ready);
         QVERIFY(ready < total);
-        QCOMPARE(answer.count(), std::optional<qint64>(total));
+        // All files are counted before their first rows, the new files after them.
+        const bool counted = selection == ReportSelection::AllFiles || pause > 1;
+        QCOMPARE(answer.knownCount(), counted ? std::optional<qint64>(total) : std::nullopt);
         QVERIFY(answer.read(growing.size() + 1, [&](const AnswerRow &row) {
             growing << rowText(row);
             return row.row < ready;

@@ -184,11 +184,13 @@ void ReportLayoutTest::pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes()
                            QStringLiteral("game%1.zip").arg((i * 37) % 600, 3, 10, QLatin1Char('0')),
                            i % 4 ? 1 : 0, QStringLiteral("words to wrap ").repeated(1 + (i * 7) % 23)));
     std::vector<QImage> wholePages;
+    qint64 wholeRows = 0;
     {
         AnswerTable table(f->catalogue());
         QCOMPARE(table.build(source, "Games", selection), AnswerTable::BuildResult::Built);
         ReportRenderer whole(table, selection, runDate);
         QVERIFY(whole.paginate(a4()));
+        wholeRows = whole.rowCount();
         for (int page = 0; page < whole.pageCount(); ++page)
             wholePages.push_back(drawnPage(whole, page));
     }
@@ -210,6 +212,11 @@ void ReportLayoutTest::pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes()
     QVERIFY(table.open());
     ReportRenderer parts(table, selection, runDate);
     QVERIFY(parts.startPagination(a4()));
+    // The heading's count: all files have it from the first page, the new
+    // files once counted after their first rows.
+    const bool allFiles = selection == ReportSelection::AllFiles;
+    QCOMPARE(parts.isCountKnown(), allFiles);
+    QCOMPARE(parts.rowCount(), allFiles ? wholeRows : 60); // "at least" the first batch
     int waits = 0;
     const QDeadlineTimer deadline(30000);
     while (!parts.isComplete() && !deadline.hasExpired()) {
@@ -231,6 +238,8 @@ void ReportLayoutTest::pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes()
     QCOMPARE(size_t(parts.pageCount()), wholePages.size());
     for (int page = 0; page < parts.pageCount(); ++page)
         QVERIFY2(drawnPage(parts, page) == wholePages[size_t(page)], qPrintable(QString::number(page)));
+    QVERIFY(parts.isCountKnown());
+    QCOMPARE(parts.rowCount(), wholeRows);
 }
 
 QTEST_MAIN(ReportLayoutTest)
