@@ -59,7 +59,8 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
 
     const bool tablesOpen = catalogue_.open(Table::Source) && catalogue_.open(Table::Category)
         && catalogue_.open(Table::Files);
-    const AnswerBuild built = tablesOpen ? answer_->build(request.sourceName, request.categoryName, selection)
+    // The report opens on the first rows; the rest are added while it shows.
+    const AnswerBuild built = tablesOpen ? answer_->begin(request.sourceName, request.categoryName, selection)
                                          : AnswerBuild::QueryFailed;
     if (built != AnswerBuild::Built) {
         waiting.release();
@@ -68,9 +69,10 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
             boxes_.answerNotWritten(answerPath);
     }
 
+    // While it is built the table has rows: the first batch is in.
     std::optional<qint64> rows;
     if (answer_->open())
-        rows = answer_->count();
+        rows = answer_->isBuilding() ? std::optional<qint64>(answer_->rowsReady()) : answer_->count();
     if (!rows) {
         finish(browserWindow, {});
         return;
@@ -95,6 +97,14 @@ void ReportCommand::run(const ReportRequest &request, QWidget *browserWindow)
         output_.preview(renderer);
         if (browserWindow)
             browserWindow->show();
+    }
+    // A window closed before the answer was complete stops its build, and
+    // leaves no half table behind.
+    if (const AnswerBuild ended = answer_->finish(true);
+        ended == AnswerBuild::CannotWrite || ended == AnswerBuild::QueryFailed) {
+        runtime_.sound.tone(100, 1000);
+        if (ended == AnswerBuild::CannotWrite)
+            boxes_.answerNotWritten(answerPath);
     }
     finish(browserWindow, statusText);
 }
@@ -121,6 +131,7 @@ void ReportCommand::printReport(ReportRenderer &renderer, WaitCursorScope &waiti
 
 void ReportCommand::finish(QWidget *browserWindow, const QString &statusText)
 {
+    answer_->finish(true);
     runtime_.status.clear();
     if (!statusText.isEmpty())
         runtime_.status.show(statusText);

@@ -168,9 +168,16 @@ ReportPreview::ReportPreview(Runtime &runtime, ReportRenderer &renderer, QString
 
 void ReportPreview::layOutMore()
 {
+    const bool counted = renderer_.isCountKnown();
     if (!renderer_.isPaginated() || !renderer_.layOutMore(layoutSliceMs) || renderer_.isComplete()) {
         layoutTimer_->stop();
         view_->update(); // the page footers now carry the count
+    } else {
+        // Caught up with the answer table while it is built: look again
+        // shortly instead of spinning.
+        layoutTimer_->setInterval(renderer_.isAwaitingRows() ? awaitRowsMs : 0);
+        if (!counted && renderer_.isCountKnown())
+            view_->update(); // the heading has its count now
     }
     updatePageControls();
 }

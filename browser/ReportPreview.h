@@ -58,6 +58,8 @@ public:
 private:
     // Longest stretch of laying out between two events.
     static constexpr std::chrono::milliseconds layoutSliceMs{20};
+    // Between looks for rows while the answer table is built.
+    static constexpr int awaitRowsMs = 10;
 
     void print();
     void save();

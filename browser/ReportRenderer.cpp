@@ -85,7 +85,12 @@ void ReportRenderer::setUpFonts()
 
 bool ReportRenderer::scanHeading()
 {
-    const std::optional<qint64> count = answer_.count();
+    // Asked in this order, a build that ends between the two is counted.
+    const bool building = answer_.isBuilding();
+    std::optional<qint64> count = answer_.knownCount();
+    countKnown_ = count.has_value();
+    if (!count && building)
+        count = answer_.rowsReady();
     if (!count)
         return fail(Failure::AnswerTable, answer_.lastError());
     rowCount_ = *count;
@@ -181,6 +186,7 @@ bool ReportRenderer::startPagination(const QPageLayout &layout)
 {
     paginated_ = false;
     complete_ = false;
+    awaitingRows_ = false;
     pages_.clear();
     failure_ = Failure::None;
     lastError_.clear();
@@ -213,12 +219,30 @@ bool ReportRenderer::startPagination(const QPageLayout &layout)
     return layOutThrough(0);
 }
 
-bool ReportRenderer::layOut(const std::function<bool()> &enough)
+bool ReportRenderer::layOut(const std::function<bool()> &enough, bool waitForRows)
 {
     if (!paginated_)
         return false;
     if (complete_)
         return true;
+    // Without waiting, only the rows already in the answer table: whether it
+    // is still being built is asked first, so that a table just finished
+    // gives all its rows.
+    const bool building = !waitForRows && answer_.isBuilding();
+    const qint64 ready = building ? answer_.rowsReady() : 0;
+    awaitingRows_ = false;
+    if (!countKnown_) {
+        if (const std::optional<qint64> count = answer_.knownCount()) {
+            rowCount_ = *count;
+            countKnown_ = true;
+        } else if (building) {
+            rowCount_ = std::max(rowCount_, ready);
+        }
+    }
+    if (building && ready < pages_.back().firstRow) {
+        awaitingRows_ = true;
+        return true;
+    }
     // From the last page found: its rows are placed again from its top, as
     // drawing places them, until enough pages are known or the rows end.
     const int last = pageCount() - 1;
@@ -237,6 +261,10 @@ bool ReportRenderer::layOut(const std::function<bool()> &enough)
                 return false;
             }
         }
+        if (building && row.row >= ready) {
+            awaitingRows_ = stopped = true;
+            return false;
+        }
         return true;
     });
     if (!ok) {
@@ -245,6 +273,13 @@ bool ReportRenderer::layOut(const std::function<bool()> &enough)
         return fail(Failure::AnswerTable, answer_.lastError());
     }
     complete_ = !stopped;
+    if (complete_ && !countKnown_) {
+        const std::optional<qint64> count = answer_.count();
+        if (!count)
+            return fail(Failure::AnswerTable, answer_.lastError());
+        rowCount_ = *count;
+        countKnown_ = true;
+    }
     return true;
 }
 
@@ -253,19 +288,19 @@ bool ReportRenderer::layOutThrough(int page)
     // A page's end is known once the page after it starts.
     if (paginated_ && pageCount() > page + 1)
         return true;
-    return layOut([&] { return pageCount() > page + 1; });
+    return layOut([&] { return pageCount() > page + 1; }, true);
 }
 
 bool ReportRenderer::layOutMore(std::chrono::milliseconds budget)
 {
     QElapsedTimer timer;
     timer.start();
-    return layOut([&] { return timer.elapsed() >= budget.count(); });
+    return layOut([&] { return timer.elapsed() >= budget.count(); }, false);
 }
 
 bool ReportRenderer::paginate(const QPageLayout &layout)
 {
-    return startPagination(layout) && layOut([] { return false; });
+    return startPagination(layout) && layOut([] { return false; }, true);
 }
 
 void ReportRenderer::drawHeader(QPainter &painter, int page) const
@@ -285,8 +320,10 @@ void ReportRenderer::drawHeader(QPainter &painter, int page) const
                          bold_->elidedText(drawableText(sourceDescription_), Qt::ElideRight, width));
         y += bold_->lineSpacing();
         painter.setFont(smallFont_);
-        const QString files =
+        QString files =
             rowCount_ == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(rowCount_);
+        if (!countKnown_)
+            files = QStringLiteral("at least %1 files").arg(rowCount_);
         QString line = kind + QStringLiteral(" \u00b7 ") + files;
         if (!pathName_.isEmpty())
             line += QStringLiteral(" \u00b7 Path ") + drawableText(pathName_);

@@ -37,17 +37,24 @@ public:
     // The same a part at a time, for the preview: startPagination() lays out
     // the first page, layOutThrough() every page up to one, layOutMore() for
     // about as long as given. Each finds where the pages begin exactly as
-    // paginate() does, so the pages are the same.
+    // paginate() does, so the pages are the same. While the answer table is
+    // still being built, layOutMore() never waits for rows; the others do.
     bool startPagination(const QPageLayout &layout);
     bool layOutThrough(int page);
     bool layOutMore(std::chrono::milliseconds budget);
     bool isPaginated() const { return paginated_; }
     // Every page is laid out; until then the page footers carry no count.
     bool isComplete() const { return complete_; }
+    // layOutMore() found no further rows yet: the answer table is still
+    // being built, and layOutMore() lays out nothing until it has more.
+    bool isAwaitingRows() const { return awaitingRows_; }
     const QPageLayout &pageLayout() const { return layout_; }
     // The pages laid out so far: all of them once complete.
     int pageCount() const { return int(pages_.size()); }
     qint64 rowCount() const { return rowCount_; }
+    // Whether rowCount() is the answer's count, or only the rows built so
+    // far (the heading then says "at least"); known once complete.
+    bool isCountKnown() const { return countKnown_; }
 
     // Draws one page (0-based) of the last pagination. The painter works in
     // points with its origin at the top-left corner of the layout's paint rect.
@@ -57,7 +64,8 @@ public:
     bool render(QPagedPaintDevice &device);
     bool writePdf(const QString &fileName, const QPageLayout &layout);
 
-    // Reads the row count and the title fields from the answer table.
+    // Reads the row count and the title fields from the answer table; while
+    // it is built, the count as far as it is known.
     bool scanHeading();
     QString title() const;
     QString categoryName() const { return categoryName_; }
@@ -106,8 +114,9 @@ private:
     // flow's page, or at the top of the next page when it does not fit.
     Placement place(Flow &flow, const AnswerRow &row) const;
     Placement layOut(const AnswerRow &row, const AnswerRow *previous, bool continuesGroup) const;
-    // Finds further page starts until `enough` says so after one, or the rows end.
-    bool layOut(const std::function<bool()> &enough);
+    // Finds further page starts until `enough` says so after one, or the
+    // rows end; without `waitForRows`, or the rows built so far end.
+    bool layOut(const std::function<bool()> &enough, bool waitForRows);
     void drawHeader(QPainter &painter, int page) const;
     void drawFooter(QPainter &painter, int page) const;
     void drawGroup(QPainter &painter, qreal y, const AnswerRow &row, bool continued) const;
@@ -132,6 +141,8 @@ private:
     std::vector<PageStart> pages_;
     bool paginated_ = false;
     bool complete_ = false;
+    bool awaitingRows_ = false;
+    bool countKnown_ = false;
     bool firstRowKnown_ = false; // the first page's first row was read
     Failure failure_ = Failure::None;
     QString lastError_;

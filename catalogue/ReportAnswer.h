@@ -44,6 +44,31 @@ public:
     virtual AnswerBuild build(const QString &sourceName, const QString &categoryName,
                               ReportSelection selection) = 0;
 
+    // The same, returning once the first rows can be read (or the build has
+    // ended); the rest are added meanwhile where the store can (the table
+    // files, on a thread of their own), else all at once as build() does.
+    // Until finish(), read() waits for rows not added yet and count() for
+    // the count, which the store knows long before the last row.
+    virtual AnswerBuild begin(const QString &sourceName, const QString &categoryName,
+                              ReportSelection selection)
+    {
+        return build(sourceName, categoryName, selection);
+    }
+    // Rows are still being added.
+    virtual bool isBuilding() const { return false; }
+    // How many rows read() gives without waiting: all of them once the
+    // build has ended.
+    virtual qint64 rowsReady() { return count().value_or(0); }
+    // The count if it is known without waiting for the build.
+    virtual std::optional<qint64> knownCount() { return count(); }
+    // Waits for the build to end, or stops it first when `stop`, and tells
+    // how it ended. An answer that failed or stopped leaves no table.
+    virtual AnswerBuild finish(bool stop)
+    {
+        (void)stop;
+        return AnswerBuild::Built;
+    }
+
     // Opens an existing answer table for reading; false when there is none
     // or it is not a readable answer table.
     virtual bool open() = 0;
@@ -54,6 +79,8 @@ public:
 
     // Calls `visit` for each row from row number `first` on, in sort order,
     // until it returns false. Rows are read one at a time from the file.
+    // While the table is built, rows are read as they are added; false,
+    // with lastError(), when the build ends before them.
     virtual bool read(qint64 first, const std::function<bool(const AnswerRow &)> &visit) = 0;
 
     virtual QString lastError() const = 0;

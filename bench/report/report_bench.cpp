@@ -1,21 +1,24 @@
-// The report's speed and memory. The catalogue is built once; each run is a
-// process of its own, so that its peak memory is that measurement's own:
-//   report_bench [--runs R] <rows> preview   answer table, window with the first page painted
-//   report_bench [--runs R] <rows> pdf       answer table, every page written to a PDF
+// The report's speed and memory, timed from the click: the report command
+// as the browser runs it, from deleting the old answer table to the preview
+// on screen. The catalogue is built once; each run is a process of its own,
+// so that its peak memory is that measurement's own:
+//   report_bench [--runs R] <rows> preview [all|new]   first page on screen, then every page laid out
+//   report_bench [--runs R] <rows> pdf [all|new]       every page written to a PDF (Ctrl+click, no printer)
 // Run with QT_QPA_PLATFORM=offscreen. Prints seconds and the peak resident
 // memory of every run, then their minimum, median and maximum.
 #include "BenchRuns.h"
 #include "SampleCatalogue.h"
 
+#include "browser/ReportCommand.h"
+#include "browser/ReportOutput.h"
 #include "browser/ReportPreview.h"
 #include "browser/ReportRenderer.h"
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/ReportAnswer.h"
 #include "runtime/testing/ScriptedRuntime.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -29,91 +32,103 @@ using namespace tarnwick::bench;
 namespace {
 int usage(QTextStream &out)
 {
-    out << "usage: report_bench [--runs R] <rows> preview|pdf\n";
+    out << "usage: report_bench [--runs R] <rows> preview|pdf [all|new]\n";
     return 2;
 }
 
+// The preview as the report command opens it, with clocks: the first page
+// painted, then the event loop run until every page is laid out, its
+// longest gap between two ticks of a 1 ms timer measured meanwhile.
+class TimedPreview final : public ReportOutput {
+public:
+    TimedPreview(Runtime &runtime, QString priv, const QElapsedTimer &click)
+        : runtime_(runtime), priv_(std::move(priv)), click_(click)
+    {
+    }
+    bool hasPrinter() const override { return false; }
+    bool print(ReportRenderer &) override { return failed(QStringLiteral("no printer")); }
+    void preview(ReportRenderer &renderer) override
+    {
+        if (!renderer.isPaginated())
+            renderer.startPagination(ReportRenderer::defaultPageLayout());
+        ReportPreview window(runtime_, renderer, priv_);
+        window.show();
+        const QImage first = window.pageView()->grab().toImage();
+        shown = click_.nsecsElapsed() / 1e9;
+        painted = !first.isNull();
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (sinceTick.isValid())
+                longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.start();
+        });
+        probe.start(1);
+        while (!renderer.isComplete() && renderer.isPaginated())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        counted = click_.nsecsElapsed() / 1e9;
+        gapMs = longest / 1e6;
+        pages = renderer.pageCount();
+        rows = renderer.rowCount();
+        complete = renderer.isComplete();
+    }
+
+    double shown = -1, counted = -1, gapMs = -1;
+    int pages = 0;
+    qint64 rows = 0;
+    bool painted = false, complete = false;
+
+private:
+    Runtime &runtime_;
+    QString priv_;
+    const QElapsedTimer &click_;
+};
+
 // One measurement on the catalogue in `cica`, with an answer table of its own.
-int measure(const QString &cica, const QString &mode)
+int measure(const QString &cica, const QString &mode, bool allFiles)
 {
     QTextStream out(stdout);
     QTemporaryDir priv;
     const Aliases aliases(cica, priv.path());
     const double baseline = residentMegabytes();
 
+    // As the browser holds them when the button is clicked.
     const std::unique_ptr<CatalogueStore> catalogue = openCatalogue(aliases);
     for (Table table : {Table::Source, Table::Category, Table::Files})
         catalogue->open(table);
-    const std::unique_ptr<ReportAnswer> owned = catalogue->newAnswer();
-    ReportAnswer &answer = *owned;
     testing::ScriptedRuntime scripted;
     Runtime runtime = scripted.runtime();
+    QElapsedTimer click;
+    TimedPreview output(runtime, aliases.priv(), click);
+    ReportCommand command(runtime, Configuration(), *catalogue, output);
+    const ReportRequest request{QStringLiteral("CICA/Windows"), QStringLiteral("Desktop Utilities"),
+                                allFiles, mode == QLatin1String("pdf")};
 
-    QElapsedTimer timer;
-    timer.start();
-    if (answer.build(QStringLiteral("CICA/Windows"), QStringLiteral("Desktop Utilities"),
-                     ReportSelection::AllFiles)
-        != AnswerBuild::Built) {
-        out << answer.lastError() << "\n";
-        return 1;
-    }
-    const double query = timer.nsecsElapsed() / 1e9;
-    ReportRenderer renderer(answer, ReportSelection::AllFiles, QDate(2026, 12, 22));
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                             QMarginsF(36, 36, 36, 36), QPageLayout::Point);
-
-    out << "rows " << answer.count().value_or(-1) << ", answer table query: " << query << " s\n";
-    printFigure(QStringLiteral("query_s"), query);
+    click.start();
+    command.run(request, nullptr);
+    const double done = click.nsecsElapsed() / 1e9;
     if (mode == QLatin1String("preview")) {
-        // As the report command opens the preview: its first page laid out.
-        QElapsedTimer pages;
-        pages.start();
-        if (!renderer.startPagination(layout)) {
-            out << renderer.lastError() << "\n";
+        if (!output.painted || !output.complete) {
+            out << "the preview did not show every page\n";
             return 1;
         }
-        const double paginate = pages.nsecsElapsed() / 1e9;
-        ReportPreview preview(runtime, renderer, aliases.priv());
-        preview.show();
-        const QImage first = preview.pageView()->grab().toImage();
-        const double shown = timer.nsecsElapsed() / 1e9;
-        out << "pages laid out before the window opened in " << paginate << " s\n";
-        out << "first page shown (query + layout + window + paint " << first.width() << "x"
-            << first.height() << "): " << shown << " s, after the query " << shown - query << " s\n";
-        printFigure(QStringLiteral("layout_s"), paginate);
-        printFigure(QStringLiteral("shown_s"), shown);
-        printFigure(QStringLiteral("shown_after_query_s"), shown - query);
-        // The rest are laid out between events; the longest gap between two
-        // events is how long the window was kept from answering.
-        QElapsedTimer sinceEvent;
-        qint64 longestGap = 0;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (sinceEvent.isValid())
-                longestGap = std::max(longestGap, sinceEvent.nsecsElapsed());
-            sinceEvent.start();
-        });
-        probe.start(1);
-        while (!renderer.isComplete() && renderer.isPaginated())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const double counted = timer.nsecsElapsed() / 1e9;
-        out << "pages " << renderer.pageCount() << ", all laid out " << counted
-            << " s from the query, longest gap between events " << longestGap / 1e6 << " ms\n";
-        printFigure(QStringLiteral("counted_s"), counted);
-        printFigure(QStringLiteral("gap_ms"), longestGap / 1e6);
-        printFigure(QStringLiteral("pages"), renderer.pageCount());
+        out << "rows " << output.rows << ", first page on screen " << output.shown << " s from the click, every page laid out "
+            << output.counted << " s, longest gap between events while the window was open " << output.gapMs << " ms\n";
+        printFigure(QStringLiteral("shown_s"), output.shown);
+        printFigure(QStringLiteral("counted_s"), output.counted);
+        printFigure(QStringLiteral("gap_ms"), output.gapMs);
+        printFigure(QStringLiteral("pages"), output.pages);
     } else {
-        const QString pdf = priv.filePath(QStringLiteral("report.pdf"));
-        if (!renderer.writePdf(pdf, layout)) {
-            out << renderer.lastError() << "\n";
+        const QStringList pdfs = QDir(aliases.priv()).entryList({QStringLiteral("*.pdf")});
+        if (pdfs.size() != 1) {
+            out << "the command wrote no PDF\n";
             return 1;
         }
-        const double written = timer.nsecsElapsed() / 1e9;
-        out << "pages " << renderer.pageCount() << ", PDF " << QFileInfo(pdf).size() / 1024 << " KiB\n";
-        out << "saved as PDF (query + layout + every page): " << written << " s\n";
-        printFigure(QStringLiteral("pdf_s"), written);
-        printFigure(QStringLiteral("pages"), renderer.pageCount());
+        const QFileInfo pdf(QDir(aliases.priv()).filePath(pdfs.first()));
+        out << "PDF " << pdf.size() / 1024 << " KiB written " << done << " s from the click\n";
+        printFigure(QStringLiteral("pdf_s"), done);
     }
     out << "peak resident memory " << peakMegabytes() << " MB (" << baseline
         << " MB before the report)\n";
@@ -129,8 +144,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args[0] == u"--measure")
-        return measure(args[1], args[2]);
+    if (args.size() == 4 && args[0] == u"--measure")
+        return measure(args[1], args[2], args[3] == u"all");
     int runs = 3;
     if (args.size() >= 2 && args[0] == u"--runs") {
         runs = args[1].toInt();
@@ -138,14 +153,16 @@ int main(int argc, char **argv)
     }
     const int rows = args.size() > 0 ? args.at(0).toInt() : 10000;
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("pdf");
-    if (rows <= 4 || runs < 1 || (mode != QLatin1String("pdf") && mode != QLatin1String("preview")))
+    const QString selection = args.size() > 2 ? args.at(2) : QStringLiteral("all");
+    if (rows <= 4 || runs < 1 || (mode != QLatin1String("pdf") && mode != QLatin1String("preview"))
+        || (selection != QLatin1String("all") && selection != QLatin1String("new")))
         return usage(out);
 
     QTemporaryDir dir;
     const Aliases aliases(dir.filePath(QStringLiteral("cica")), dir.filePath(QStringLiteral("priv")));
     QElapsedTimer timer;
     timer.start();
-    // The sample has four files of its own in the category.
+    // The sample has four files of its own in the category; a quarter of the files are new.
     if (const auto built = bench::buildSampleCatalogue(aliases, rows - 4); !built) {
         out << built.error << "\n";
         return 1;
@@ -153,24 +170,20 @@ int main(int argc, char **argv)
     out << "catalogue of " << rows << " files in the category built in " << timer.elapsed() / 1000.0
         << " s\n";
     out.flush();
-    const auto figures = runSeparately({QStringLiteral("--measure"), aliases.cica(), mode}, runs);
+    const auto figures = runSeparately({QStringLiteral("--measure"), aliases.cica(), mode, selection}, runs);
     if (!figures) {
         out << figures.error << "\n";
         return 1;
     }
-    std::printf("\n%d rows, %s: min / median / max\n", rows, qPrintable(mode));
+    std::printf("\n%d rows, %s, %s files: min / median / max\n", rows, qPrintable(mode), qPrintable(selection));
     const QString s = QStringLiteral("s");
-    printSummaryLine(*figures, QStringLiteral("query_s"), QStringLiteral("answer table query"), s, 2);
     if (mode == QLatin1String("preview")) {
-        printSummaryLine(*figures, QStringLiteral("layout_s"), QStringLiteral("pages laid out before the window"), s, 2);
-        printSummaryLine(*figures, QStringLiteral("shown_s"), QStringLiteral("first page on screen, from the query"), s, 2);
-        printSummaryLine(*figures, QStringLiteral("shown_after_query_s"), QStringLiteral("  of which after the query"), s, 2);
-        printSummaryLine(*figures, QStringLiteral("counted_s"), QStringLiteral("every page laid out, from the query"), s, 2);
-        printSummaryLine(*figures, QStringLiteral("gap_ms"), QStringLiteral("  longest gap between events meanwhile"), QStringLiteral("ms"), 1);
+        printSummaryLine(*figures, QStringLiteral("shown_s"), QStringLiteral("first page on screen, from the click"), s, 2);
+        printSummaryLine(*figures, QStringLiteral("counted_s"), QStringLiteral("every page laid out, from the click"), s, 2);
+        printSummaryLine(*figures, QStringLiteral("gap_ms"), QStringLiteral("  longest gap between events in the open window"), QStringLiteral("ms"), 1);
         printSummaryLine(*figures, QStringLiteral("pages"), QStringLiteral("pages"), QString(), 0);
     } else {
-        printSummaryLine(*figures, QStringLiteral("pdf_s"), QStringLiteral("PDF written, from the query"), s, 1);
-        printSummaryLine(*figures, QStringLiteral("pages"), QStringLiteral("pages"), QString(), 0);
+        printSummaryLine(*figures, QStringLiteral("pdf_s"), QStringLiteral("PDF written, from the click"), s, 1);
     }
     printSummaryLine(*figures, QStringLiteral("peak_mb"), QStringLiteral("peak memory of a run"), QStringLiteral("MB"), 1);
     printSummaryLine(*figures, QStringLiteral("before_mb"), QStringLiteral("  of which before the report"), QStringLiteral("MB"), 1);

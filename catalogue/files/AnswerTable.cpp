@@ -1,5 +1,6 @@
 #include "catalogue/files/AnswerTable.h"
 
+#include "catalogue/files/AnswerBuilder.h"
 #include "catalogue/files/DatabaseFiles.h"
 #include "catalogue/DateKey.h"
 #include "catalogue/RegularFile.h"
@@ -9,27 +10,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
+
 namespace tarnwick {
 
 namespace {
-constexpr const char *answerFields =
-    "\"Source Description\", \"Category Name\", \"Path Name\", \"Date\", \"File Name\","
-    " \"Seen In Last Upload\", \"Description\"";
-
-// The types of the fields the answer copies from SOURCE, CTGRY and FILES.
-constexpr const char *answerDefinition =
-    "CREATE TABLE answer.TARNSET ("
-    "\"Source Description\" TEXT(60),"
-    "\"Category Name\" TEXT(80),"
-    "\"Path Name\" TEXT(128),"
-    "\"Date\" DATE,"
-    "\"File Name\" TEXT(25),"
-    "\"Seen In Last Upload\" SMALLINT,"
-    "\"Description\" TEXT(128))";
-
-// The report query over the three table files attached to one connection.
-constexpr ReportDialect attachedTables = {"source.SOURCE", "ctgry.CTGRY", "files.FILES", "?1", "?2"};
-
 const char *const leftovers[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
@@ -42,6 +28,8 @@ AnswerTable::AnswerTable(const Aliases &aliases, ReportRows &rows)
 
 AnswerTable::~AnswerTable()
 {
+    if (builder_)
+        finish(true);
     detach();
 }
 
@@ -88,6 +76,7 @@ void AnswerTable::close()
 bool AnswerTable::remove()
 {
     lastError_.clear();
+    builder_.reset(); // stops a build still running and waits for it
     detach();
     const QString file = path();
     if (file.isEmpty()) {
@@ -122,7 +111,97 @@ bool AnswerTable::remove()
 AnswerTable::BuildResult AnswerTable::build(const QString &sourceName, const QString &categoryName,
                                             ReportSelection selection)
 {
-    return rows_ ? fill(sourceName, categoryName, selection) : join(sourceName, categoryName, selection);
+    const BuildResult begun = begin(sourceName, categoryName, selection);
+    return begun == BuildResult::Built ? finish(false) : begun;
+}
+
+AnswerTable::BuildResult AnswerTable::begin(const QString &sourceName, const QString &categoryName,
+                                            ReportSelection selection)
+{
+    if (rows_)
+        return fill(sourceName, categoryName, selection);
+    // Rows this connection has not committed yet are seen only by itself.
+    if (cat_.inTransaction())
+        return join(sourceName, categoryName, selection);
+    if (!remove())
+        return BuildResult::CannotWrite;
+    // The build reads the tables on a connection of its own, but only those
+    // the store has open, as a query on this one would.
+    for (Table table : {Table::Source, Table::Category, Table::Files}) {
+        if (!cat_.isOpen(table)) {
+            lastError_ = QStringLiteral("%1: %2 is not open").arg(path(), cat_.path(table));
+            return BuildResult::QueryFailed;
+        }
+    }
+    const QString file = path();
+    if (file.isEmpty()) {
+        lastError_ = QStringLiteral("no :priv: directory is configured");
+        return BuildResult::CannotWrite;
+    }
+    builder_ = std::make_unique<AnswerBuilder>(AnswerBuilder::Request{
+        cat_.aliases(), file, sourceName, categoryName, selection, batchRows_, batchDone_});
+    builder_->waitStarted();
+    if (builder_->ended() && builder_->result() != BuildResult::Built)
+        return finish(false);
+    // Open for reading, as a build leaves it.
+    if (!attach("ro")) {
+        const QString why = lastError_;
+        finish(true);
+        remove();
+        lastError_ = why;
+        return BuildResult::CannotWrite;
+    }
+    lastError_.clear();
+    return BuildResult::Built;
+}
+
+bool AnswerTable::isBuilding() const
+{
+    return builder_ && !builder_->ended();
+}
+
+qint64 AnswerTable::rowsReady()
+{
+    if (builder_)
+        return builder_->ready();
+    return count().value_or(0);
+}
+
+std::optional<qint64> AnswerTable::knownCount()
+{
+    if (builder_)
+        return builder_->count();
+    return count();
+}
+
+AnswerTable::BuildResult AnswerTable::finish(bool stop)
+{
+    if (!builder_)
+        return BuildResult::Built;
+    if (stop)
+        builder_->requestStop();
+    builder_->join();
+    const BuildResult result = builder_->result();
+    const QString why = builder_->error();
+    builder_.reset();
+    const bool wasAttached = attached_;
+    detach();
+    if (result != BuildResult::Built) {
+        remove();
+        lastError_ = why;
+        return result;
+    }
+    // Left as a one-pass build leaves it: one file, no side files. When
+    // another program has it open meanwhile it stays in WAL, as readable.
+    {
+        Database settle;
+        if (settle.open(path(), SQLITE_OPEN_READWRITE))
+            settle.exec("PRAGMA journal_mode = DELETE");
+    }
+    if (wasAttached && !attach("ro"))
+        return BuildResult::CannotWrite;
+    lastError_.clear();
+    return BuildResult::Built;
 }
 
 AnswerTable::BuildResult AnswerTable::join(const QString &sourceName, const QString &categoryName,
@@ -149,11 +228,11 @@ AnswerTable::BuildResult AnswerTable::join(const QString &sourceName, const QStr
     // A savepoint works whether or not the catalogue is inside a transaction.
     if (!db.exec("SAVEPOINT answer_build"))
         return fail(BuildResult::CannotWrite);
-    if (!db.exec(answerDefinition))
+    if (!db.exec(answerTableDefinition("answer.").constData()))
         return fail(BuildResult::CannotWrite);
 
-    const QByteArray sql = QByteArray("INSERT INTO answer.TARNSET (") + answerFields + ") "
-        + reportQuery(selection, attachedTables);
+    const QByteArray sql = QByteArray("INSERT INTO answer.TARNSET (") + answerFieldList + ") "
+        + reportQuery(selection, attachedReportTables);
     Statement insert = db.prepare(sql.constData());
     if (!insert.valid())
         return fail(BuildResult::QueryFailed);
@@ -189,9 +268,9 @@ AnswerTable::BuildResult AnswerTable::fill(const QString &sourceName, const QStr
         lastError_ = why;
         return result;
     };
-    if (!db.exec("SAVEPOINT answer_build") || !db.exec(answerDefinition))
+    if (!db.exec("SAVEPOINT answer_build") || !db.exec(answerTableDefinition("answer.").constData()))
         return fail(BuildResult::CannotWrite, QStringLiteral("%1: %2").arg(path(), db.lastError()));
-    Statement insert = db.prepare((QByteArray("INSERT INTO answer.TARNSET (") + answerFields
+    Statement insert = db.prepare((QByteArray("INSERT INTO answer.TARNSET (") + answerFieldList
                                    + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                                       .constData());
     QString written;
@@ -229,7 +308,8 @@ bool AnswerTable::open()
 {
     lastError_.clear();
     if (attached_) {
-        if (count())
+        // A table being built was checked when its build began.
+        if (builder_ || count())
             return true;
         detach();
         return false;
@@ -251,6 +331,12 @@ bool AnswerTable::open()
 std::optional<qint64> AnswerTable::count()
 {
     lastError_.clear();
+    if (builder_) {
+        if (const std::optional<qint64> rows = builder_->waitCount())
+            return rows;
+        lastError_ = builder_->error();
+        return std::nullopt;
+    }
     Statement query = cat_.database().prepare("SELECT count(*) FROM answer.TARNSET");
     if (query.valid() && query.step() == SQLITE_ROW)
         return query.integer(0);
@@ -261,33 +347,55 @@ std::optional<qint64> AnswerTable::count()
 bool AnswerTable::read(qint64 first, const std::function<bool(const AnswerRow &)> &visit)
 {
     lastError_.clear();
-    const QByteArray sql = QByteArray("SELECT rowid, ") + answerFields
-        + " FROM answer.TARNSET WHERE rowid >= ?1 ORDER BY rowid";
+    const QByteArray sql = QByteArray("SELECT rowid, ") + answerFieldList
+        + " FROM answer.TARNSET WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
     Statement query = cat_.database().prepare(sql.constData());
     if (!query.valid()) {
         lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
         return false;
     }
-    query.bind(1, first);
     AnswerRow row;
-    int rc;
-    while ((rc = query.step()) == SQLITE_ROW) {
-        row.row = query.integer(0);
-        row.sourceDescription = query.text(1);
-        row.categoryName = query.text(2);
-        row.pathName = query.text(3);
-        row.date = dateFromKey(query.text(4));
-        row.fileName = query.text(5);
-        row.seenInLastUpload = query.isNull(6) ? std::nullopt : std::optional<int>(int(query.integer(6)));
-        row.description = query.text(7);
-        if (!visit(row))
+    for (qint64 from = first;;) {
+        // While the table is built, only the rows committed so far; then
+        // the next ones, once they are.
+        const bool building = isBuilding();
+        const qint64 through = building ? builder_->ready() : std::numeric_limits<qint64>::max();
+        query.reset();
+        query.bind(1, from).bind(2, through);
+        int rc;
+        while ((rc = query.step()) == SQLITE_ROW) {
+            row.row = query.integer(0);
+            row.sourceDescription = query.text(1);
+            row.categoryName = query.text(2);
+            row.pathName = query.text(3);
+            row.date = dateFromKey(query.text(4));
+            row.fileName = query.text(5);
+            row.seenInLastUpload =
+                query.isNull(6) ? std::nullopt : std::optional<int>(int(query.integer(6)));
+            row.description = query.text(7);
+            if (!visit(row))
+                return true;
+        }
+        if (rc != SQLITE_DONE) {
+            lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
+            return false;
+        }
+        if (!building) {
+            // A build that ended early has no further rows: the answer is not whole.
+            if (builder_ && builder_->result() != BuildResult::Built) {
+                lastError_ = builder_->error();
+                return false;
+            }
             return true;
+        }
+        from = std::max(from, through + 1);
+        builder_->waitBeyond(through);
+        if (builder_->ended() && builder_->result() != BuildResult::Built
+            && builder_->ready() <= through) {
+            lastError_ = builder_->error();
+            return false;
+        }
     }
-    if (rc != SQLITE_DONE) {
-        lastError_ = QStringLiteral("%1: %2").arg(path(), cat_.database().lastError());
-        return false;
-    }
-    return true;
 }
 
 } // namespace tarnwick

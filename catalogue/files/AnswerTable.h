@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarnwick {
+
+class AnswerBuilder;
 
 // The answer table in :priv:, attached to a table files' connection as
 // schema "answer". Its rows come from the join of the connection's own
@@ -29,6 +34,20 @@ public:
     using BuildResult = AnswerBuild;
     BuildResult build(const QString &sourceName, const QString &categoryName,
                       ReportSelection selection) override;
+    // On a thread of its own (see AnswerBuilder.h); at once, as build(),
+    // inside a transaction of the catalogue's or for a server's rows.
+    BuildResult begin(const QString &sourceName, const QString &categoryName,
+                      ReportSelection selection) override;
+    bool isBuilding() const override;
+    qint64 rowsReady() override;
+    std::optional<qint64> knownCount() override;
+    BuildResult finish(bool stop) override;
+
+    // The rows a batch of a build commits (the first batch is smaller), and
+    // what the build's thread calls after each: for tests.
+    void setBatchRows(qint64 rows) { batchRows_ = std::max<qint64>(1, rows); }
+    using BatchDone = std::function<void(qint64 rows, const std::atomic<bool> &stopping)>;
+    void setBatchDone(BatchDone done) { batchDone_ = std::move(done); }
 
     bool open() override;
     bool isOpen() const override { return attached_; }
@@ -49,6 +68,9 @@ private:
     TableFilesCatalogue &cat_;
     ReportRows *rows_ = nullptr;
     bool attached_ = false;
+    std::unique_ptr<AnswerBuilder> builder_;
+    qint64 batchRows_ = 8192;
+    BatchDone batchDone_;
     QString lastError_;
 };
 

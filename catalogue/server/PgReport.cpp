@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 namespace {
-constexpr ReportDialect serverTables = {"\"SOURCE\"", "\"CTGRY\"", "\"FILES\"", "$1", "$2"};
+constexpr ReportDialect serverTables = {"\"SOURCE\"", "\"CTGRY\"", "\"FILES\"", "$1", "$2", false};
 
 QString text(PGresult *result, int column)
 {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -66,6 +67,8 @@ private slots:
     void printerFailureSaysSo();
     void pdfThatCannotBeWrittenSaysSo();
     void browserDialogKeepsRunningAcrossPreview();
+    void closingThePreviewStopsTheBuild_data();
+    void closingThePreviewStopsTheBuild();
 
 private:
     void run(const QString &category, bool allFiles, bool print, QWidget *browser = nullptr);
@@ -309,6 +312,50 @@ void ReportCommandTest::browserDialogKeepsRunningAcrossPreview()
     QVERIFY(hiddenDuring);
     QVERIFY(stillOpen);
     QCOMPARE(output.events, QStringList{"preview 2"});
+}
+
+void ReportCommandTest::closingThePreviewStopsTheBuild_data()
+{
+    QTest::addColumn<bool>("holdTheBuild");
+    QTest::addColumn<QStringList>("privAfter");
+    QTest::newRow("closed while the answer is built") << true << QStringList{};
+    QTest::newRow("closed once it is complete") << false << QStringList{"TARNSET.DB"};
+}
+
+void ReportCommandTest::closingThePreviewStopsTheBuild()
+{
+    QFETCH(bool, holdTheBuild);
+    QFETCH(QStringList, privAfter);
+    QVERIFY(f->addCategory(source, QStringLiteral("Big"), QStringLiteral("/pub/big")));
+    QVERIFY(f->addManyFiles(source, QStringLiteral("/pub/big"), 500));
+    ReportCommand command(*runtime, f->config(), f->catalogue(), output);
+    auto *table = dynamic_cast<AnswerTable *>(&command.answerTable());
+    QVERIFY(table);
+    // The first batch holds more than the first page, which the preview waits for.
+    table->setBatchRows(100);
+    // Held after its first batch until the command stops it.
+    if (holdTheBuild)
+        table->setBatchDone([](qint64, const std::atomic<bool> &stopping) {
+            while (!stopping.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    bool buildingDuring = false;
+    qsizetype rowsRead = 0;
+    output.during = [&] {
+        buildingDuring = command.answerTable().isBuilding();
+        // Reading to the last row waits for the build to end.
+        if (!holdTheBuild)
+            rowsRead = answerRows(command.answerTable()).size();
+    };
+    command.run({source, "Big", true, false}, nullptr);
+
+    // The heading's count was known while the rows were still coming.
+    QCOMPARE(output.events, QStringList{"preview 500"});
+    QVERIFY(buildingDuring || !holdTheBuild);
+    QCOMPARE(rowsRead, holdTheBuild ? 0 : 500);
+    QVERIFY(scripted->sound.events().isEmpty());
+    QVERIFY(scripted->dialogs.shown().isEmpty());
+    QCOMPARE(QDir(f->priv()).entryList({"TARNSET*"}, QDir::Files | QDir::Hidden), privAfter);
 }
 
 QTEST_MAIN(ReportCommandTest)

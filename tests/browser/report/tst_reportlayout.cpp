@@ -10,7 +10,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
 #include <chrono>
 #include <memory>
 
@@ -45,6 +50,8 @@ private slots:
     void pagesLaidOutInPartsEqualTheWholeOnes_data();
     void pagesLaidOutInPartsEqualTheWholeOnes();
     void previewCountsThePagesWhileOpen();
+    void pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes_data();
+    void pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes();
 
 private:
     AnswerTable &answerOf(int files, ReportSelection selection);
@@ -157,6 +164,82 @@ void ReportLayoutTest::previewCountsThePagesWhileOpen()
     QVERIFY(again.isComplete());
     QCOMPARE(second.pageView()->page(), pages - 1);
     QVERIFY(!second.findChild<QPushButton *>("nextPageButton")->isEnabled());
+}
+
+void ReportLayoutTest::pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes_data()
+{
+    QTest::addColumn<ReportSelection>("selection");
+    QTest::newRow("all files") << ReportSelection::AllFiles;
+    QTest::newRow("new files") << ReportSelection::NewFiles;
+}
+
+void ReportLayoutTest::pagesLaidOutWhileTheAnswerIsBuiltEqualTheWholeOnes()
+{
+    // As the preview lays them out while the answer table is still filled:
+    // never waiting for rows, and in the end the pages of one pass.
+    QFETCH(ReportSelection, selection);
+    QVERIFY(f->addCategory(source, "Games", "/pub/games"));
+    for (int i = 0; i < 600; ++i)
+        QVERIFY(f->addFile(source, "/pub/games", QDate(1995, 1, 1).addDays(i / 30),
+                           QStringLiteral("game%1.zip").arg((i * 37) % 600, 3, 10, QLatin1Char('0')),
+                           i % 4 ? 1 : 0, QStringLiteral("words to wrap ").repeated(1 + (i * 7) % 23)));
+    std::vector<QImage> wholePages;
+    qint64 wholeRows = 0;
+    {
+        AnswerTable table(f->catalogue());
+        QCOMPARE(table.build(source, "Games", selection), AnswerTable::BuildResult::Built);
+        ReportRenderer whole(table, selection, runDate);
+        QVERIFY(whole.paginate(a4()));
+        wholeRows = whole.rowCount();
+        for (int page = 0; page < whole.pageCount(); ++page)
+            wholePages.push_back(drawnPage(whole, page));
+    }
+    QVERIFY(wholePages.size() > 4);
+
+    AnswerTable table(f->catalogue());
+    table.setBatchRows(60);
+    // The build waits after each batch until the pages are laid out as far as its rows go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 paused = 0, released = 0;
+    table.setBatchDone([&](qint64 rows, const std::atomic<bool> &) {
+        std::unique_lock lock(mutex);
+        paused = rows;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released >= rows; });
+    });
+    QCOMPARE(table.begin(source, "Games", selection), AnswerTable::BuildResult::Built);
+    QVERIFY(table.open());
+    ReportRenderer parts(table, selection, runDate);
+    QVERIFY(parts.startPagination(a4()));
+    // The heading's count: all files have it from the first page, the new
+    // files once counted after their first rows.
+    const bool allFiles = selection == ReportSelection::AllFiles;
+    QCOMPARE(parts.isCountKnown(), allFiles);
+    QCOMPARE(parts.rowCount(), allFiles ? wholeRows : 60); // "at least" the first batch
+    int waits = 0;
+    const QDeadlineTimer deadline(30000);
+    while (!parts.isComplete() && !deadline.hasExpired()) {
+        QVERIFY(parts.layOutMore(std::chrono::milliseconds(1000)));
+        if (!parts.isAwaitingRows())
+            continue;
+        QVERIFY(!parts.isComplete());
+        ++waits;
+        // The next batch, or the end of the build after the last one.
+        std::unique_lock lock(mutex);
+        while (paused <= released && table.isBuilding())
+            changed.wait_for(lock, std::chrono::milliseconds(1));
+        released = paused;
+        changed.notify_all();
+    }
+    QVERIFY(parts.isComplete());
+    QVERIFY(waits > 1);
+    QCOMPARE(table.finish(false), AnswerTable::BuildResult::Built);
+    QCOMPARE(size_t(parts.pageCount()), wholePages.size());
+    for (int page = 0; page < parts.pageCount(); ++page)
+        QVERIFY2(drawnPage(parts, page) == wholePages[size_t(page)], qPrintable(QString::number(page)));
+    QVERIFY(parts.isCountKnown());
+    QCOMPARE(parts.rowCount(), wholeRows);
 }
 
 QTEST_MAIN(ReportLayoutTest)
