@@ -50,6 +50,26 @@ std::optional<bool> extension(Connection &db, const char *name)
 }
 } // namespace
 
+namespace {
+// Each row a search shows names the first category of its source with its
+// path, which CTGRY's key (source, name) cannot find without reading every
+// category of the source. Looked for first: making it, even when it is
+// there, would wait for every import's writes to CTGRY.
+bool categoryPaths(Connection &db)
+{
+    const std::optional<bool> there =
+        exists(db, "SELECT 1 WHERE to_regclass($1) IS NOT NULL", {QByteArray(findTable) + "_paths"});
+    if (!there)
+        return false;
+    bool made = false;
+    return *there
+        || attempt(db,
+                   QByteArray("CREATE INDEX IF NOT EXISTS ") + findTable
+                       + "_paths ON \"CTGRY\" (\"Source Name\", \"Path Name\", \"Category Name\")",
+                   &made);
+}
+} // namespace
+
 std::optional<FindTableState> findTableState(Connection &db)
 {
     // The columns of the index, and whether it has the new marks (an index
@@ -107,6 +127,8 @@ bool prepareFindIndex(Connection &db)
         return fail();
     if (*state == FindTableState::Older && !made)
         return true;
+    if (!categoryPaths(db))
+        return fail();
     if (*state == FindTableState::Ours || *state == FindTableState::Foreign)
         return true;
     if (!extension(db, "unaccent"))
