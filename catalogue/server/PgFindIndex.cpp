@@ -399,7 +399,11 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
               " added AS (INSERT INTO " + t + " SELECT $1, c.\"Path Name\", c.\"Date\", c.\"File Name\", c.fresh, "
             + pg::wordsOf("c.\"File Name\"", "c.\"Description\"", unaccent_) + " FROM chunk AS c"
               " WHERE NOT EXISTS (SELECT 1 FROM " + t + " AS w WHERE w.\"Source Name\" = $1"
-              " AND w.\"Path Name\" = c.\"Path Name\" AND w.\"Date\" = c.\"Date\" AND w.\"File Name\" = c.\"File Name\")"
+              " AND w.\"Path Name\" = c.\"Path Name\" AND w.\"Date\" = c.\"Date\" AND w.\"File Name\" = c.\"File Name\""
+              // A look-up by the whole key for each row: as a join, a source
+              // the statistics do not know yet made the server scan all of its
+              // rows in the index for each row of the window.
+              " OFFSET 0)"
               " RETURNING 1)"
               " SELECT (SELECT count(*) FROM chunk), (SELECT count(*) FROM added), (SELECT count(*) FROM gone),"
               " (SELECT count(*) FROM marked), l.\"Path Name\", l.\"Date\", l.\"File Name\""
