@@ -4,6 +4,10 @@
 #include "catalogue/server/PgFindIndex.h"
 #include "catalogue/server/PgSchema.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -99,6 +103,8 @@ bool PgFindSearch::open()
             error_ = catalogue_->lastError();
             return false;
         }
+    // Compiling a plan takes longer than any search it would speed up.
+    catalogue_->connection().run("SET jit = off");
     tokens_ = std::make_unique<OwnFindTokens>();
     if (!tokens_->tokens()) {
         error_ = tokens_->lastError();
@@ -176,6 +182,7 @@ bool PgFindSearch::plan(const FindFilter &filter)
     };
     QByteArrayList conditions;
     QByteArrayList scored;
+    namePart_ = false;
     for (const FindTerm &term : query_.terms()) {
         const QByteArray tsquery = pg::termQuery(term);
         QByteArray condition = "false";
@@ -184,6 +191,7 @@ bool PgFindSearch::plan(const FindFilter &filter)
             scored << q;
             condition = words + " @@ " + q;
         }
+        namePart_ = namePart_ || !term.namePart.isEmpty();
         if (!term.namePart.isEmpty())
             condition = "(" + condition + " OR w.\"File Name\" ILIKE " + param(pg::containsPattern(term.namePart))
                 + " ESCAPE '\\')";
@@ -222,6 +230,16 @@ std::optional<pg::Result> PgFindSearch::exec(const QByteArray &sql, const pg::Pa
         return std::nullopt;
     }
     return result;
+}
+
+std::optional<qint64> PgFindSearch::estimated(const QByteArray &select)
+{
+    const auto plan = exec("EXPLAIN (FORMAT JSON) " + select, params_);
+    if (!plan)
+        return std::nullopt;
+    const QJsonArray top = QJsonDocument::fromJson(plan->bytes(0, 0)).array();
+    const QJsonValue rows = top.at(0).toObject().value(QLatin1String("Plan")).toObject().value(QLatin1String("Plan Rows"));
+    return rows.isDouble() ? std::optional<qint64>(qint64(rows.toDouble())) : std::optional<qint64>(sortBelow_);
 }
 
 std::optional<qint64> PgFindSearch::count()
@@ -286,16 +304,29 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     // the planner misjudges how many rows a name part leaves, and reads in
     // date order past a few matches to the oldest.
     if (order_.isEmpty()) {
-        const int limit = std::max(sortBelow_, FindSearch::rankedRows);
-        const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
-                                     + probeWhere_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
-                                 params_);
-        if (!probed)
-            return std::nullopt;
-        const qint64 probe = probed->integer(0, 0);
-        order_ = probe < sortBelow_ ? newestSorted : newest;
-        if (probeWhere_ == where_)
-            rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
+        // The server's own estimate of the word matches is close, and far
+        // cheaper than counting them; not so for a name part, where a
+        // wrong guess would read the whole table in date order.
+        std::optional<qint64> estimate;
+        if (!namePart_ && sortBelow_ == FindSearch::rankedRows) {
+            estimate = estimated("SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w" + probeWhere_);
+            if (!estimate)
+                return std::nullopt;
+        }
+        if (estimate && (*estimate < sortBelow_ / 4 || *estimate > sortBelow_ * 4)) {
+            order_ = *estimate < sortBelow_ ? newestSorted : newest;
+        } else {
+            const int limit = std::max(sortBelow_, FindSearch::rankedRows);
+            const auto probed = exec("SELECT count(*) FROM (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w"
+                                         + probeWhere_ + " LIMIT " + QByteArray::number(limit) + ") AS p",
+                                     params_);
+            if (!probed)
+                return std::nullopt;
+            const qint64 probe = probed->integer(0, 0);
+            order_ = probe < sortBelow_ ? newestSorted : newest;
+            if (probeWhere_ == where_)
+                rankedCount_ = std::min<qint64>(probe, FindSearch::rankedRows);
+        }
     }
     const QByteArray select = shown + from_ + where_;
     qint64 position = first;
@@ -305,8 +336,8 @@ std::optional<std::vector<FindHit>> PgFindSearch::hits(qint64 first, int n)
     if (bestFirst_) {
         const QByteArray top = " LIMIT " + QByteArray::number(FindSearch::rankedRows);
         if (!rankedCount_) {
-            const auto counted = exec("SELECT count(*) FROM (SELECT 1" + from_ + where_ + order_ + top + ") AS r",
-                                      params_);
+            // How many there are up to the bound, in whatever order is cheapest.
+            const auto counted = exec("SELECT count(*) FROM (SELECT 1" + from_ + where_ + top + ") AS r", params_);
             if (!counted)
                 return std::nullopt;
             rankedCount_ = counted->integer(0, 0);

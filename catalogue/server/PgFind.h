@@ -57,6 +57,8 @@ private:
     bool plan(const FindFilter &filter);
     std::optional<pg::Result> exec(const QByteArray &sql, const pg::Params &params);
     bool read(const QByteArray &order, qint64 offset, int limit, qint64 firstPosition);
+    // The server's estimate of the rows `select` gives.
+    std::optional<qint64> estimated(const QByteArray &select);
 
     std::unique_ptr<PgCatalogue> catalogue_;
     std::unique_ptr<OwnFindTokens> tokens_; // the query is cut into words as the table files' index cuts it
@@ -66,6 +68,7 @@ private:
     bool bestFirst_ = false;
     bool nothing_ = false; // the filters leave out every row
     bool behind_ = false;
+    bool namePart_ = false; // some term also looks for a part of the names
     QByteArray from_;
     QByteArray newMark_; // SQL that is true for a new file
     QByteArray where_;

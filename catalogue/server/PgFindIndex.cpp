@@ -50,6 +50,26 @@ std::optional<bool> extension(Connection &db, const char *name)
 }
 } // namespace
 
+namespace {
+// Each row a search shows names the first category of its source with its
+// path, which CTGRY's key (source, name) cannot find without reading every
+// category of the source. Looked for first: making it, even when it is
+// there, would wait for every import's writes to CTGRY.
+bool categoryPaths(Connection &db)
+{
+    const std::optional<bool> there =
+        exists(db, "SELECT 1 WHERE to_regclass($1) IS NOT NULL", {QByteArray(findTable) + "_paths"});
+    if (!there)
+        return false;
+    bool made = false;
+    return *there
+        || attempt(db,
+                   QByteArray("CREATE INDEX IF NOT EXISTS ") + findTable
+                       + "_paths ON \"CTGRY\" (\"Source Name\", \"Path Name\", \"Category Name\")",
+                   &made);
+}
+} // namespace
+
 std::optional<FindTableState> findTableState(Connection &db)
 {
     // The columns of the index, and whether it has the new marks (an index
@@ -107,6 +127,8 @@ bool prepareFindIndex(Connection &db)
         return fail();
     if (*state == FindTableState::Older && !made)
         return true;
+    if (!categoryPaths(db))
+        return fail();
     if (*state == FindTableState::Ours || *state == FindTableState::Foreign)
         return true;
     if (!extension(db, "unaccent"))
@@ -125,25 +147,71 @@ bool prepareFindIndex(Connection &db)
         return fail();
     if (!made)
         return true;
-    if (!attempt(db, QByteArray("CREATE INDEX ") + findTable + "_words ON " + findTable + " USING gin (\"Words\")",
-                 &made))
-        return fail();
-    // Newest first: a common word's first page is the first matches of this
-    // order, not a sort of all of them.
-    if (!attempt(db,
-                 QByteArray("CREATE INDEX ") + findTable + "_newest ON " + findTable
-                     + " (\"Date\" DESC, \"Source Name\", \"Path Name\", \"File Name\")",
-                 &made))
-        return fail();
+    return makeSearchIndexes(db);
+}
+
+namespace {
+struct SearchIndex {
+    const char *suffix;
+    const char *definition; // after "ON tarnwick_find"
+    bool trigrams;          // needs pg_trgm
+};
+// The date alone: the few rows of a day are sorted by their key as they
+// come (an incremental sort), and one entry a day and row is a twelfth of
+// an index of the whole key.
+constexpr SearchIndex searchIndexes[] = {
+    {"_words", " USING gin (\"Words\")", false},
+    {"_dates", " (\"Date\")", false},
+    {"_names", " USING gin (\"File Name\" gin_trgm_ops)", true},
+};
+
+QByteArray indexName(const SearchIndex &index)
+{
+    return findTable + QByteArray(index.suffix);
+}
+} // namespace
+
+bool makeSearchIndexes(Connection &db)
+{
     const std::optional<bool> trigrams = extension(db, "pg_trgm");
     if (!trigrams)
-        return fail();
-    if (*trigrams
-        && !attempt(db,
-                    QByteArray("CREATE INDEX ") + findTable + "_names ON " + findTable
-                        + " USING gin (\"File Name\" gin_trgm_ops)",
-                    &made))
-        return fail();
+        return false;
+    bool made = false;
+    // The whole key in date order, as an earlier version of this program made it.
+    if (!attempt(db, QByteArray("DROP INDEX IF EXISTS ") + findTable + "_newest", &made))
+        return false;
+    for (const SearchIndex &index : searchIndexes) {
+        if (index.trigrams && !*trigrams)
+            continue;
+        if (!attempt(db, "CREATE INDEX IF NOT EXISTS " + indexName(index) + " ON " + findTable + index.definition,
+                     &made))
+            return false;
+    }
+    return true;
+}
+
+std::optional<bool> searchIndexesMissing(Connection &db)
+{
+    const std::optional<bool> trigrams = exists(db, "SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'");
+    if (!trigrams)
+        return std::nullopt;
+    for (const SearchIndex &index : searchIndexes) {
+        if (index.trigrams && !*trigrams)
+            continue;
+        const std::optional<bool> there = exists(db, "SELECT 1 WHERE to_regclass($1) IS NOT NULL", {indexName(index)});
+        if (!there)
+            return std::nullopt;
+        if (!*there)
+            return true;
+    }
+    return false;
+}
+
+bool dropSearchIndexes(Connection &db)
+{
+    for (const SearchIndex &index : searchIndexes)
+        if (!db.run(("DROP INDEX IF EXISTS " + indexName(index)).constData()))
+            return false;
     return true;
 }
 
@@ -213,10 +281,48 @@ bool PgFindCatchUp::open(bool remake, bool *remade)
     unaccent_ = *unaccent;
     if (remake && !db.run((QByteArray("TRUNCATE ") + pg::findTable).constData()))
         return fail();
+    // Only the table's owner may drop and make its indexes.
+    pg::Result empty = db.exec("SELECT NOT EXISTS (SELECT 1 FROM " + QByteArray(pg::findTable)
+                                   + ") AND pg_has_role((SELECT relowner FROM pg_class WHERE oid = to_regclass($1)),"
+                                     " 'USAGE')",
+                               {pg::findTable});
+    if (!empty.ok())
+        return fail();
+    if (empty.bytes(0, 0) == "t" && !pg::dropSearchIndexes(db))
+        return fail();
     // Large catch-ups add many rows at once: fewer, larger merges of the
     // words index's list of pending entries.
     db.run("SET gin_pending_list_limit = '64MB'");
     db.run("SET work_mem = '128MB'");
+    // Each window's statement is planned anew; compiling it would cost more.
+    db.run("SET jit = off");
+    return indexesWhenComplete();
+}
+
+// Makes the indexes searches read where they are missing, once every source
+// of FILES has rows in the table.
+bool PgFindCatchUp::indexesWhenComplete()
+{
+    pg::Connection &db = catalogue_.connection();
+    const std::optional<bool> missing = pg::searchIndexesMissing(db);
+    if (!missing)
+        return fail();
+    if (!*missing)
+        return true;
+    // The sources of FILES, one look-up each in its key.
+    const QByteArray behind = "WITH RECURSIVE s AS (SELECT min(\"Source Name\") AS n FROM \"FILES\""
+                              " UNION ALL SELECT (SELECT min(f.\"Source Name\") FROM \"FILES\" AS f"
+                              " WHERE f.\"Source Name\" > s.n) FROM s WHERE s.n IS NOT NULL)"
+                              " SELECT EXISTS (SELECT 1 FROM s WHERE s.n IS NOT NULL AND NOT EXISTS"
+                              " (SELECT 1 FROM " + QByteArray(pg::findTable) + " AS w WHERE w.\"Source Name\" = s.n))";
+    pg::Result r = db.exec(behind.constData());
+    if (!r.ok())
+        return fail();
+    if (r.bytes(0, 0) == "t")
+        return true;
+    pg::Transaction transaction(db);
+    if (!transaction.active() || !pg::makeSearchIndexes(db) || !transaction.commit())
+        return fail();
     return true;
 }
 
@@ -293,7 +399,11 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
               " added AS (INSERT INTO " + t + " SELECT $1, c.\"Path Name\", c.\"Date\", c.\"File Name\", c.fresh, "
             + pg::wordsOf("c.\"File Name\"", "c.\"Description\"", unaccent_) + " FROM chunk AS c"
               " WHERE NOT EXISTS (SELECT 1 FROM " + t + " AS w WHERE w.\"Source Name\" = $1"
-              " AND w.\"Path Name\" = c.\"Path Name\" AND w.\"Date\" = c.\"Date\" AND w.\"File Name\" = c.\"File Name\")"
+              " AND w.\"Path Name\" = c.\"Path Name\" AND w.\"Date\" = c.\"Date\" AND w.\"File Name\" = c.\"File Name\""
+              // A look-up by the whole key for each row: as a join, a source
+              // the statistics do not know yet made the server scan all of its
+              // rows in the index for each row of the window.
+              " OFFSET 0)"
               " RETURNING 1)"
               " SELECT (SELECT count(*) FROM chunk), (SELECT count(*) FROM added), (SELECT count(*) FROM gone),"
               " (SELECT count(*) FROM marked), l.\"Path Name\", l.\"Date\", l.\"File Name\""
@@ -342,7 +452,7 @@ bool PgFindCatchUp::catchUp(const QString &sourceName, const std::function<bool(
                              " WHERE i.indrelid = to_regclass($1) AND a.amname = 'gin'"
                              " AND pg_has_role(c.relowner, 'USAGE')";
     db.run(clean.constData(), {t});
-    return true;
+    return indexesWhenComplete();
 }
 
 } // namespace tarnwick

@@ -20,6 +20,15 @@ extern const char *const findTable;
 // "FILES" itself. False only when the server failed (db.lastError()).
 bool prepareFindIndex(Connection &db);
 
+// The indexes searches read, beside the table's key: the words, the dates
+// and (with pg_trgm) the trigrams of the names. A pass that fills an empty
+// table goes without them and builds them once every source is in, which
+// takes a fraction of adding each row to them; searches meanwhile still
+// give the same rows, slower. Inside the caller's transaction.
+bool makeSearchIndexes(Connection &db);
+bool dropSearchIndexes(Connection &db);
+std::optional<bool> searchIndexesMissing(Connection &db);
+
 enum class FindTableState { Missing, Ours, Older, Foreign };
 // Whether the index table is there, with the columns this program gives it;
 // nullopt when that could not be asked. A table of that name that is not
@@ -72,6 +81,7 @@ private:
     bool fail();
     bool connect();
     std::optional<std::map<QString, FindCounts>> counts(const char *sql);
+    bool indexesWhenComplete();
 
     PgCatalogue catalogue_;
     bool connected_ = false;

@@ -39,6 +39,19 @@ QStringList keysOf(pg::Connection &db, const char *table, const QString &sourceN
     return keys;
 }
 
+// The index table's indexes besides its key.
+QStringList searchIndexes(pg::Connection &db)
+{
+    const pg::Result r = db.exec("SELECT indexname FROM pg_indexes WHERE tablename = 'tarnwick_find'"
+                                 " AND indexname <> 'tarnwick_find_pkey' ORDER BY 1");
+    QStringList names;
+    for (int i = 0; i < r.rows(); ++i)
+        names << r.text(i, 0);
+    if (!r.ok())
+        names << QStringLiteral("<failed: %1>").arg(db.lastError());
+    return names;
+}
+
 // Twelve files of a source: three categories, four dates.
 QStringList twelveFiles()
 {
@@ -185,6 +198,62 @@ private slots:
         const auto counts = pass->indexCounts();
         QVERIFY(counts);
         QCOMPARE(*counts, *pass->tableCounts());
+    }
+
+    // A pass that fills an empty table makes the search indexes once every
+    // source is in; searches meanwhile find the same files.
+    void aFirstFillMakesTheSearchIndexesLast_data()
+    {
+        QTest::addColumn<bool>("filledBefore");
+        QTest::addColumn<bool>("stopFirst"); // the first source's pass stopped after one commit
+        QTest::addColumn<bool>("earlierIndex"); // the whole key in date order instead of the dates
+        QTest::newRow("an empty table") << false << false << false;
+        QTest::newRow("an empty table, the first source stopped half way") << false << true << false;
+        QTest::newRow("a table with rows keeps its indexes") << true << false << false;
+        QTest::newRow("a table with rows and an earlier index") << true << false << true;
+    }
+
+    void aFirstFillMakesTheSearchIndexesLast()
+    {
+        QFETCH(bool, filledBefore);
+        QFETCH(bool, stopFirst);
+        QFETCH(bool, earlierIndex);
+        const QStringList all{"tarnwick_find_dates", "tarnwick_find_names", "tarnwick_find_words"};
+        QCOMPARE(searchIndexes(admin_), all);
+        if (filledBefore) {
+            QVERIFY(addFiles(other, {"x|1995-01-01|other.zip"}));
+            QVERIFY(openPass()->catchUp(other, {}));
+            QCOMPARE(searchIndexes(admin_), all);
+        }
+        QVERIFY(addFiles(source, twelveFiles()));
+        if (earlierIndex) {
+            QVERIFY2(admin_.run("DROP INDEX tarnwick_find_dates"), qPrintable(admin_.lastError()));
+            QVERIFY(admin_.run("CREATE INDEX tarnwick_find_newest ON tarnwick_find"
+                               " (\"Date\" DESC, \"Source Name\", \"Path Name\", \"File Name\")"));
+        }
+        QVERIFY(addFiles(other, {"y|1996-01-01|tool2.zip"}));
+        {
+            auto pass = openPass(5);
+            QVERIFY(pass);
+            int asked = 0;
+            QCOMPARE(pass->catchUp(source, [&] { return !stopFirst || ++asked < 2; }), !stopFirst);
+            // The earlier index gives way to the dates' at the first pass.
+            QCOMPARE(searchIndexes(admin_), filledBefore ? all : QStringList());
+            QCOMPARE(found(QStringLiteral("tool")).size(), (stopFirst ? 5 : 12) + (filledBefore ? 1 : 0));
+        }
+        {
+            const auto pass = openPass(5);
+            QVERIFY(pass);
+            QVERIFY2(pass->catchUp(other, {}), qPrintable(pass->lastError()));
+            // Every source has rows now, the stopped one some of its own.
+            QCOMPARE(searchIndexes(admin_), all);
+            QVERIFY2(pass->catchUp(source, {}), qPrintable(pass->lastError()));
+        }
+        QCOMPARE(searchIndexes(admin_), all);
+        QCOMPARE(keysOf(admin_, pg::findTable, source), keysOf(admin_, "\"FILES\"", source));
+        QCOMPARE(keysOf(admin_, pg::findTable, other), keysOf(admin_, "\"FILES\"", other));
+        QCOMPARE(found(QStringLiteral("tool")).size(), 13 + (filledBefore ? 1 : 0));
+        QCOMPARE(found(QStringLiteral("ool2")), QStringList{"tool2.zip"});
     }
 
     void stoppedPassIsCompletedByTheNext()
