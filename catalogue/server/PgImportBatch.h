@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::pg {
@@ -24,6 +25,12 @@ namespace tarnwick::pg {
 // whose "Seen In Last Upload" turns 1 (by row address, checked against their
 // key). Everything goes down one pipeline: the server runs a step's
 // statement while this program reads the next step's lines.
+//
+// While the source has no files on the server (its first import), the steps
+// only add rows: those go down one COPY that stays open from step to step,
+// the server storing them while this program reads on, as cheaply as a
+// COPY of the whole index would; the categories wait for the COPY's end (a
+// statement, a source or a commit that needs the connection).
 //
 // The comparison holds while no other program adds this source's files
 // between the reading and the writing, which the import's lock per source
@@ -45,7 +52,10 @@ public:
     // Reads every answer still due and ends the pipeline, so the connection
     // takes other commands again; false when the server refused a statement.
     bool settle();
-    bool pending() const { return !files_.empty() || !categories_.empty() || db_.inPipeline(); }
+    bool pending() const
+    {
+        return !files_.empty() || !categories_.empty() || db_.inPipeline() || copy_ || !held_.categoryNames.empty();
+    }
 
     // What became of the file numbered `index` in the last flush.
     FileMark outcome(qint64 index) const;
@@ -83,6 +93,12 @@ private:
     bool readAnswers(std::size_t inFlight = 0);
     bool takeRead(const QString &path, const Result &result);
     bool send();
+    // The step's rows to add, down the open COPY; its categories held.
+    bool stream();
+    // Ends the COPY, then sends the held categories.
+    bool endCopy();
+    // A record of another source: what was queued or held for this one goes first.
+    bool switchSource(const QString &source);
     bool fail(const QString &text);
 
     Connection &db_;
@@ -111,6 +127,9 @@ private:
         std::vector<QByteArray> addPaths, addDates, addNames, addSeen, addDescriptions;
     };
     Arrays out_;
+    std::optional<CopyIn> copy_;
+    Arrays held_;                        // categories of the steps streamed
+    QHash<QByteArray, std::size_t> heldAt_; // by category name
 };
 
 } // namespace tarnwick::pg

@@ -6,6 +6,19 @@
 
 namespace tarnwick {
 
+namespace pg {
+
+// Rows an import adds before it renews the planner's picture of FILES, and
+// their share of what the last look-over counted: autovacuum's own share.
+constexpr qint64 analyzeAfterRows = 10000;
+constexpr double analyzeShare = 0.1;
+
+// Whether an import that added `added` rows looks FILES over at its end;
+// `rowsAtLastLook` is what the last look-over counted, -1 when there was none.
+bool analyzeDue(qint64 added, double rowsAtLastLook);
+
+} // namespace pg
+
 // The import's writer on the server: a work step's rows travel in one
 // statement, sent at the end of the step and run while the next is read. A
 // failed statement ends the server's transaction, and what it did before is
