@@ -299,6 +299,13 @@ int main(int argc, char **argv)
                         passSeconds += *pass;
                     }
                 }
+                // Every file listed again is marked seen by the second import.
+                const pg::Result seen =
+                    admin.exec("SELECT count(*) FROM \"FILES\" WHERE \"Seen In Last Upload\" = 1");
+                if (!seen.ok() || seen.integer(0, 0) != (i == 0 ? 0 : lines))
+                    return fail(QStringLiteral("after the %1 %2 files are marked seen, not %3")
+                                    .arg(QLatin1String(names[i]), seen.text(0, 0))
+                                    .arg(i == 0 ? 0 : lines));
                 ratios[mode * 3 + i].push_back(total.seconds / *reference);
                 if (mode == 0)
                     without[i] = total.seconds;

@@ -136,6 +136,9 @@ public:
     bool pipelineSend(const char *name, const Params &params);
     // The result of the oldest statement sent whose result was not read; waits for it.
     Result pipelineResult();
+    // pipelineResult() would not wait: the next result has come (or the
+    // connection failed, which it then tells).
+    bool pipelineReady();
     // Reads whatever is left and leaves pipeline mode.
     bool endPipeline();
 

@@ -47,8 +47,9 @@ public:
     qint64 addFile(const FileRecord &record);
 
     // Settles what is queued and sends it; the server's answer is read by
-    // settle() or the next flush().
-    bool flush();
+    // settle() or the next flush(). Lines whose category's rows have not
+    // come back yet wait for the next flush (once), unless `wait`.
+    bool flush(bool wait = false);
     // Reads every answer still due and ends the pipeline, so the connection
     // takes other commands again; false when the server refused a statement.
     bool settle();
@@ -57,7 +58,7 @@ public:
         return !files_.empty() || !categories_.empty() || db_.inPipeline() || copy_ || !held_.categoryNames.empty();
     }
 
-    // What became of the file numbered `index` in the last flush.
+    // What became of the file numbered `index` in the last flush(true).
     FileMark outcome(qint64 index) const;
 
     // After a rollback: what was read from the server no longer holds.
@@ -91,6 +92,9 @@ private:
     // Reads answers until none is owed for a category's rows and at most
     // `inFlight` step statements are still running.
     bool readAnswers(std::size_t inFlight = 0);
+    // Reads the answers that have come, without waiting.
+    bool readReady();
+    bool readOne();
     bool takeRead(const QString &path, const Result &result);
     bool send();
     // The step's rows to add, down the open COPY; its categories held.
@@ -114,6 +118,7 @@ private:
     enum class SourceRows { Unknown, Asked, None, Some } sourceRows_ = SourceRows::Unknown;
     QSet<QString> added_;
     QString lastPath_;           // of the file queued last
+    bool heldBack_ = false;      // the last flush left lines for the next
     std::deque<Request> owed_;
     quint32 flushes_ = 0;
     qint64 rowsAdded_ = 0;

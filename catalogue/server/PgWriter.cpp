@@ -62,10 +62,9 @@ void PgWriter::importEnded()
     // The planner's picture of the tables, which autovacuum renews only a
     // minute or more later: until then the browser's queries on a category of
     // a fresh import can take a plan many times slower. It costs a sample of
-    // the rows (a fifth of a second or more), so only an import that added
-    // many rows for the table's size, or a table never looked over, pays it
-    // here; a smaller share autovacuum renews soon enough. Should it fail,
-    // the tables are as good as before.
+    // the rows (a fifth of a second or more, a second under load), so only an
+    // import that at least doubled the table, or a table never looked over,
+    // pays it here. Should it fail, the tables are as good as before.
     if (!cat_.settle())
         return;
     const qint64 added = cat_.batch().rowsAdded() - addedBefore_;

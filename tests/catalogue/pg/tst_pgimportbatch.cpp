@@ -201,8 +201,8 @@ private slots:
         }
     }
 
-    // An import looks FILES over when it added many rows for the table's
-    // size, or when the table was never looked over.
+    // An import looks FILES over when it added many rows and at least
+    // doubled the table, or when the table was never looked over.
     void analyzeDue_data()
     {
         QTest::addColumn<qint64>("added");
@@ -211,10 +211,11 @@ private slots:
         QTest::newRow("never looked over, nothing added") << qint64(0) << -1.0 << true;
         QTest::newRow("empty table, few rows") << qint64(9999) << 0.0 << false;
         QTest::newRow("empty table, enough rows") << qint64(10000) << 0.0 << true;
-        QTest::newRow("a tenth of the table") << qint64(100000) << 1000000.0 << true;
-        QTest::newRow("just under a tenth") << qint64(99999) << 1000000.0 << false;
-        QTest::newRow("one source of twenty") << qint64(500000) << 9500000.0 << false;
-        QTest::newRow("a small table, few rows") << qint64(5000) << 20000.0 << false;
+        QTest::newRow("the table doubled") << qint64(1000000) << 1000000.0 << true;
+        QTest::newRow("just under double") << qint64(999999) << 1000000.0 << false;
+        QTest::newRow("the second of twenty sources") << qint64(500000) << 500000.0 << true;
+        QTest::newRow("the third of twenty sources") << qint64(500000) << 1000000.0 << false;
+        QTest::newRow("a small table, few rows") << qint64(5000) << 2000.0 << false;
     }
 
     void analyzeDue()
@@ -344,6 +345,9 @@ private slots:
         Transaction first(server);
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(files.flush());
+        // A line whose category's rows had not come waits for the next
+        // flush, which waits for them: after it the category was read.
+        QVERIFY(files.flush());
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|b.zip|"))));
         QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
         QVERIFY(!first.commit());
@@ -376,6 +380,7 @@ private slots:
         QVERIFY(writer.begin());
         QVERIFY(writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(writer.endStep());
+        QVERIFY(writer.endStep()); // the category was read, as in keyTakenMeanwhile
         QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
         QStringList told;
         for (const char *name : {"b.zip", "c.zip", "d.zip"}) {
