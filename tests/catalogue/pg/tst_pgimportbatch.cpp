@@ -108,7 +108,8 @@ private slots:
         QTest::newRow("new source: headings over steps, the last of a name wins")
             << QStringList{}
             << QStringList{"category:A|/a", "S|/a|1995-12-18|a.zip|", "--", "category:B|/b", "S|/b|1995-12-18|b.zip|",
-                           "--", "category:A|/a2", "S|/a2|1995-12-18|c.zip|", "--", "category:C|/c"};
+                           "--", "category:A|/a2", "S|/a2|1995-12-18|c.zip|", "--", "category:A|/a3",
+                           "S|/a3|1995-12-18|d.zip|", "--", "category:C|/c"};
         QTest::newRow("new sources in turn, back and forth")
             << QStringList{"U|/u|1995-12-18|u.zip|0|"}
             << QStringList{"S|/p|1995-12-18|a.zip|", "--", "T|/t|1995-12-18|t.zip|", "S|/p|1995-12-18|b.zip|",
