@@ -138,26 +138,53 @@ pg::Params serverRow(Table table, sqlite3_stmt *stmt)
     return row;
 }
 
-// Binds one row of a FETCH to the files' INSERT.
-void bindFileRow(Table table, Statement &insert, const pg::Result &r, int row)
+// Binds one row of the server's COPY to the files' INSERT; the texts stay
+// the COPY's until the row is stored.
+bool bindFileRow(Table table, sqlite3_stmt *insert, const pg::CopyOut &r)
 {
+    if (r.fields() != columnCount(table))
+        return false;
     for (int c = 0; c < columnCount(table); ++c) {
         const int index = c + 1;
         const Kind kind = columnKind(table, c);
-        if (r.isNull(row, c)) {
+        if (r.isNull(c)) {
             if (kind == Kind::BlankDateNull)
-                insert.bind(index, QByteArray(""));
+                sqlite3_bind_text(insert, index, "", 0, SQLITE_STATIC);
             else
-                insert.bindNull(index);
+                sqlite3_bind_null(insert, index);
             continue;
         }
-        if (kind == Kind::Integer)
-            insert.bind(index, r.integer(row, c));
-        else if (kind == Kind::BlankDateInfinite)
-            insert.bind(index, pg::dateKeyFromServer(r.bytes(row, c)).toUtf8());
-        else
-            insert.bind(index, r.bytes(row, c));
+        const QByteArrayView bytes = r.field(c);
+        if (kind == Kind::Integer) {
+            bool ok = false;
+            const qint64 value = bytes.toLongLong(&ok);
+            if (!ok)
+                return false;
+            sqlite3_bind_int64(insert, index, value);
+        } else if (kind == Kind::BlankDateInfinite && bytes == "-infinity") {
+            sqlite3_bind_text(insert, index, "", 0, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_text(insert, index, bytes.data() ? bytes.data() : "", int(bytes.size()), SQLITE_STATIC);
+        }
     }
+    return true;
+}
+
+// The order of the table files' key, so that each row goes in at the end of
+// its table; the server's key columns sort bytewise ("C"), as SQLite's do.
+const char *keyOrder(Table table)
+{
+    switch (table) {
+    case Table::Source:
+        return " ORDER BY rowid";
+    case Table::Category:
+        return " ORDER BY \"Source Name\", \"Category Name\"";
+    case Table::SourceExtra:
+        return " ORDER BY \"Source Name\"";
+    case Table::Files:
+        break;
+    }
+    return " ORDER BY \"Source Name\", \"Path Name\", \"Date\", \"File Name\"";
 }
 
 QByteArray selectFromFiles(Table table)
@@ -383,27 +410,21 @@ bool CatalogueCopy::fromServer()
         Statement insert = local.prepare(insertIntoFiles(t).constData());
         if (!insert.valid())
             return fail(QStringLiteral("%1: %2").arg(files.path(t), local.lastError()));
-        const QByteArray declare = QByteArray("DECLARE copied NO SCROLL CURSOR FOR SELECT ") + columnList(t)
-                                   + " FROM " + pg::quotedTableName(t)
-                                   + (t == Table::Source ? " ORDER BY rowid" : "");
-        if (!db.run(declare.constData()))
+        const QByteArray sql = QByteArray("COPY (SELECT ") + columnList(t) + " FROM " + pg::quotedTableName(t)
+                               + keyOrder(t) + ") TO STDOUT";
+        pg::CopyOut copy(db, sql.constData());
+        if (!copy.active())
             return serverFailed(QStringLiteral("The table %1 cannot be read").arg(serverTable(t)));
-        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(fetchRows) + " FROM copied";
-        for (;;) {
-            const pg::Result batch = db.exec(fetch.constData());
-            if (!batch.ok())
-                return serverFailed(QStringLiteral("The table %1 cannot be read").arg(serverTable(t)));
-            for (int row = 0; row < batch.rows(); ++row) {
-                bindFileRow(t, insert, batch, row);
-                if (!insert.run())
-                    return fail(QStringLiteral("%1: a row cannot be stored (%2).").arg(files.path(t), local.lastError()));
-            }
-            counter(copied_, t) += batch.rows();
-            if (batch.rows() < fetchRows)
-                break;
+        while (copy.next()) {
+            if (!bindFileRow(t, insert.handle(), copy))
+                return fail(QStringLiteral("%1: a row of %2 on the server (%3) is not one of the catalogue's.")
+                                .arg(files.path(t), serverTable(t), serverName_));
+            if (!insert.run())
+                return fail(QStringLiteral("%1: a row cannot be stored (%2).").arg(files.path(t), local.lastError()));
         }
-        if (!db.run("CLOSE copied"))
+        if (!copy.ok())
             return serverFailed(QStringLiteral("The table %1 cannot be read").arg(serverTable(t)));
+        counter(copied_, t) = copy.rowsCopied();
     }
     if (!writing.commit())
         return fail(files.lastError());

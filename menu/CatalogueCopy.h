@@ -40,9 +40,6 @@ public:
     };
     Counts copied() const { return copied_; }
 
-    // Rows fetched from the server at a time.
-    static constexpr int fetchRows = 10000;
-
 private:
     bool fail(const QString &text)
     {

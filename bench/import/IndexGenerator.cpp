@@ -46,15 +46,15 @@ QByteArray csvField(const QByteArray &text)
 } // namespace
 
 Done writeIndex(const QString &indexPath, const QString &csvPath, const QString &sourceName, qint64 fileLines,
-                int categories)
+                int categories, quint32 seed, bool appendCsv)
 {
     if (categories > 0 && (fileLines + categories - 1) / categories > maxGroupFiles)
         return failure(QStringLiteral("at most %1 file lines a group").arg(maxGroupFiles));
     QFile index(indexPath);
     QFile csv(csvPath);
-    if (!index.open(QIODevice::WriteOnly) || !csv.open(QIODevice::WriteOnly))
+    if (!index.open(QIODevice::WriteOnly) || !csv.open(appendCsv ? QIODevice::Append : QIODevice::WriteOnly))
         return failure(QStringLiteral("cannot write %1 or %2").arg(indexPath, csvPath));
-    std::mt19937 rng(19951218);
+    std::mt19937 rng(seed);
     const QByteArray source = sourceName.toUtf8();
     const QDate first(1990, 1, 1);
     const int days = int(first.daysTo(QDate(1995, 12, 31)));

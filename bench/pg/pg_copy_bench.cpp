@@ -12,11 +12,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <functional>
 
 using namespace tarnwick;
@@ -108,6 +111,7 @@ int main(int argc, char **argv)
 
     std::printf("%d files; times in seconds, ratios to the store's own copy of the same rows\n", files);
     std::printf("run  to-server  server-own  ratio  from-server  files-own  ratio\n");
+    std::vector<double> toRatios, fromRatios;
     for (int run = 1; run <= runs; ++run) {
         if (!admin.run("DROP SCHEMA public CASCADE") || !admin.run("CREATE SCHEMA public"))
             return say(admin.lastError()), 1;
@@ -142,6 +146,25 @@ int main(int argc, char **argv)
             return 1;
         std::printf("%3d  %9.2f  %10.2f  %5.2f  %11.2f  %9.2f  %5.2f\n", run, toServer, serverOwn,
                     toServer / serverOwn, fromServer, filesOwn, fromServer / filesOwn);
+        std::fflush(stdout);
+        toRatios.push_back(toServer / serverOwn);
+        fromRatios.push_back(fromServer / filesOwn);
+        // A run's copies go, so that a large run keeps to one copy's disk.
+        QDir(back.cica()).removeRecursively();
+        QDir(back.priv()).removeRecursively();
+        QFile::remove(dir.filePath(QStringLiteral("reference%1.DB").arg(run)));
+        QFile::remove(dir.filePath(QStringLiteral("reference%1.DB-wal").arg(run)));
+    }
+    const auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("min %1  median %2  max %3")
+            .arg(v.front(), 0, 'f', 2)
+            .arg(v[v.size() / 2], 0, 'f', 2)
+            .arg(v.back(), 0, 'f', 2);
+    };
+    if (!toRatios.empty()) {
+        std::printf("to server / server's own copy    %s\n", qPrintable(spread(toRatios)));
+        std::printf("from server / SQLite's own copy  %s\n", qPrintable(spread(fromRatios)));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -32,7 +33,24 @@ using tarnwick::pg::testing::PgTestServer;
 
 namespace {
 
-const QString sourceName = QStringLiteral("CICA/Windows");
+// The first source is the delivered one; the others, as a catalogue of many
+// archives holds them, have indexes of their own.
+QString sourceName(int source)
+{
+    return source == 0 ? QStringLiteral("CICA/Windows") : QStringLiteral("Mirror %1").arg(source + 1, 2, 10, QChar(u'0'));
+}
+
+QString indexFile(const QString &folder, int source)
+{
+    return QStringLiteral("%1/index-%2.txt").arg(folder).arg(source + 1);
+}
+
+// The share of `total` that source `source` of `sources` takes; the first take the remainder.
+qint64 shareOf(qint64 total, int sources, int source)
+{
+    return total / sources + (source < total % sources ? 1 : 0);
+}
+
 constexpr int linesPerStep = 1000; // as the form with "Import Interleave" 1000
 
 long peakKilobytes()
@@ -50,7 +68,8 @@ struct Run {
 
 // The find index's pass over the source, as the indexer makes it after an
 // import; its seconds.
-std::optional<double> catchUp(const Aliases &files, const QString &server, QString *error)
+std::optional<double> catchUp(const Aliases &files, const QString &server, const QString &source,
+                              QString *error)
 {
     Aliases aliases = files;
     aliases.setCatalogueServer(server);
@@ -62,7 +81,7 @@ std::optional<double> catchUp(const Aliases &files, const QString &server, QStri
         *error = pass.lastError();
         return std::nullopt;
     }
-    if (!pass.catchUp(sourceName, {})) {
+    if (!pass.catchUp(source, {})) {
         *error = pass.lastError();
         return std::nullopt;
     }
@@ -71,10 +90,10 @@ std::optional<double> catchUp(const Aliases &files, const QString &server, QStri
 
 // One import of the whole file in work steps of linesPerStep lines, through
 // the import loop the form uses.
-std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, QString *error)
+std::optional<Run> importFile(PgCatalogue &cat, const QString &indexPath, const QString &source, QString *error)
 {
     PgWriter writer(cat);
-    IndexImport import(writer, sourceName, QStringLiteral("1"), defaultArchiveHost());
+    IndexImport import(writer, source, QStringLiteral("1"), defaultArchiveHost());
     if (!import.open(indexPath)) {
         *error = import.openError();
         return std::nullopt;
@@ -158,17 +177,27 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"--generate" && args.size() == 5) {
-        if (const auto written =
-                bench::writeIndex(args[3], args[4], sourceName, args[1].toLongLong(), args[2].toInt());
-            !written)
-            return fail(written.error);
+    if (args.value(0) == u"--generate" && args.size() == 6) {
+        const qint64 total = args[1].toLongLong();
+        const int categories = args[2].toInt();
+        const int sources = args[3].toInt();
+        QFile::remove(args[5]);
+        for (int s = 0; s < sources; ++s) {
+            if (const auto written = bench::writeIndex(indexFile(args[4], s), args[5], sourceName(s),
+                                                       shareOf(total, sources, s),
+                                                       int(shareOf(categories, sources, s)), 19951218 + quint32(s),
+                                                       true);
+                !written)
+                return fail(written.error);
+        }
         return 0;
     }
     qint64 lines = 1000000;
     int categories = 5000;
+    int sources = 1;
     int runs = 3;
     bool durable = true;
+    bool findIndex = true;
     QString workdir;
     for (int i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
@@ -176,6 +205,10 @@ int main(int argc, char **argv)
             lines = value.toLongLong(), ++i;
         else if (args[i] == u"--categories")
             categories = value.toInt(), ++i;
+        else if (args[i] == u"--sources")
+            sources = std::max(1, value.toInt()), ++i;
+        else if (args[i] == u"--no-find-index")
+            findIndex = false;
         else if (args[i] == u"--runs")
             runs = std::max(1, value.toInt()), ++i;
         else if (args[i] == u"--workdir")
@@ -183,8 +216,8 @@ int main(int argc, char **argv)
         else if (args[i] == u"--no-fsync")
             durable = false;
         else {
-            std::fprintf(stderr, "usage: pg_import_bench [--lines N] [--categories M] [--runs R] [--workdir DIR]"
-                                 " [--no-fsync]\n");
+            std::fprintf(stderr, "usage: pg_import_bench [--lines N] [--categories M] [--sources S] [--runs R]"
+                                 " [--workdir DIR] [--no-fsync] [--no-find-index]\n");
             return 2;
         }
     }
@@ -193,16 +226,18 @@ int main(int argc, char **argv)
                                          : workdir + "/tarnwick-pgbench-XXXXXX");
     if (!temp.isValid())
         return fail(QStringLiteral("cannot make a work folder"));
-    const QString indexPath = temp.filePath("index.txt");
     const QString csvPath = temp.filePath("rows.csv");
-    std::printf("generating %lld file lines in %d categories in %s\n", lines, categories, qPrintable(temp.path()));
+    if (categories < sources)
+        return fail(QStringLiteral("each source needs a category at least"));
+    std::printf("generating %lld file lines in %d categories of %d sources in %s\n", lines, categories, sources,
+                qPrintable(temp.path()));
     std::fflush(stdout);
     // In a child, so that the peak memory below is the imports' own.
     QProcess generator;
     generator.setProcessChannelMode(QProcess::ForwardedChannels);
     generator.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--generate"), QString::number(lines), QString::number(categories), indexPath,
-                     csvPath});
+                    {QStringLiteral("--generate"), QString::number(lines), QString::number(categories),
+                     QString::number(sources), temp.path(), csvPath});
     if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit || generator.exitCode() != 0)
         return fail(QStringLiteral("generating the index failed"));
 
@@ -228,7 +263,7 @@ int main(int argc, char **argv)
     const Aliases aliases(temp.filePath("cica"), temp.filePath("priv"));
     for (int run = 1; run <= runs; ++run) {
         double without[3] = {};
-        for (int mode = 0; mode < 2; ++mode) {
+        for (int mode = 0; mode < (findIndex ? 2 : 1); ++mode) {
             QString error;
             if (!admin.run("DROP SCHEMA public CASCADE") || !admin.run("CREATE SCHEMA public"))
                 return fail(admin.lastError());
@@ -245,25 +280,45 @@ int main(int argc, char **argv)
                         lines / *reference);
             std::fflush(stdout);
             for (int i = 0; i < 3; ++i) {
-                const auto result = importFile(cat, indexPath, &error);
-                if (!result)
-                    return fail(error);
-                ratios[mode * 3 + i].push_back(result->seconds / *reference);
+                // The import of every source in turn, each followed by the
+                // index's pass over it as the indexer makes it (not timed
+                // with the import).
+                Run total;
+                double passSeconds = 0;
+                for (int source = 0; source < sources; ++source) {
+                    const auto result = importFile(cat, indexFile(temp.path(), source), sourceName(source), &error);
+                    if (!result)
+                        return fail(error);
+                    total.seconds += result->seconds;
+                    total.commits += result->commits;
+                    total.longestStepMs = std::max(total.longestStepMs, result->longestStepMs);
+                    if (mode == 1) {
+                        const auto pass = catchUp(aliases, server.connectionString(), sourceName(source), &error);
+                        if (!pass)
+                            return fail(error);
+                        passSeconds += *pass;
+                    }
+                }
+                // Every file listed again is marked seen by the second import.
+                const pg::Result seen =
+                    admin.exec("SELECT count(*) FROM \"FILES\" WHERE \"Seen In Last Upload\" = 1");
+                if (!seen.ok() || seen.integer(0, 0) != (i == 0 ? 0 : lines))
+                    return fail(QStringLiteral("after the %1 %2 files are marked seen, not %3")
+                                    .arg(QLatin1String(names[i]), seen.text(0, 0))
+                                    .arg(i == 0 ? 0 : lines));
+                ratios[mode * 3 + i].push_back(total.seconds / *reference);
                 if (mode == 0)
-                    without[i] = result->seconds;
-                else
-                    withAgainst[i].push_back(result->seconds / without[i]);
+                    without[i] = total.seconds;
+                else if (without[i] > 0)
+                    withAgainst[i].push_back(total.seconds / without[i]);
                 std::printf("  %-28s %8.2f s %10.0f lines/s  %5.2f x \\copy  commits %3d  longest step %6.1f ms\n",
-                            names[i], result->seconds, lines / result->seconds, result->seconds / *reference,
-                            result->commits, result->longestStepMs);
+                            names[i], total.seconds, lines / total.seconds, total.seconds / *reference,
+                            total.commits, total.longestStepMs);
                 std::fflush(stdout);
                 if (mode == 1) {
-                    const auto pass = catchUp(aliases, server.connectionString(), &error);
-                    if (!pass)
-                        return fail(error);
-                    catchUps[i].push_back(*pass / result->seconds);
-                    std::printf("  %-28s %8.2f s  %5.2f x the import\n", "  the find index's pass", *pass,
-                                *pass / result->seconds);
+                    catchUps[i].push_back(passSeconds / total.seconds);
+                    std::printf("  %-28s %8.2f s  %5.2f x the import\n", "  the find index's pass", passSeconds,
+                                passSeconds / total.seconds);
                     std::fflush(stdout);
                 }
             }
@@ -275,18 +330,18 @@ int main(int argc, char **argv)
     const Spread copy = spread(references);
     std::printf("psql \\copy seconds           min %5.2f  median %5.2f  max %5.2f\n", copy.min, copy.median,
                 copy.max);
-    for (int mode = 0; mode < 2; ++mode)
+    for (int mode = 0; mode < (findIndex ? 2 : 1); ++mode)
         for (int i = 0; i < 3; ++i) {
             const Spread s = spread(ratios[mode * 3 + i]);
             std::printf("%-28s %-20s  min %5.2f  median %5.2f  max %5.2f  x \\copy\n", names[i], modes[mode], s.min,
                         s.median, s.max);
         }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && findIndex; ++i) {
         const Spread s = spread(withAgainst[i]);
         std::printf("%-28s with / without find index  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min,
                     s.median, s.max);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && findIndex; ++i) {
         const Spread s = spread(catchUps[i]);
         std::printf("%-28s find pass / import  min %5.2f  median %5.2f  max %5.2f\n", names[i], s.min, s.median,
                     s.max);

@@ -136,6 +136,9 @@ public:
     bool pipelineSend(const char *name, const Params &params);
     // The result of the oldest statement sent whose result was not read; waits for it.
     Result pipelineResult();
+    // pipelineResult() would not wait: the next result has come (or the
+    // connection failed, which it then tells).
+    bool pipelineReady();
     // Reads whatever is left and leaves pipeline mode.
     bool endPipeline();
 
@@ -150,6 +153,7 @@ public:
 
 private:
     friend class CopyIn;
+    friend class CopyOut;
     friend class Transaction;
     Result finish(PGresult *result);
     bool checkParams(const Params &params);
@@ -199,6 +203,44 @@ private:
     Connection &connection_;
     QByteArray line_;
     bool active_ = false;
+    qint64 rowsCopied_ = 0;
+};
+
+// COPY … TO STDOUT in text format: the server streams the rows without
+// waiting to be asked for each batch, and the program takes them one by one,
+// so only one row is held here at a time.
+class CopyOut {
+public:
+    // `sql` is a COPY (SELECT …) TO STDOUT or COPY table (…) TO STDOUT command.
+    CopyOut(Connection &connection, const char *sql);
+    ~CopyOut();
+    CopyOut(const CopyOut &) = delete;
+    CopyOut &operator=(const CopyOut &) = delete;
+
+    bool active() const { return active_; }
+    // The next row's fields, unescaped, valid until the next call; false at
+    // the end of the rows or on a failure (then ok() is false).
+    bool next();
+    int fields() const { return int(fields_.size()); }
+    bool isNull(int field) const { return fields_[std::size_t(field)].null; }
+    QByteArrayView field(int field) const { return fields_[std::size_t(field)].bytes; }
+    // Every row was read and the server ended the COPY without an error.
+    bool ok() const { return ok_; }
+    qint64 rowsCopied() const { return rowsCopied_; }
+
+private:
+    struct Field {
+        QByteArrayView bytes;
+        bool null = false;
+    };
+    bool fail();
+    bool parse(char *row, int length);
+
+    Connection &connection_;
+    char *row_ = nullptr; // libpq's buffer of the current row
+    std::vector<Field> fields_;
+    bool active_ = false;
+    bool ok_ = false;
     qint64 rowsCopied_ = 0;
 };
 

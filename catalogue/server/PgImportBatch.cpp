@@ -13,6 +13,10 @@ constexpr const char *mergeStatement = "tarnwick_merge_step";
 constexpr const char *markByKeyStatement = "tarnwick_mark_by_key";
 constexpr const char *anyRowsStatement = "tarnwick_any_rows";
 
+constexpr const char *copySql =
+    "COPY \"FILES\" (\"Source Name\", \"Path Name\", \"Date\", \"File Name\", \"Seen In Last Upload\","
+    " \"Description\") FROM STDIN";
+
 constexpr const char *anyRowsSql = "SELECT EXISTS (SELECT 1 FROM \"FILES\" WHERE \"Source Name\" = $1)";
 
 // Step statements that may run on the server while this program reads on.
@@ -111,6 +115,9 @@ bool ImportBatch::fail(const QString &text)
 
 void ImportBatch::forget()
 {
+    copy_.reset(); // cancels it, and with it the transaction
+    held_ = Arrays();
+    heldAt_.clear();
     known_.clear();
     asked_.clear();
     owed_.clear();
@@ -119,6 +126,7 @@ void ImportBatch::forget()
     lastPath_.clear();
     sourceRows_ = SourceRows::Unknown;
     added_.clear();
+    heldBack_ = false;
 }
 
 bool ImportBatch::open()
@@ -134,40 +142,41 @@ bool ImportBatch::open()
 
 bool ImportBatch::request(Request request, const char *statement, const Params &params)
 {
+    if (copy_ && !endCopy())
+        return false;
     if (!open() || !db_.pipelineSend(statement, params))
         return fail(db_.lastError());
     owed_.push_back(std::move(request));
     return true;
 }
 
+bool ImportBatch::switchSource(const QString &source)
+{
+    if (source == source_)
+        return true;
+    if (!flush(true) || !endCopy())
+        return false;
+    // What flush() sent for the other source is still owed an answer.
+    known_.clear();
+    lastPath_.clear();
+    sourceRows_ = SourceRows::Unknown;
+    added_.clear();
+    source_ = source;
+    return true;
+}
+
 bool ImportBatch::addCategory(const CategoryRecord &record)
 {
-    if (record.sourceName != source_ && (!files_.empty() || !categories_.empty()) && !flush())
+    if (!switchSource(record.sourceName))
         return false;
-    if (record.sourceName != source_) {
-        // What flush() sent for the other source is still owed an answer.
-        known_.clear();
-        lastPath_.clear();
-        sourceRows_ = SourceRows::Unknown;
-        added_.clear();
-        source_ = record.sourceName;
-    }
     categories_.push_back(record);
     return true;
 }
 
 qint64 ImportBatch::addFile(const FileRecord &record)
 {
-    if (record.sourceName != source_ && (!files_.empty() || !categories_.empty()) && !flush())
+    if (!switchSource(record.sourceName))
         return -1;
-    if (record.sourceName != source_) {
-        // What flush() sent for the other source is still owed an answer.
-        known_.clear();
-        lastPath_.clear();
-        sourceRows_ = SourceRows::Unknown;
-        added_.clear();
-        source_ = record.sourceName;
-    }
     if (sourceRows_ == SourceRows::Unknown) {
         Request any{Request::AnyRows, {}, {}, 0, {}};
         if (!request(std::move(any), anyRowsStatement, {source_}))
@@ -225,55 +234,93 @@ bool ImportBatch::readAnswers(std::size_t inFlight)
         }
         return steps > inFlight;
     };
-    while (!owed_.empty() && due()) {
-        Request owed = std::move(owed_.front());
-        owed_.pop_front();
-        const Result result = db_.pipelineResult();
-        if (!result.ok())
-            return fail(db_.lastError());
-        switch (owed.kind) {
-        case Request::AnyRows:
-            sourceRows_ = result.bytes(0, 0) == "t" ? SourceRows::Some : SourceRows::None;
-            break;
-        case Request::Read:
-            asked_.remove(owed.path);
-            takeRead(owed.path, result);
-            break;
-        case Request::Merge:
-            // A row that moved since it was read (a VACUUM FULL between two
-            // transactions) is found again by its key.
-            if (result.rows() == 1 && result.integer(0, 1) < owed.marksByAddress) {
-                Request again{Request::MarkByKey, {}, {}, 0, {}};
-                const Params params{owed.source, arrayLiteral(owed.marked[0]), arrayLiteral(owed.marked[1]),
-                                    arrayLiteral(owed.marked[2])};
-                if (!request(std::move(again), markByKeyStatement, params))
-                    return false;
-            }
-            break;
-        case Request::MarkByKey:
-            break;
+    while (!owed_.empty() && due())
+        if (!readOne())
+            return false;
+    return true;
+}
+
+bool ImportBatch::readReady()
+{
+    while (!owed_.empty() && db_.pipelineReady())
+        if (!readOne())
+            return false;
+    return true;
+}
+
+bool ImportBatch::readOne()
+{
+    Request owed = std::move(owed_.front());
+    owed_.pop_front();
+    const Result result = db_.pipelineResult();
+    if (!result.ok())
+        return fail(db_.lastError());
+    switch (owed.kind) {
+    case Request::AnyRows:
+        sourceRows_ = result.bytes(0, 0) == "t" ? SourceRows::Some : SourceRows::None;
+        break;
+    case Request::Read:
+        asked_.remove(owed.path);
+        takeRead(owed.path, result);
+        break;
+    case Request::Merge:
+        // A row that moved since it was read (a VACUUM FULL between two
+        // transactions) is found again by its key.
+        if (result.rows() == 1 && result.integer(0, 1) < owed.marksByAddress) {
+            Request again{Request::MarkByKey, {}, {}, 0, {}};
+            const Params params{owed.source, arrayLiteral(owed.marked[0]), arrayLiteral(owed.marked[1]),
+                                arrayLiteral(owed.marked[2])};
+            if (!request(std::move(again), markByKeyStatement, params))
+                return false;
         }
+        break;
+    case Request::MarkByKey:
+        break;
     }
     return true;
 }
 
-bool ImportBatch::flush()
+bool ImportBatch::flush(bool wait)
 {
     if (files_.empty() && categories_.empty())
         return true;
-    if (!readAnswers(stepsInFlight))
+    // What has come back is taken without waiting; the lines of categories
+    // whose rows are still on their way wait for the next step, unless they
+    // waited once already.
+    if (!readReady())
         return false;
-    for (const FileRecord &f : files_)
-        if (!known_.contains(f.pathName))
-            return fail(QStringLiteral("the files of %1 were not read before the step's end").arg(f.pathName));
+    std::size_t ready = 0;
+    while (ready < files_.size() && known_.contains(files_[ready].pathName))
+        ++ready;
+    if (ready < files_.size() && (wait || heldBack_)) {
+        if (!readAnswers(stepsInFlight))
+            return false;
+        for (; ready < files_.size(); ++ready)
+            if (!known_.contains(files_[ready].pathName))
+                return fail(QStringLiteral("the files of %1 were not read before the step's end")
+                                .arg(files_[ready].pathName));
+    } else {
+        // At most stepsInFlight step statements run while this program reads on.
+        std::size_t steps = 0;
+        for (const Request &owed : owed_)
+            steps += owed.kind == Request::Merge ? 1 : 0;
+        for (; steps > stepsInFlight; --steps) {
+            while (!owed_.empty() && owed_.front().kind != Request::Merge)
+                if (!readOne())
+                    return false;
+            if (!owed_.empty() && !readOne())
+                return false;
+        }
+    }
+    heldBack_ = ready < files_.size();
 
     ++flushes_;
     out_ = Arrays();
-    outcomes_.assign(files_.size(), FileMark::Unchanged);
+    outcomes_.assign(ready, FileMark::Unchanged);
     QString lastPath;
     QByteArray pathBytes;
     Rows *rows = nullptr;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
+    for (std::size_t i = 0; i < ready; ++i) {
         const FileRecord &f = files_[i];
         if (!rows || f.pathName != lastPath) {
             lastPath = f.pathName;
@@ -331,11 +378,14 @@ bool ImportBatch::flush()
         outcomes_[i] = FileMark::Marked;
     }
 
-    // Only the category the next step goes on with is kept.
+    // Only the categories of the lines held back and the one the next step
+    // goes on with are kept.
     if (!files_.empty()) {
-        const QString keep = files_.back().pathName;
+        QSet<QString> keep{files_.back().pathName};
+        for (std::size_t i = ready; i < files_.size(); ++i)
+            keep.insert(files_[i].pathName);
         for (auto it = known_.begin(); it != known_.end();)
-            it = it.key() == keep ? std::next(it) : known_.erase(it);
+            it = keep.contains(it.key()) ? std::next(it) : known_.erase(it);
     }
 
     QHash<QString, std::size_t> categoryAt;
@@ -351,9 +401,69 @@ bool ImportBatch::flush()
         out_.categoryPaths.push_back(c.pathName.toUtf8());
         out_.categoryModified.push_back(c.dateTimeModified.toUtf8());
     }
-    files_.clear();
+    files_.erase(files_.begin(), files_.begin() + std::ptrdiff_t(ready));
     categories_.clear();
-    return send();
+    const bool addsOnly = out_.markAddresses.empty() && out_.keyPaths.empty() && !out_.addPaths.empty();
+    if (addsOnly && sourceRows_ == SourceRows::None)
+        return stream();
+    return endCopy() && send();
+}
+
+bool ImportBatch::stream()
+{
+    Arrays a = std::move(out_);
+    out_ = Arrays();
+    if (!copy_) {
+        // COPY takes the connection to itself: every answer first.
+        if (!readAnswers())
+            return false;
+        if (db_.inPipeline() && !db_.endPipeline())
+            return fail(db_.lastError());
+        copy_.emplace(db_, copySql);
+        if (!copy_->active())
+            return fail(db_.lastError());
+    }
+    const QByteArray source = source_.toUtf8();
+    for (std::size_t i = 0; i < a.addPaths.size(); ++i) {
+        if (!copy_->addRow({source, a.addPaths[i], a.addDates[i], a.addNames[i], a.addSeen[i],
+                            a.addDescriptions[i]}))
+            return fail(db_.lastError());
+    }
+    rowsAdded_ += qint64(a.addPaths.size());
+    // The newest heading of a name wins, as in the step's statement.
+    for (std::size_t i = 0; i < a.categoryNames.size(); ++i) {
+        const auto at = heldAt_.constFind(a.categoryNames[i]);
+        if (at != heldAt_.constEnd()) {
+            held_.categoryPaths[*at] = a.categoryPaths[i];
+            held_.categoryModified[*at] = a.categoryModified[i];
+            continue;
+        }
+        heldAt_.insert(a.categoryNames[i], held_.categoryNames.size());
+        held_.categoryNames.push_back(a.categoryNames[i]);
+        held_.categoryPaths.push_back(a.categoryPaths[i]);
+        held_.categoryModified.push_back(a.categoryModified[i]);
+    }
+    return true;
+}
+
+bool ImportBatch::endCopy()
+{
+    if (copy_) {
+        const bool stored = copy_->finish();
+        copy_.reset();
+        if (!stored)
+            return fail(db_.lastError());
+    }
+    if (held_.categoryNames.empty())
+        return true;
+    // The categories go as a step's statement of their own, through send().
+    Arrays keep = std::move(out_);
+    out_ = std::move(held_);
+    held_ = Arrays();
+    heldAt_.clear();
+    const bool sent = send();
+    out_ = std::move(keep);
+    return sent;
 }
 
 bool ImportBatch::send()
@@ -379,6 +489,8 @@ bool ImportBatch::send()
 
 bool ImportBatch::settle()
 {
+    if (!flush(true) || !endCopy())
+        return false;
     if (!readAnswers())
         return false;
     if (db_.inPipeline() && !db_.endPipeline())

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::pg {
@@ -25,6 +26,12 @@ namespace tarnwick::pg {
 // key). Everything goes down one pipeline: the server runs a step's
 // statement while this program reads the next step's lines.
 //
+// While the source has no files on the server (its first import), the steps
+// only add rows: those go down one COPY that stays open from step to step,
+// the server storing them while this program reads on, as cheaply as a
+// COPY of the whole index would; the categories wait for the COPY's end (a
+// statement, a source or a commit that needs the connection).
+//
 // The comparison holds while no other program adds this source's files
 // between the reading and the writing, which the import's lock per source
 // ensures; should one do so anyway, the statement fails on FILES' key and
@@ -40,14 +47,18 @@ public:
     qint64 addFile(const FileRecord &record);
 
     // Settles what is queued and sends it; the server's answer is read by
-    // settle() or the next flush().
-    bool flush();
+    // settle() or the next flush(). Lines whose category's rows have not
+    // come back yet wait for the next flush (once), unless `wait`.
+    bool flush(bool wait = false);
     // Reads every answer still due and ends the pipeline, so the connection
     // takes other commands again; false when the server refused a statement.
     bool settle();
-    bool pending() const { return !files_.empty() || !categories_.empty() || db_.inPipeline(); }
+    bool pending() const
+    {
+        return !files_.empty() || !categories_.empty() || db_.inPipeline() || copy_ || !held_.categoryNames.empty();
+    }
 
-    // What became of the file numbered `index` in the last flush.
+    // What became of the file numbered `index` in the last flush(true).
     FileMark outcome(qint64 index) const;
 
     // After a rollback: what was read from the server no longer holds.
@@ -81,8 +92,17 @@ private:
     // Reads answers until none is owed for a category's rows and at most
     // `inFlight` step statements are still running.
     bool readAnswers(std::size_t inFlight = 0);
+    // Reads the answers that have come, without waiting.
+    bool readReady();
+    bool readOne();
     bool takeRead(const QString &path, const Result &result);
     bool send();
+    // The step's rows to add, down the open COPY; its categories held.
+    bool stream();
+    // Ends the COPY, then sends the held categories.
+    bool endCopy();
+    // A record of another source: what was queued or held for this one goes first.
+    bool switchSource(const QString &source);
     bool fail(const QString &text);
 
     Connection &db_;
@@ -98,6 +118,7 @@ private:
     enum class SourceRows { Unknown, Asked, None, Some } sourceRows_ = SourceRows::Unknown;
     QSet<QString> added_;
     QString lastPath_;           // of the file queued last
+    bool heldBack_ = false;      // the last flush left lines for the next
     std::deque<Request> owed_;
     quint32 flushes_ = 0;
     qint64 rowsAdded_ = 0;
@@ -111,6 +132,9 @@ private:
         std::vector<QByteArray> addPaths, addDates, addNames, addSeen, addDescriptions;
     };
     Arrays out_;
+    std::optional<CopyIn> copy_;
+    Arrays held_;                        // categories of the steps streamed
+    QHash<QByteArray, std::size_t> heldAt_; // by category name
 };
 
 } // namespace tarnwick::pg

@@ -85,6 +85,13 @@ Result Connection::pipelineResult()
     return result;
 }
 
+bool Connection::pipelineReady()
+{
+    if (!pipeline_)
+        return true;
+    return PQconsumeInput(conn_) != 1 || PQisBusy(conn_) == 0;
+}
+
 bool Connection::endPipeline()
 {
     if (!pipeline_)

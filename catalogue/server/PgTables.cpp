@@ -196,7 +196,7 @@ FileMark PgFileTable::markOrAdd(const FileRecord &record)
 {
     pg::ImportBatch &batch = cat_.batch();
     const qint64 index = batch.addFile(record);
-    if (index < 0 || !batch.flush()) {
+    if (index < 0 || !batch.flush(true)) {
         cat_.fail(batch.lastError());
         return FileMark::Failed;
     }

@@ -46,27 +46,35 @@ bool PgWriter::storeFull() const
     return cat_.connection().lastSqlState() == "53100";
 }
 
-// Rows an import adds before the planner's picture of FILES is renewed.
-constexpr qint64 analyzeAfterRows = 10000;
+namespace pg {
+
+bool analyzeDue(qint64 added, double rowsAtLastLook)
+{
+    if (rowsAtLastLook < 0)
+        return true;
+    return added >= analyzeAfterRows && double(added) >= analyzeShare * rowsAtLastLook;
+}
+
+} // namespace pg
 
 void PgWriter::importEnded()
 {
     // The planner's picture of the tables, which autovacuum renews only a
     // minute or more later: until then the browser's queries on a category of
     // a fresh import can take a plan many times slower. It costs a sample of
-    // the rows (a fifth of a second on a million), so only an import that
-    // added many, or a table never looked over, pays it; should it fail, the
-    // tables are as good as before.
+    // the rows (a fifth of a second or more, a second under load), so only an
+    // import that at least doubled the table, or a table never looked over,
+    // pays it here. Should it fail, the tables are as good as before.
     if (!cat_.settle())
         return;
-    bool due = cat_.batch().rowsAdded() - addedBefore_ >= analyzeAfterRows;
-    if (!due) {
-        const pg::Result never = cat_.connection().exec(
-            "SELECT coalesce(last_analyze, last_autoanalyze) IS NULL FROM pg_stat_user_tables"
-            " WHERE relid = to_regclass('\"FILES\"')");
-        due = never.ok() && never.rows() == 1 && never.bytes(0, 0) == "t";
-    }
-    if (due)
+    const qint64 added = cat_.batch().rowsAdded() - addedBefore_;
+    // reltuples is what the last look-over counted; -1 before any.
+    const pg::Result size = cat_.connection().exec(
+        "SELECT CASE WHEN coalesce(s.last_analyze, s.last_autoanalyze) IS NULL THEN -1"
+        " ELSE greatest(c.reltuples, 0) END FROM pg_class c JOIN pg_stat_user_tables s ON s.relid = c.oid"
+        " WHERE c.oid = to_regclass('\"FILES\"')");
+    const double rows = size.ok() && size.rows() == 1 ? size.bytes(0, 0).toDouble() : -1;
+    if (pg::analyzeDue(added, rows))
         cat_.connection().run("ANALYZE \"CTGRY\", \"FILES\"");
 }
 

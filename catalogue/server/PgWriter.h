@@ -6,6 +6,22 @@
 
 namespace tarnwick {
 
+namespace pg {
+
+// Rows an import adds before it renews the planner's picture of FILES, and
+// their share of what the last look-over counted. The planner scales the row
+// count by the table's size on its own; what goes stale is the picture of the
+// columns, which only an import that at least doubles the table moves much.
+// Smaller changes autovacuum renews in its own time.
+constexpr qint64 analyzeAfterRows = 10000;
+constexpr double analyzeShare = 1.0;
+
+// Whether an import that added `added` rows looks FILES over at its end;
+// `rowsAtLastLook` is what the last look-over counted, -1 when there was none.
+bool analyzeDue(qint64 added, double rowsAtLastLook);
+
+} // namespace pg
+
 // The import's writer on the server: a work step's rows travel in one
 // statement, sent at the end of the step and run while the next is read. A
 // failed statement ends the server's transaction, and what it did before is

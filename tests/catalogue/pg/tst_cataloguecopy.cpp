@@ -146,7 +146,7 @@ private slots:
             << QString();
 
         QTest::newRow("more files than one fetch")
-            << Rows{} << Rows{} << CatalogueCopy::fetchRows * 2 + 17 << false << false << QString();
+            << Rows{} << Rows{} << 20017 << false << false << QString();
     }
 
     void roundTrip()

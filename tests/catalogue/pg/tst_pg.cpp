@@ -190,6 +190,61 @@ private slots:
         QVERIFY(rows.isNull(1, 0));
     }
 
+    void awkwardTextOutOfCopy_data()
+    {
+        awkwardText_data();
+        QTest::newRow("every escape COPY writes") << QStringLiteral("\b\f\v\t\n\r\\ and \\N");
+    }
+
+    // Read back through COPY … TO STDOUT unchanged, and a NULL told from an
+    // empty or "\N" text.
+    void awkwardTextOutOfCopy()
+    {
+        QFETCH(QString, text);
+
+        QVERIFY(db_.run("INSERT INTO t (id, name) VALUES (1, $1), (2, NULL), (3, '')", {text}));
+        CopyOut copy(db_, "COPY (SELECT id, name FROM t ORDER BY id) TO STDOUT");
+        QVERIFY2(copy.active(), qPrintable(db_.lastError()));
+        QStringList read;
+        while (copy.next()) {
+            QCOMPARE(copy.fields(), 2);
+            read << copy.field(0).toByteArray() + (copy.isNull(1) ? QStringLiteral(" NULL")
+                                                                  : QStringLiteral(" =") + QString::fromUtf8(copy.field(1)));
+        }
+        QVERIFY2(copy.ok(), qPrintable(db_.lastError()));
+        QCOMPARE(copy.rowsCopied(), qint64(3));
+        QCOMPARE(read, (QStringList{QStringLiteral("1 =") + text, QStringLiteral("2 NULL"), QStringLiteral("3 =")}));
+    }
+
+    // A COPY out that the server fails part-way says so, and one left
+    // unread is cancelled; either way the connection goes on working.
+    void copyOutStops_data()
+    {
+        QTest::addColumn<bool>("readAll");
+        QTest::newRow("fails part-way") << true;
+        QTest::newRow("left unread") << false;
+    }
+
+    void copyOutStops()
+    {
+        QFETCH(bool, readAll);
+        QVERIFY(db_.run("INSERT INTO t (id, name) SELECT g, 'n' || g FROM generate_series(1, 20000) AS g"));
+        {
+            // 1 / (id - 15000) fails at that row, after many were sent.
+            CopyOut copy(db_, "COPY (SELECT id, 1 / (id - 15000) FROM t ORDER BY id) TO STDOUT");
+            QVERIFY2(copy.active(), qPrintable(db_.lastError()));
+            QVERIFY(copy.next());
+            if (readAll) {
+                while (copy.next()) {
+                }
+                QVERIFY(!copy.ok());
+                QVERIFY2(db_.lastError().contains(QStringLiteral("division by zero")), qPrintable(db_.lastError()));
+                QVERIFY(copy.rowsCopied() < 15000);
+            }
+        }
+        QCOMPARE(count("SELECT count(*) FROM t"), qint64(20000));
+    }
+
     void values()
     {
         const Result result = db_.exec("SELECT $1::bigint, $2::integer, $3::boolean, $4::text IS NULL, $5::text",

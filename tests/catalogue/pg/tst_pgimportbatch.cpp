@@ -105,6 +105,15 @@ private slots:
             << QStringList{}
             << QStringList{"S|/p \"x\"\\y|1995-12-18|a\"b\\c.zip|{\"quoted\", \\back}", "S|/p|1995-12-18|NULL|NULL",
                            "S|/p|1995-12-18|日本.zip|Grüße\ttab"};
+        QTest::newRow("new source: headings over steps, the last of a name wins")
+            << QStringList{}
+            << QStringList{"category:A|/a", "S|/a|1995-12-18|a.zip|", "--", "category:B|/b", "S|/b|1995-12-18|b.zip|",
+                           "--", "category:A|/a2", "S|/a2|1995-12-18|c.zip|", "--", "category:A|/a3",
+                           "S|/a3|1995-12-18|d.zip|", "--", "category:C|/c"};
+        QTest::newRow("new sources in turn, back and forth")
+            << QStringList{"U|/u|1995-12-18|u.zip|0|"}
+            << QStringList{"S|/p|1995-12-18|a.zip|", "--", "T|/t|1995-12-18|t.zip|", "S|/p|1995-12-18|b.zip|",
+                           "U|/u|1995-12-18|u.zip|", "--", "S|/p|1995-12-18|a.zip|", "T|/t|1995-12-18|t.zip|"};
         QTest::newRow("headings")
             << QStringList{}
             << QStringList{"category:Utilities|/p", p + "a.zip|", "category:utilities|/u", "category:Utilities|/p2",
@@ -191,6 +200,63 @@ private slots:
             QCOMPARE((*haveCategories)[i].pathName, (*wantCategories)[i].pathName);
             QCOMPARE((*haveCategories)[i].dateTimeModified, (*wantCategories)[i].dateTimeModified);
         }
+    }
+
+    // An import looks FILES over when it added many rows and at least
+    // doubled the table, or when the table was never looked over.
+    void analyzeDue_data()
+    {
+        QTest::addColumn<qint64>("added");
+        QTest::addColumn<double>("rowsAtLastLook");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("never looked over, nothing added") << qint64(0) << -1.0 << true;
+        QTest::newRow("empty table, few rows") << qint64(9999) << 0.0 << false;
+        QTest::newRow("empty table, enough rows") << qint64(10000) << 0.0 << true;
+        QTest::newRow("the table doubled") << qint64(1000000) << 1000000.0 << true;
+        QTest::newRow("just under double") << qint64(999999) << 1000000.0 << false;
+        QTest::newRow("the second of twenty sources") << qint64(500000) << 500000.0 << true;
+        QTest::newRow("the third of twenty sources") << qint64(500000) << 1000000.0 << false;
+        QTest::newRow("a small table, few rows") << qint64(5000) << 2000.0 << false;
+    }
+
+    void analyzeDue()
+    {
+        QFETCH(qint64, added);
+        QFETCH(double, rowsAtLastLook);
+        QFETCH(bool, due);
+        QCOMPARE(pg::analyzeDue(added, rowsAtLastLook), due);
+    }
+
+    // A first import's rows go down one COPY over the steps; a rollback
+    // amid it keeps nothing, and the next transaction starts afresh.
+    void rollbackAmidAFirstImport()
+    {
+        QTemporaryDir dir;
+        PgCatalogue server(Aliases(dir.path(), dir.path()), server_->connectionString());
+        QVERIFY2(server.open(Table::Files) && server.open(Table::Category), qPrintable(server.lastError()));
+        PgFileTable files(server);
+        PgCategoryTable categories(server);
+        {
+            Transaction lost(server);
+            QVERIFY(lost);
+            QVERIFY(categories.put({QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("/p"), QString()}));
+            for (int i = 0; i < 3000; ++i) {
+                QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f%1.zip|").arg(i))));
+                if (i % 1000 == 999)
+                    QVERIFY2(files.flush(), qPrintable(server.lastError()));
+            }
+            lost.rollback();
+        }
+        QCOMPARE(admin_.exec("SELECT count(*) FROM \"FILES\"").text(0, 0), QStringLiteral("0"));
+        QCOMPARE(admin_.exec("SELECT count(*) FROM \"CTGRY\"").text(0, 0), QStringLiteral("0"));
+        Transaction kept(server);
+        QVERIFY(kept);
+        QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f1.zip|"))));
+        QVERIFY(files.flush());
+        QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|f1.zip|"))));
+        QVERIFY2(kept.commit(), qPrintable(server.lastError()));
+        QCOMPARE(admin_.exec("SELECT count(*) FROM \"FILES\" WHERE \"Seen In Last Upload\" = 1").text(0, 0),
+                 QStringLiteral("1"));
     }
 
     void markOrAddSaysWhatItDid()
@@ -280,6 +346,9 @@ private slots:
         Transaction first(server);
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(files.flush());
+        // A line whose category's rows had not come waits for the next
+        // flush, which waits for them: after it the category was read.
+        QVERIFY(files.flush());
         QVERIFY(files.queue(fileOf(QStringLiteral("S|/p|1995-12-18|b.zip|"))));
         QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
         QVERIFY(!first.commit());
@@ -312,6 +381,7 @@ private slots:
         QVERIFY(writer.begin());
         QVERIFY(writer.addFile(fileOf(QStringLiteral("S|/p|1995-12-18|a.zip|"))));
         QVERIFY(writer.endStep());
+        QVERIFY(writer.endStep()); // the category was read, as in keyTakenMeanwhile
         QVERIFY(admin_.run("INSERT INTO \"FILES\" VALUES ('S', '/p', '1995-12-18', 'b.zip', 0, 'theirs')"));
         QStringList told;
         for (const char *name : {"b.zip", "c.zip", "d.zip"}) {
