@@ -163,9 +163,7 @@ std::optional<FindIndex::Part> FindIndex::createPart(Database &db, const QString
         + " USING fts5(t, content='', columnsize=0, tokenize='" + wordsTokenizer + "')";
     const QByteArray names = "CREATE VIRTUAL TABLE " + table('t', made.id)
         + " USING fts5(x, content='', columnsize=0, detail=none, tokenize='" + namesTokenizer + "')";
-    const QByteArray keys = "CREATE TABLE " + table('d', made.id)
-        + " (id INTEGER PRIMARY KEY, path INTEGER NOT NULL, name TEXT NOT NULL,"
-          " new INTEGER NOT NULL, date TEXT)";
+    const QByteArray keys = "CREATE TABLE " + table('d', made.id) + " (block INTEGER PRIMARY KEY, keys BLOB NOT NULL)";
     const QByteArray fresh = "CREATE TABLE " + table('n', made.id) + " (block INTEGER PRIMARY KEY, ids BLOB NOT NULL)";
     if (!db.exec(words.constData()) || !db.exec(names.constData()) || !db.exec(keys.constData())
         || !db.exec(fresh.constData()))
