@@ -24,12 +24,14 @@ struct Key {
     QByteArray name;
 };
 
-// Room for four times the most files of one day, so the ids of later
-// imports fit without a rebuild.
+// Room for twice the most files of one day, so the ids of later imports
+// fit without a rebuild. More room leaves wider gaps between the ids of a
+// word's files, and FTS5 writes each gap as a varint: four times cost the
+// full-text tables about 3 % more.
 int chooseShift(qint64 mostInADay)
 {
     int bits = 4;
-    while (bits < FindIndex::maxShift && (qint64(1) << bits) < mostInADay * 4)
+    while (bits < FindIndex::maxShift && (qint64(1) << bits) < mostInADay * 2)
         ++bits;
     return bits;
 }
