@@ -19,7 +19,7 @@ int compareBytes(QByteArrayView a, QByteArrayView b)
 std::optional<FindKeyOrder> FindKeyOrder::read(Database &db, const FindIndex::Part &part, FindStreamError &error)
 {
     FindKeyOrder order;
-    Statement paths = db.prepare("SELECT id, path FROM find.paths WHERE part = ?1");
+    Statement paths = db.prepare("SELECT n, path FROM find.paths WHERE part = ?1");
     if (!paths.valid()) {
         error.set(db);
         return std::nullopt;

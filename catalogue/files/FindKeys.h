@@ -14,7 +14,7 @@ namespace tarnwick {
 
 // What leads from a row id of the index back to its file in FILES.DB.
 struct FindKey {
-    qint64 path = 0; // an id of find.paths
+    qint64 path = 0; // the part's number of it in find.paths: small, so a byte or two
     QByteArray name;
     QByteArray date; // the key text, only when the id's day cannot give it back
     bool fresh = false;

@@ -1,5 +1,7 @@
 #include "catalogue/files/FindPartWriter.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -14,15 +16,17 @@ FindPartWriter::FindPartWriter(Database &db, const FindIndex::Part &part)
 {
     words_ = db.prepare(sql("INSERT INTO ", part, 'w', " (rowid, t) VALUES (?1, ?2)").constData());
     names_ = db.prepare(sql("INSERT INTO ", part, 't', " (rowid, x) VALUES (?1, ?2)").constData());
-    newPath_ = db.prepare("INSERT INTO find.paths (part, path) VALUES (?1, ?2)");
-    Statement paths = db.prepare("SELECT path, id FROM find.paths WHERE part = ?1");
+    newPath_ = db.prepare("INSERT INTO find.paths (part, n, path) VALUES (?1, ?2, ?3)");
+    Statement paths = db.prepare("SELECT path, n FROM find.paths WHERE part = ?1");
     valid_ = words_.valid() && names_.valid() && newPath_.valid() && keys_.isValid() && newIds_.isValid()
         && paths.valid();
     if (!valid_)
         return;
     paths.bind(1, part.id);
-    while (paths.step() == SQLITE_ROW)
+    while (paths.step() == SQLITE_ROW) {
         pathIds_.insert(columnBytes(paths, 0), paths.integer(1));
+        nextPath_ = std::max(nextPath_, paths.integer(1) + 1);
+    }
 }
 
 bool FindPartWriter::add(qint64 day, const QByteArray &path, const QByteArray &date, const QByteArray &name,
@@ -30,10 +34,10 @@ bool FindPartWriter::add(qint64 day, const QByteArray &path, const QByteArray &d
 {
     auto pathId = pathIds_.find(path);
     if (pathId == pathIds_.end()) {
-        newPath_.bind(1, part_.id).bind(2, path);
+        newPath_.bind(1, part_.id).bind(2, nextPath_).bind(3, path);
         if (!newPath_.run())
             return false;
-        pathId = pathIds_.insert(path, sqlite3_last_insert_rowid(db_.handle()));
+        pathId = pathIds_.insert(path, nextPath_++);
     }
     auto id = nextId_.find(day);
     if (id == nextId_.end()) {

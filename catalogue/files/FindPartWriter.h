@@ -35,7 +35,8 @@ private:
     Statement words_, names_, newPath_;
     FindKeysWriter keys_;
     FindNewIdsWriter newIds_;
-    QHash<QByteArray, qint64> pathIds_;
+    QHash<QByteArray, qint64> pathIds_; // path -> its number in the part
+    qint64 nextPath_ = 0;
     std::unordered_map<qint64, qint64> nextId_; // of each day met
     bool valid_ = false;
 };

@@ -148,7 +148,7 @@ bool TableFilesFindSearch::sortAll()
         // A file the index has lost meanwhile sorts with empty keys.
         if (const FindKey *key = plan.keys->find(hit->id)) {
             k.name = QString::fromUtf8(key->name);
-            k.path = pathOf(key->path).value_or(QString());
+            k.path = pathOf(plan.part.id, key->path).value_or(QString());
         }
         if (filter_.sortBy == FindSort::Category)
             k.category = categoryOf(k.source, k.path);

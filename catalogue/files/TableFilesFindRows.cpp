@@ -12,7 +12,7 @@ std::optional<FindRow> TableFilesFindSearch::row(const FindHit &hit)
         return std::nullopt;
     const Plan &plan = plans_[std::size_t(hit.part)];
     const FindKey *key = plan.keys->find(hit.id);
-    const std::optional<QString> path = key ? pathOf(key->path) : std::nullopt;
+    const std::optional<QString> path = key ? pathOf(plan.part.id, key->path) : std::nullopt;
     if (!path) {
         Database &db = catalogue_.database();
         error_ = streamError_.code ? streamError_.text : db.lastError();
@@ -60,21 +60,21 @@ QString TableFilesFindSearch::categoryOf(const QString &sourceName, const QStrin
     return found == it->second.end() ? QString() : found->second;
 }
 
-std::optional<QString> TableFilesFindSearch::pathOf(qint64 id)
+std::optional<QString> TableFilesFindSearch::pathOf(qint64 part, qint64 n)
 {
-    if (const auto known = paths_.find(id); known != paths_.end())
+    if (const auto known = paths_.find({part, n}); known != paths_.end())
         return known->second;
     if (!pathQuery_.valid())
-        pathQuery_ = catalogue_.database().prepare("SELECT path FROM find.paths WHERE id = ?1");
+        pathQuery_ = catalogue_.database().prepare("SELECT path FROM find.paths WHERE part = ?1 AND n = ?2");
     pathQuery_.reset();
-    pathQuery_.bind(1, id);
+    pathQuery_.bind(1, part).bind(2, n);
     if (pathQuery_.step() != SQLITE_ROW) {
         pathQuery_.reset();
         return std::nullopt;
     }
     const QString path = pathQuery_.text(0);
     pathQuery_.reset();
-    return paths_.emplace(id, path).first->second;
+    return paths_.emplace(std::make_pair(part, n), path).first->second;
 }
 
 QString TableFilesFindSearch::internetAddress(const QString &sourceName)

@@ -81,8 +81,8 @@ private:
 
     // Reading the rows (TableFilesFindRows.cpp).
     QString categoryOf(const QString &sourceName, const QString &pathName);
-    // A path of find.paths by its id; null when it cannot be read.
-    std::optional<QString> pathOf(qint64 id);
+    // A path of find.paths by its part and number; null when it cannot be read.
+    std::optional<QString> pathOf(qint64 part, qint64 n);
 
     TableFilesCatalogue catalogue_;
     bool open_ = false;
@@ -91,7 +91,7 @@ private:
     FindFilter filter_;
     std::vector<Plan> plans_;
     Statement pathQuery_;
-    std::unordered_map<qint64, QString> paths_; // id -> path, as met
+    std::map<std::pair<qint64, qint64>, QString> paths_; // (part, number) -> path, as met
     Statement fileQuery_;
     FindStreamError streamError_;
     std::map<qint64, Anchor> anchors_; // position of a hit -> the hit
