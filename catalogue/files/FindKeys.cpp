@@ -48,6 +48,22 @@ QByteArray sql(const char *head, const FindIndex::Part &part, const char *tail)
 {
     return head + FindIndex::table('d', part.id) + tail;
 }
+
+// Reads the key at `at` into `key` (or only steps over it when null).
+bool takeKey(QByteArrayView bytes, qsizetype &at, FindKey *key)
+{
+    quint64 head = 0;
+    if (!takeNumber(bytes, at, &head))
+        return false;
+    QByteArray date, name;
+    if ((head & 1) && (!takeText(bytes, at, &date) || date.isEmpty()))
+        return false;
+    if (!takeText(bytes, at, &name))
+        return false;
+    if (key)
+        *key = FindKey{qint64(head >> 2), std::move(name), std::move(date), (head & 2) != 0};
+    return true;
+}
 } // namespace
 
 QByteArray FindKeys::encode(const std::vector<FindKey> &keys)
@@ -72,17 +88,8 @@ bool FindKeys::decode(QByteArrayView bytes, int capacity, std::vector<FindKey> *
     out->clear();
     qsizetype at = 0;
     while (at < bytes.size()) {
-        if (int(out->size()) >= capacity)
-            return false;
-        quint64 head = 0;
         FindKey key;
-        if (!takeNumber(bytes, at, &head))
-            return false;
-        key.path = qint64(head >> 2);
-        key.fresh = (head & 2) != 0;
-        if ((head & 1) && (!takeText(bytes, at, &key.date) || key.date.isEmpty()))
-            return false;
-        if (!takeText(bytes, at, &key.name))
+        if (int(out->size()) >= capacity || !takeKey(bytes, at, &key))
             return false;
         out->push_back(std::move(key));
     }
@@ -118,23 +125,35 @@ const FindKey *FindKeys::find(qint64 id)
     if (it == cache_.end()) {
         if (!block_.valid())
             return nullptr;
-        std::vector<FindKey> keys;
+        Block read;
         block_.reset();
         block_.bind(1, block);
         const int rc = block_.step();
-        if (rc == SQLITE_ROW && !decode(blobOf(block_, 0), 1 << bits_, &keys)) {
-            keys.clear();
-            error_.set(SQLITE_CORRUPT, QStringLiteral("the index's keys of the files are damaged"));
-        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (rc == SQLITE_ROW) {
+            read.bytes = blobOf(block_, 0).toByteArray();
+            qsizetype at = 0;
+            while (at < read.bytes.size()) {
+                read.starts.push_back(at);
+                if (int(read.starts.size()) > 1 << bits_ || !takeKey(read.bytes, at, nullptr)) {
+                    read.starts.clear();
+                    error_.set(SQLITE_CORRUPT, QStringLiteral("the index's keys of the files are damaged"));
+                    break;
+                }
+            }
+        } else if (rc != SQLITE_DONE) {
             error_.set(db_);
         }
         block_.reset();
         if (cache_.size() >= cachedBlocks)
             cache_.clear();
-        it = cache_.emplace(block, std::move(keys)).first;
+        it = cache_.emplace(block, std::move(read)).first;
     }
     const qint64 offset = id - (block << bits_);
-    return offset < qint64(it->second.size()) ? &it->second[std::size_t(offset)] : nullptr;
+    const Block &in = it->second;
+    if (offset >= qint64(in.starts.size()))
+        return nullptr;
+    qsizetype at = in.starts[std::size_t(offset)];
+    return takeKey(in.bytes, at, &found_) ? &found_ : nullptr;
 }
 
 bool FindKeys::forEach(qint64 first, qint64 last, const std::function<void(qint64, const FindKey &)> &each)

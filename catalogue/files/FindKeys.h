@@ -54,7 +54,14 @@ private:
     int bits_;
     Statement block_, range_, last_;
     FindStreamError &error_;
-    std::unordered_map<qint64, std::vector<FindKey>> cache_;
+    // A block as read, and where each of its keys begins: a search looks up
+    // a key or two a block, so only those are unpacked.
+    struct Block {
+        QByteArray bytes;
+        std::vector<qsizetype> starts;
+    };
+    std::unordered_map<qint64, Block> cache_;
+    FindKey found_;
 };
 
 // Adds keys and changes marks of a part: the blocks touched are kept here
