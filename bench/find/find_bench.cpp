@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace tarnwick;
@@ -43,6 +44,26 @@ qint64 usedBytes(const QString &file)
                                  "(SELECT freelist_count FROM pragma_freelist_count),"
                                  " (SELECT page_size FROM pragma_page_size)");
     return pages.step() == SQLITE_ROW ? pages.integer(0) * pages.integer(1) : -1;
+}
+
+// The index's pages in use by kind of table: the words (w), the names'
+// trigrams (t), the keys (d), the new files (n) and the rest.
+void printIndexParts(const QString &file)
+{
+    Database db;
+    if (!db.open(file, SQLITE_OPEN_READONLY))
+        return;
+    Statement kinds = db.prepare("SELECT CASE WHEN name GLOB '[wtdn][0-9]*' THEN substr(name, 1, 1) ELSE '' END AS k,"
+                                 " sum(pgsize) FROM dbstat GROUP BY k ORDER BY k");
+    if (!kinds.valid())
+        return;
+    const std::map<QString, const char *> labels{{"w", "words"}, {"t", "names"}, {"d", "keys"}, {"n", "new ids"}};
+    std::printf("index by table:");
+    while (kinds.step() == SQLITE_ROW) {
+        const auto label = labels.find(kinds.text(0));
+        std::printf(" %s %.1f MB", label == labels.end() ? "other" : label->second, kinds.integer(1) / 1e6);
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -74,6 +95,7 @@ int main(int argc, char *argv[])
     const qint64 indexBytes = usedBytes(FindIndex::path(aliases));
     std::printf("FILES.DB %.1f MB, index %.1f MB, ratio %.3f\n", tableBytes / 1e6, indexBytes / 1e6,
                 double(indexBytes) / double(tableBytes));
+    printIndexParts(FindIndex::path(aliases));
 
     if (!bench::printSearchTimings(aliases))
         return 1;

@@ -34,8 +34,8 @@ bool create(const QString &file, QString *error)
             && fresh.exec(("PRAGMA user_version = " + QByteArray::number(FindIndex::schemaVersion)).constData())
             && fresh.exec("CREATE TABLE parts (id INTEGER PRIMARY KEY, source TEXT NOT NULL UNIQUE,"
                           " shift INTEGER NOT NULL)")
-            && fresh.exec("CREATE TABLE paths (id INTEGER PRIMARY KEY, part INTEGER NOT NULL,"
-                          " path TEXT NOT NULL, UNIQUE (part, path))");
+            && fresh.exec("CREATE TABLE paths (part INTEGER NOT NULL, n INTEGER NOT NULL, path TEXT NOT NULL,"
+                          " PRIMARY KEY (part, n), UNIQUE (part, path)) WITHOUT ROWID");
         if (!ok && error)
             *error = QStringLiteral("%1: the index cannot be created (%2).").arg(file, fresh.lastError());
     }
@@ -114,7 +114,7 @@ bool FindIndex::isCurrent(Database &db)
     if (pragmaValue(db, "PRAGMA find.application_id") != applicationId
         || pragmaValue(db, "PRAGMA find.user_version") != schemaVersion)
         return false;
-    Statement probe = db.prepare("SELECT p.id, p.source, p.shift, q.part, q.path"
+    Statement probe = db.prepare("SELECT p.id, p.source, p.shift, q.part, q.n, q.path"
                                  " FROM find.parts p, find.paths q LIMIT 0");
     return probe.valid() && probe.step() == SQLITE_DONE;
 }
@@ -163,9 +163,7 @@ std::optional<FindIndex::Part> FindIndex::createPart(Database &db, const QString
         + " USING fts5(t, content='', columnsize=0, tokenize='" + wordsTokenizer + "')";
     const QByteArray names = "CREATE VIRTUAL TABLE " + table('t', made.id)
         + " USING fts5(x, content='', columnsize=0, detail=none, tokenize='" + namesTokenizer + "')";
-    const QByteArray keys = "CREATE TABLE " + table('d', made.id)
-        + " (id INTEGER PRIMARY KEY, path INTEGER NOT NULL, name TEXT NOT NULL,"
-          " new INTEGER NOT NULL, date TEXT)";
+    const QByteArray keys = "CREATE TABLE " + table('d', made.id) + " (block INTEGER PRIMARY KEY, keys BLOB NOT NULL)";
     const QByteArray fresh = "CREATE TABLE " + table('n', made.id) + " (block INTEGER PRIMARY KEY, ids BLOB NOT NULL)";
     if (!db.exec(words.constData()) || !db.exec(names.constData()) || !db.exec(keys.constData())
         || !db.exec(fresh.constData()))

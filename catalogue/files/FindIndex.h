@@ -19,7 +19,7 @@ namespace tarnwick {
 // Each source has a part: a full-text table of the words of its file names
 // and descriptions (w<n>), a trigram table of its file names (t<n>), the
 // ids of its new files (n<n>, see FindNewIds), and the table d<n> that
-// leads from a row id back to the file's key in FILES.DB. The full-text
+// leads from a row id back to the file's key in FILES.DB (see FindKeys). The full-text
 // tables keep no text: FILES.DB is the content, and FILES.DB has no integer
 // row id, so d<n> is what joins the two. A source cleaned from the tables
 // has its part dropped whole, which needs none of the removed texts.
@@ -29,7 +29,7 @@ namespace tarnwick {
 // newest files come first, and a date range is a range of ids.
 class FindIndex {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
     static constexpr const char *wordsTokenizer = "unicode61 remove_diacritics 2";
     static constexpr const char *namesTokenizer = "trigram";
 

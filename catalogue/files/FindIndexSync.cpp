@@ -1,7 +1,11 @@
 #include "catalogue/files/FindIndexSync.h"
 
 #include "catalogue/files/TableFilesCatalogue.h"
+#include "catalogue/files/FindKeyOrder.h"
 #include "catalogue/files/FindPartWriter.h"
+
+#include <algorithm>
+#include <climits>
 
 #include <QFileInfo>
 #include <QHash>
@@ -20,27 +24,14 @@ struct Key {
     QByteArray name;
 };
 
-// FILES.DB's key order: BINARY collation, byte by byte.
-int compare(const Key &a, const Key &b)
-{
-    if (const int c = a.path.compare(b.path))
-        return c;
-    if (const int c = a.date.compare(b.date))
-        return c;
-    return a.name.compare(b.name);
-}
-
-QByteArray sql(const char *head, const FindIndex::Part &part, char kind, const char *tail = "")
-{
-    return head + FindIndex::table(kind, part.id) + tail;
-}
-
-// Room for four times the most files of one day, so the ids of later
-// imports fit without a rebuild.
+// Room for twice the most files of one day, so the ids of later imports
+// fit without a rebuild. More room leaves wider gaps between the ids of a
+// word's files, and FTS5 writes each gap as a varint: four times cost the
+// full-text tables about 3 % more.
 int chooseShift(qint64 mostInADay)
 {
     int bits = 4;
-    while (bits < FindIndex::maxShift && (qint64(1) << bits) < mostInADay * 4)
+    while (bits < FindIndex::maxShift && (qint64(1) << bits) < mostInADay * 2)
         ++bits;
     return bits;
 }
@@ -106,10 +97,23 @@ bool FindIndexSync::open(const Aliases &aliases, bool *remade)
     return refused(QStringLiteral("%1: the index cannot be made (%2).").arg(file, db.lastError()));
 }
 
-bool FindIndexSync::fail()
+bool FindIndexSync::fail(const FindPartWriter *writer)
 {
+    if (writer && writer->damaged())
+        return failWith({SQLITE_CORRUPT, QStringLiteral("the index's keys of the files are damaged")});
     error_ = db_.lastError();
     errorCode_ = db_.errorCode();
+    if (sqlite3_get_autocommit(db_.handle()) == 0)
+        db_.exec("ROLLBACK");
+    return false;
+}
+
+bool FindIndexSync::failWith(const FindStreamError &error)
+{
+    if (error.code == 0)
+        return fail();
+    error_ = QStringLiteral("%1: %2.").arg(QString::fromUtf8(sqlite3_db_filename(db_.handle(), "find")), error.text);
+    errorCode_ = error.code;
     if (sqlite3_get_autocommit(db_.handle()) == 0)
         db_.exec("ROLLBACK");
     return false;
@@ -139,12 +143,16 @@ std::optional<std::map<QString, FindIndexSync::Counts>> FindIndexSync::indexCoun
     }
     std::map<QString, Counts> counts;
     for (const FindIndex::Part &part : *parts) {
-        Statement query = db_.prepare(sql("SELECT count(*), total(new) FROM ", part, 'd').constData());
-        if (query.step() != SQLITE_ROW) {
-            fail();
+        FindStreamError error;
+        FindKeys keys(db_, part, error);
+        Counts &count = counts[part.sourceName];
+        if (!keys.forEach(0, LLONG_MAX, [&count](qint64, const FindKey &key) {
+                ++count.rows;
+                count.fresh += key.fresh ? 1 : 0;
+            })) {
+            failWith(error);
             return std::nullopt;
         }
-        counts[part.sourceName] = Counts{query.integer(0), qint64(sqlite3_column_double(query.handle(), 1))};
     }
     return counts;
 }
@@ -170,33 +178,26 @@ bool FindIndexSync::merge(const QString &sourceName, const FindIndex::Part &part
     Statement add = db_.prepare("INSERT INTO temp.find_adds (day, seq, path, date, name, description, new)"
                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     Statement mark = db_.prepare("INSERT INTO temp.find_marks (id, new) VALUES (?1, ?2)");
-    // The same order as FILES.DB's key: the date as its text, derived from
-    // the id unless the file's date is no plain date.
-    Statement index = db_.prepare(sql("SELECT d.id, p.path, CASE WHEN d.date IS NOT NULL THEN d.date"
-                                      " WHEN (d.id >> ?1) = 0 THEN '' ELSE date((d.id >> ?1) + ?2) END AS k,"
-                                      " d.name, d.new FROM ",
-                                      part, 'd',
-                                      " AS d JOIN find.paths AS p ON p.id = d.path ORDER BY p.path, k, d.name")
-                                      .constData());
-    if (!files.valid() || !add.valid() || !mark.valid() || !index.valid())
+    if (!files.valid() || !add.valid() || !mark.valid())
         return false;
     files.bind(1, sourceName);
-    index.bind(1, qint64(part.shift)).bind(2, FindIndex::julianDayOffset());
+    const std::optional<FindKeyOrder> index = FindKeyOrder::read(db_, part, keysError_);
+    if (!index)
+        return false;
 
-    Key fileKey, indexKey;
-    const auto read = [](const Statement &row, Key &key, int first) {
-        key.path = columnBytes(row, first);
-        key.date = columnBytes(row, first + 1);
-        key.name = columnBytes(row, first + 2);
+    Key fileKey;
+    const auto read = [](const Statement &row, Key &key) {
+        key.path = columnBytes(row, 0);
+        key.date = columnBytes(row, 1);
+        key.name = columnBytes(row, 2);
     };
+    std::size_t at = 0;
+    const std::size_t end = index->size();
     int fileRc = files.step();
-    int indexRc = index.step();
     if (fileRc == SQLITE_ROW)
-        read(files, fileKey, 0);
-    if (indexRc == SQLITE_ROW)
-        read(index, indexKey, 1);
-    while (fileRc == SQLITE_ROW || indexRc == SQLITE_ROW) {
-        const int order = fileRc != SQLITE_ROW ? 1 : indexRc != SQLITE_ROW ? -1 : compare(fileKey, indexKey);
+        read(files, fileKey);
+    while (fileRc == SQLITE_ROW || at < end) {
+        const int order = fileRc != SQLITE_ROW ? 1 : at >= end ? -1 : index->fileAgainst(at, fileKey.path, fileKey.date, fileKey.name);
         if (order > 0) {
             *extra = true;
             return true;
@@ -209,37 +210,34 @@ bool FindIndexSync::merge(const QString &sourceName, const FindIndex::Part &part
                 return false;
             ++stats_.added;
         } else {
-            if (fresh != (index.integer(4) != 0)) {
-                mark.bind(1, index.integer(0)).bind(2, qint64(fresh));
+            if (fresh != index->fresh(at)) {
+                mark.bind(1, index->id(at)).bind(2, qint64(fresh));
                 if (!mark.run())
                     return false;
                 ++stats_.marksChanged;
             }
-            if ((indexRc = index.step()) == SQLITE_ROW)
-                read(index, indexKey, 1);
+            ++at;
         }
         if ((fileRc = files.step()) == SQLITE_ROW)
-            read(files, fileKey, 0);
+            read(files, fileKey);
     }
-    return fileRc == SQLITE_DONE && indexRc == SQLITE_DONE;
+    return fileRc == SQLITE_DONE;
 }
 
 std::optional<bool> FindIndexSync::fitsShift(const FindIndex::Part &part)
 {
     Statement days = db_.prepare("SELECT day, count(*) FROM temp.find_adds GROUP BY day");
-    Statement used = db_.prepare(sql("SELECT max(id) FROM ", part, 'd', " WHERE id BETWEEN ?1 AND ?2").constData());
-    if (!days.valid() || !used.valid())
+    FindKeys keys(db_, part, keysError_);
+    if (!days.valid())
         return std::nullopt;
     const qint64 room = qint64(1) << part.shift;
     int rc;
     while ((rc = days.step()) == SQLITE_ROW) {
         const qint64 day = days.integer(0);
-        const qint64 first = FindIndex::firstId(day, part.shift);
-        used.bind(1, first).bind(2, FindIndex::lastId(day, part.shift));
-        if (used.step() != SQLITE_ROW)
+        const std::optional<qint64> used = keys.lastOfDay(day);
+        if (!used)
             return std::nullopt;
-        const qint64 taken = used.isNull(0) ? 0 : used.integer(0) - first + 1;
-        used.reset();
+        const qint64 taken = *used < 0 ? 0 : *used - FindIndex::firstId(day, part.shift) + 1;
         if (taken + days.integer(1) > room)
             return false;
     }
@@ -258,17 +256,18 @@ bool FindIndexSync::catchUp(const QString &sourceName, const std::function<bool(
         return build(sourceName, std::nullopt, keepGoing);
     if (!stage())
         return fail();
+    keysError_ = {};
     // The comparison reads both sides in one snapshot.
     if (!db_.exec("BEGIN"))
         return fail();
     bool extra = false;
     if (!merge(sourceName, *part, &extra))
-        return fail();
+        return failWith(keysError_);
     bool fits = true;
     if (!extra && stats_.added > 0) {
         const std::optional<bool> room = fitsShift(*part);
         if (!room)
-            return fail();
+            return failWith(keysError_);
         fits = *room;
     }
     if (!db_.exec("COMMIT"))
@@ -294,7 +293,7 @@ bool FindIndexSync::step(FindPartWriter &writer, const std::function<bool()> &ke
 bool FindIndexSync::finish(FindPartWriter *writer)
 {
     if ((writer && !writer->flush()) || !db_.exec("COMMIT"))
-        return fail();
+        return fail(writer);
     ++stats_.commits;
     db_.exec("PRAGMA find.incremental_vacuum");
     return true;
@@ -337,9 +336,9 @@ bool FindIndexSync::build(const QString &sourceName, const std::optional<FindInd
     while ((rc = rows.step()) == SQLITE_ROW) {
         if (!writer.add(rows.integer(0), columnBytes(rows, 1), columnBytes(rows, 2), columnBytes(rows, 3),
                         columnBytes(rows, 5), rows.integer(4) != 0))
-            return fail();
+            return fail(&writer);
         if (++stats_.added % rowsPerCommit_ == 0 && !step(writer, keepGoing, &stopped))
-            return stopped ? false : fail();
+            return stopped ? false : fail(&writer);
     }
     if (rc != SQLITE_DONE)
         return fail();
@@ -373,7 +372,7 @@ bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool(
             break;
         for (const auto &[id, fresh] : rows)
             if (!writer.mark(id, fresh) || !counted())
-                return stopped ? false : fail();
+                return stopped ? false : fail(&writer);
         after = rows.back().first;
     }
     for (qint64 afterDay = -1, afterSeq = -1;;) {
@@ -398,7 +397,7 @@ bool FindIndexSync::apply(const FindIndex::Part &part, const std::function<bool(
             break;
         for (const Row &row : rows)
             if (!writer.add(row.day, row.path, row.date, row.name, row.description, row.fresh) || !counted())
-                return stopped ? false : fail();
+                return stopped ? false : fail(&writer);
     }
     return finish(&writer);
 }

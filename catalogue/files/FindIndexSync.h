@@ -2,6 +2,7 @@
 
 #include "catalogue/FindCatchUp.h"
 #include "catalogue/files/FindIndex.h"
+#include "catalogue/files/FindStreams.h"
 
 #include <functional>
 #include <map>
@@ -62,7 +63,8 @@ public:
     int lastErrorCode() const { return errorCode_; }
 
 private:
-    bool fail();
+    bool fail(const FindPartWriter *writer = nullptr);
+    bool failWith(const FindStreamError &error);
     bool stage();
     bool merge(const QString &sourceName, const FindIndex::Part &part, bool *extra);
     std::optional<bool> fitsShift(const FindIndex::Part &part);
@@ -80,6 +82,7 @@ private:
     QString error_;
     int errorCode_ = 0;
     qint64 seq_ = 0;
+    FindStreamError keysError_; // of the part's keys, read in the comparison
 };
 
 } // namespace tarnwick

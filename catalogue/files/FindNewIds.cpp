@@ -123,10 +123,7 @@ void FindNewIds::bind(Statement &statement, int index)
 }
 
 FindNewIdsWriter::FindNewIdsWriter(Database &db, const FindIndex::Part &part)
-    : shift_(part.shift),
-      fresh_(db.prepare(("SELECT id FROM " + FindIndex::table('d', part.id)
-                         + " WHERE id BETWEEN ?1 AND ?2 AND new != 0 ORDER BY id")
-                            .constData())),
+    : shift_(part.shift), keys_(db, part, keysError_),
       put_(db.prepare(("INSERT OR REPLACE INTO " + FindIndex::table('n', part.id) + " (block, ids) VALUES (?1, ?2)")
                           .constData())),
       drop_(db.prepare(("DELETE FROM " + FindIndex::table('n', part.id) + " WHERE block = ?1").constData()))
@@ -135,7 +132,7 @@ FindNewIdsWriter::FindNewIdsWriter(Database &db, const FindIndex::Part &part)
 
 bool FindNewIdsWriter::isValid() const
 {
-    return fresh_.valid() && put_.valid() && drop_.valid();
+    return keysError_.code == 0 && put_.valid() && drop_.valid();
 }
 
 bool FindNewIdsWriter::flush()
@@ -143,13 +140,11 @@ bool FindNewIdsWriter::flush()
     std::vector<qint64> ids;
     for (qint64 block : dirty_) {
         const qint64 first = FindNewIds::firstId(block, shift_);
-        fresh_.bind(1, first).bind(2, FindNewIds::lastId(block, shift_));
         ids.clear();
-        int rc;
-        while ((rc = fresh_.step()) == SQLITE_ROW)
-            ids.push_back(fresh_.integer(0));
-        fresh_.reset();
-        if (rc != SQLITE_DONE)
+        if (!keys_.forEach(first, FindNewIds::lastId(block, shift_), [&](qint64 id, const FindKey &key) {
+                if (key.fresh)
+                    ids.push_back(id);
+            }))
             return false;
         bool ok;
         if (ids.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/files/FindIndex.h"
+#include "catalogue/files/FindKeys.h"
 #include "catalogue/files/FindStreams.h"
 
 #include <set>
@@ -50,7 +51,7 @@ private:
 
 // Keeps a part's blocks in line with its keys: the writer notes the blocks
 // whose files were added new or changed mark, and rewrites them from the
-// keys before each commit.
+// keys (as written) before each commit.
 class FindNewIdsWriter {
 public:
     FindNewIdsWriter(Database &db, const FindIndex::Part &part);
@@ -60,7 +61,9 @@ public:
 
 private:
     int shift_;
-    Statement fresh_, put_, drop_;
+    FindStreamError keysError_;
+    FindKeys keys_;
+    Statement put_, drop_;
     std::set<qint64> dirty_;
 };
 

@@ -139,27 +139,17 @@ bool TableFilesFindSearch::sortAll()
     if (!restartAfter(std::nullopt))
         return false;
     std::vector<Keyed> all;
-    std::vector<Statement> keys(plans_.size());
-    Database &db = catalogue_.database();
     while (const std::optional<FindHit> hit = nextHit()) {
-        const FindIndex::Part &part = plans_[std::size_t(hit->part)].part;
-        Statement &key = keys[std::size_t(hit->part)];
-        if (!key.valid())
-            key = db.prepare(("SELECT d.name, p.path FROM " + FindIndex::table('d', part.id)
-                              + " AS d JOIN find.paths AS p ON p.id = d.path WHERE d.id = ?1")
-                                 .constData());
-        key.reset();
-        key.bind(1, hit->id);
+        const Plan &plan = plans_[std::size_t(hit->part)];
         Keyed k;
         k.hit = *hit;
-        k.day = hit->id >> part.shift;
-        k.source = part.sourceName;
+        k.day = hit->id >> plan.part.shift;
+        k.source = plan.part.sourceName;
         // A file the index has lost meanwhile sorts with empty keys.
-        if (key.step() == SQLITE_ROW) {
-            k.name = key.text(0);
-            k.path = key.text(1);
+        if (const FindKey *key = plan.keys->find(hit->id)) {
+            k.name = QString::fromUtf8(key->name);
+            k.path = pathOf(plan.part.id, key->path).value_or(QString());
         }
-        key.reset();
         if (filter_.sortBy == FindSort::Category)
             k.category = categoryOf(k.source, k.path);
         all.push_back(std::move(k));

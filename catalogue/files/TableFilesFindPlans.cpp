@@ -41,22 +41,13 @@ std::unique_ptr<FindStream> TableFilesFindSearch::names(const Plan &plan, unsign
             parts << query_.terms()[std::size_t(term)].foldedPart;
     // The new mark is read there too: a few candidates are cheaper to look
     // up than to meet in the full-text table's long list of new files.
-    auto lookup = std::make_shared<Statement>(catalogue_.database().prepare(
-        ("SELECT name, new FROM " + FindIndex::table('d', plan.part.id) + " WHERE id = ?1").constData()));
-    if (!lookup->valid())
-        streamError_.set(catalogue_.database());
-    Database &db = catalogue_.database();
     const bool onlyNew = filter_.onlyNew;
-    auto accept = [this, &db, lookup, parts, onlyNew](qint64 id) {
-        lookup->bind(1, id);
-        const int rc = lookup->step();
-        const bool wanted = rc == SQLITE_ROW && (!onlyNew || lookup->integer(1) != 0);
-        const QString folded = wanted ? tokens_->foldedForNames(lookup->text(0)) : QString();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            streamError_.set(db);
-        lookup->reset();
-        return wanted && std::all_of(parts.cbegin(), parts.cend(),
-                                     [&](const QString &part) { return folded.contains(part); });
+    auto accept = [this, keys = plan.keys, parts, onlyNew](qint64 id) {
+        const FindKey *key = keys->find(id);
+        if (!key || (onlyNew && !key->fresh))
+            return false;
+        const QString folded = tokens_->foldedForNames(QString::fromUtf8(key->name));
+        return std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) { return folded.contains(part); });
     };
     return std::make_unique<FindFilteredStream>(std::move(candidates), accept);
 }
@@ -101,6 +92,7 @@ bool TableFilesFindSearch::buildPlans()
         plan.low = ranged ? FindIndex::firstId(firstDay, part.shift) : 0;
         plan.high = filter_.to.isValid() ? FindIndex::lastId(FindIndex::day(filter_.to), part.shift) : noBound;
         plan.match = query_.wordsMatch(0);
+        plan.keys = std::make_shared<FindKeys>(catalogue_.database(), part, streamError_);
         if (filter_.onlyNew)
             plan.fresh = std::make_shared<FindNewIds>(catalogue_.database(), part, streamError_);
         plan.wordsOnly = query_.nameTerms().empty();

@@ -10,29 +10,22 @@ std::optional<FindRow> TableFilesFindSearch::row(const FindHit &hit)
 {
     if (hit.part < 0 || hit.part >= int(plans_.size()))
         return std::nullopt;
-    const FindIndex::Part &part = plans_[std::size_t(hit.part)].part;
-    Database &db = catalogue_.database();
-    // A page reads a few hundred rows: each statement is prepared once a search.
-    Statement &key = keyQueries_[part.id];
-    if (!key.valid())
-        key = db.prepare(("SELECT d.name, d.date, d.id >> ?2, p.path FROM " + FindIndex::table('d', part.id)
-                          + " AS d JOIN find.paths AS p ON p.id = d.path WHERE d.id = ?1")
-                             .constData());
-    key.reset();
-    key.bind(1, hit.id).bind(2, qint64(part.shift));
-    if (key.step() != SQLITE_ROW) {
-        error_ = db.lastError();
-        errorCode_ = db.errorCode();
-        key.reset();
+    const Plan &plan = plans_[std::size_t(hit.part)];
+    const FindKey *key = plan.keys->find(hit.id);
+    const std::optional<QString> path = key ? pathOf(plan.part.id, key->path) : std::nullopt;
+    if (!path) {
+        Database &db = catalogue_.database();
+        error_ = streamError_.code ? streamError_.text : db.lastError();
+        errorCode_ = streamError_.code ? streamError_.code : db.errorCode();
         return std::nullopt;
     }
     FindRow found;
-    found.sourceName = part.sourceName;
-    found.fileName = key.text(0);
-    found.date = key.isNull(1) ? FindIndex::dateKey(key.integer(2)) : key.text(1);
-    found.pathName = key.text(3);
-    key.reset();
+    found.sourceName = plan.part.sourceName;
+    found.fileName = QString::fromUtf8(key->name);
+    found.date = key->date.isEmpty() ? FindIndex::dateKey(hit.id >> plan.part.shift) : QString::fromUtf8(key->date);
+    found.pathName = *path;
     found.categoryName = categoryOf(found.sourceName, found.pathName);
+    Database &db = catalogue_.database();
     Statement &file = fileQuery_;
     if (!file.valid())
         file = db.prepare("SELECT \"Seen In Last Upload\", \"Description\" FROM files.FILES"
@@ -65,6 +58,23 @@ QString TableFilesFindSearch::categoryOf(const QString &sourceName, const QStrin
     }
     const auto found = it->second.find(pathName);
     return found == it->second.end() ? QString() : found->second;
+}
+
+std::optional<QString> TableFilesFindSearch::pathOf(qint64 part, qint64 n)
+{
+    if (const auto known = paths_.find({part, n}); known != paths_.end())
+        return known->second;
+    if (!pathQuery_.valid())
+        pathQuery_ = catalogue_.database().prepare("SELECT path FROM find.paths WHERE part = ?1 AND n = ?2");
+    pathQuery_.reset();
+    pathQuery_.bind(1, part).bind(2, n);
+    if (pathQuery_.step() != SQLITE_ROW) {
+        pathQuery_.reset();
+        return std::nullopt;
+    }
+    const QString path = pathQuery_.text(0);
+    pathQuery_.reset();
+    return paths_.emplace(std::make_pair(part, n), path).first->second;
 }
 
 QString TableFilesFindSearch::internetAddress(const QString &sourceName)

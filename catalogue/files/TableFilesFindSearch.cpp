@@ -56,7 +56,8 @@ bool TableFilesFindSearch::failed()
 bool TableFilesFindSearch::run(const QString &text, const FindFilter &filter)
 {
     plans_.clear();
-    keyQueries_.clear();
+    pathQuery_ = Statement();
+    paths_.clear();
     fileQuery_ = Statement();
     anchors_.clear();
     ranked_.reset();

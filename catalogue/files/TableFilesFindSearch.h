@@ -3,6 +3,7 @@
 #include "catalogue/FindSearch.h"
 #include "catalogue/files/TableFilesCatalogue.h"
 #include "catalogue/files/FindIndex.h"
+#include "catalogue/files/FindKeys.h"
 #include "catalogue/files/FindNewIds.h"
 #include "catalogue/files/FindStreams.h"
 
@@ -47,6 +48,7 @@ private:
         bool wordsOnly = false;
         QByteArray match; // every term as words
         std::shared_ptr<FindNewIds> fresh; // with "only new"
+        std::shared_ptr<FindKeys> keys;
         qint64 low = 0;
         qint64 high = 0;
     };
@@ -79,6 +81,8 @@ private:
 
     // Reading the rows (TableFilesFindRows.cpp).
     QString categoryOf(const QString &sourceName, const QString &pathName);
+    // A path of find.paths by its part and number; null when it cannot be read.
+    std::optional<QString> pathOf(qint64 part, qint64 n);
 
     TableFilesCatalogue catalogue_;
     bool open_ = false;
@@ -86,7 +90,8 @@ private:
     FindQuery query_;
     FindFilter filter_;
     std::vector<Plan> plans_;
-    std::unordered_map<qint64, Statement> keyQueries_; // of each part, for row()
+    Statement pathQuery_;
+    std::map<std::pair<qint64, qint64>, QString> paths_; // (part, number) -> path, as met
     Statement fileQuery_;
     FindStreamError streamError_;
     std::map<qint64, Anchor> anchors_; // position of a hit -> the hit

@@ -1,6 +1,10 @@
 #include "FindFixture.h"
 
+#include "catalogue/files/FindKeys.h"
 #include "catalogue/files/FindNewIds.h"
+
+#include <algorithm>
+#include <climits>
 
 using namespace tarnwick;
 using namespace findtest;
@@ -76,12 +80,11 @@ void FindNewIdsTest::containsInAnyOrder()
     const auto part = FindIndex::part(cat.database(), cica);
     QVERIFY(part);
     std::vector<std::pair<qint64, bool>> all;
-    Statement keys = cat.database().prepare(
-        ("SELECT id, new FROM " + FindIndex::table('d', part->id) + " ORDER BY id DESC").constData());
-    while (keys.step() == SQLITE_ROW)
-        all.emplace_back(keys.integer(0), keys.integer(1) != 0);
-    QCOMPARE(int(all.size()), 300);
     FindStreamError streamError;
+    FindKeys keys(cat.database(), *part, streamError);
+    QVERIFY(keys.forEach(0, LLONG_MAX, [&](qint64 id, const FindKey &key) { all.emplace_back(id, key.fresh); }));
+    std::reverse(all.begin(), all.end());
+    QCOMPARE(int(all.size()), 300);
     FindNewIds fresh(cat.database(), *part, streamError);
     // Descending as the streams ask, then every third id upwards, then ids
     // between the files' (one file a day).

@@ -233,6 +233,7 @@ void FindSyncTest::missingOrDamagedIndexIsReported_data()
     QTest::newRow("missing") << QByteArray() << false;
     QTest::newRow("not a database") << QByteArray("This is not an index.\n").repeated(300) << true;
     QTest::newRow("a foreign database") << QByteArray("SQLite format 3") << true;
+    QTest::newRow("an index of the version before") << QByteArray("version 2") << true;
 }
 
 void FindSyncTest::missingOrDamagedIndexIsReported()
@@ -244,6 +245,19 @@ void FindSyncTest::missingOrDamagedIndexIsReported()
         Database foreign;
         QVERIFY(foreign.open(fx_->indexFile(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
         QVERIFY(foreign.exec("CREATE TABLE parts (x)"));
+    } else if (content == "version 2") {
+        // Its keys were a row a file: read as blocks they would lead nowhere.
+        Database old;
+        QVERIFY(old.open(fx_->indexFile(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        QVERIFY(old.exec("PRAGMA application_id = 1414680134"));
+        QVERIFY(old.exec("PRAGMA user_version = 2"));
+        QVERIFY(old.exec("CREATE TABLE parts (id INTEGER PRIMARY KEY, source TEXT NOT NULL UNIQUE,"
+                         " shift INTEGER NOT NULL)"));
+        QVERIFY(old.exec("CREATE TABLE paths (id INTEGER PRIMARY KEY, part INTEGER NOT NULL,"
+                         " path TEXT NOT NULL, UNIQUE (part, path))"));
+        QVERIFY(old.exec("INSERT INTO parts VALUES (1, 'CICA/Windows', 4)"));
+        QVERIFY(old.exec("CREATE TABLE d1 (id INTEGER PRIMARY KEY, path INTEGER NOT NULL, name TEXT NOT NULL,"
+                         " new INTEGER NOT NULL, date TEXT)"));
     } else if (!content.isEmpty()) {
         QFile file(fx_->indexFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
