@@ -16,7 +16,7 @@
 //   browser_bench --add-new directory [server]    the run's one new file
 
 #include "BenchRuns.h"
-#include "LoopWatch.h"
+#include "bench/common/LoopWatch.h"
 
 #include "browser/BrowserForm.h"
 #include "browser/FileListModel.h"

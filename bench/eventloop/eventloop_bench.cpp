@@ -19,6 +19,7 @@
 #include "FindCatalogue.h"
 #include "FindCorpus.h"
 #include "BenchRuns.h"
+#include "bench/common/LoopWatch.h"
 
 #include "browser/FindForm.h"
 #include "browser/FindResultModel.h"
@@ -49,45 +50,6 @@ using namespace tarnwick::bench;
 
 namespace {
 
-// The longest gap between the ticks of a 5 ms timer since start().
-class LoopWatch {
-public:
-    LoopWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, since_.nsecsElapsed());
-            since_.restart();
-        });
-    }
-    void start()
-    {
-        longest_ = 0;
-        since_.start();
-        timer_.start();
-    }
-    double stop() // ms
-    {
-        longest_ = std::max(longest_, since_.nsecsElapsed());
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
-
-// Runs the loop for `ms`, with no sleeping of its own between events.
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Runs the loop until `done`, looked at every millisecond; false at `ms`.
 bool spinUntil(const std::function<bool()> &done, int ms = 600000)
 {
@@ -96,7 +58,7 @@ bool spinUntil(const std::function<bool()> &done, int ms = 600000)
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        spin(1);
+        LoopWatch::settle(1);
     }
     return true;
 }
@@ -139,7 +101,7 @@ bool growAll(QTableView &table, FindResultModel &model, LoopWatch &watch, const 
             return false;
         last = double(took.nsecsElapsed()) / 1e6;
         ++chunks;
-        spin(10); // keys come one at a time: the loop runs between them
+        LoopWatch::settle(10); // keys come one at a time: the loop runs between them
     }
     const double longest = watch.stop();
     std::printf("%s, grown to %d rows in %d chunks by Ctrl+End: longest block %.1f ms, the last chunk %.1f ms\n",
@@ -173,7 +135,7 @@ bool findScenario(FindForm &form, const Query &query, LoopWatch &watch)
     for (int i = 0; i < query.text.size(); ++i) {
         QTest::keyClicks(field, query.text.mid(i, 1));
         if (i + 1 < query.text.size())
-            spin(i == paused ? FindForm::typingPause + 100 : 60);
+            LoopWatch::settle(i == paused ? FindForm::typingPause + 100 : 60);
     }
     QElapsedTimer answer;
     answer.start();
@@ -237,13 +199,13 @@ bool cleanScenario(const QString &copy, LoopWatch &watch)
                                     QStringLiteral("This cleans out only ") + description
                                         + QStringLiteral(" source data.  Are you sure you want to do this?"),
                                     true);
-    spin(50);
+    LoopWatch::settle(50);
     QElapsedTimer took;
     watch.start();
     took.start();
     QTest::mouseClick(clean, Qt::LeftButton);
     const double cleanMs = double(took.nsecsElapsed()) / 1e6;
-    spin(20);
+    LoopWatch::settle(20);
     const double longest = watch.stop();
     if (!scripted.dialogs.unmet().isEmpty() || !scripted.dialogs.mismatches().isEmpty()) {
         std::fprintf(stderr, "the Clean showed other boxes: %s\n",
@@ -272,7 +234,7 @@ int oneRun(const QString &built, const QString &copy)
     Runtime rt = scripted.runtime();
     Configuration config;
     config.aliases = catalogueIn(built);
-    LoopWatch watch;
+    LoopWatch watch(5);
     {
         FindForm form(rt, config, nullptr);
         form.show();

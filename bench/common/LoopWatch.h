@@ -9,15 +9,16 @@
 namespace tarnwick::bench {
 
 // The longest the window's event loop was blocked since start(): the
-// longest gap between the ticks of a 1 ms timer, the last one until stop().
+// longest gap between the ticks of a timer (every `tickMs`), the last one
+// until stop().
 // A step driven from outside the loop (a click sent straight to a widget)
 // blocks it for as long as it takes; what it leaves queued runs in settle().
 class LoopWatch {
 public:
-    LoopWatch()
+    explicit LoopWatch(int tickMs = 1)
     {
         timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
+        timer_.setInterval(tickMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             longest_ = std::max(longest_, since_.nsecsElapsed());
             since_.restart();
