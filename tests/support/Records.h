@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,20 @@ inline FileRecord fileRecord(const QString &source, const QString &path, QDate d
                              const QString &description = {})
 {
     return FileRecord{source, path, date, name, std::nullopt, description};
+}
+
+// A record from "source|path|date|name|description", as the tests write
+// their rows; a blank date is an empty field, the description may be left off.
+inline FileRecord fileOf(const QString &line)
+{
+    const QStringList f = line.split(QLatin1Char('|'));
+    FileRecord r;
+    r.sourceName = f.value(0);
+    r.pathName = f.value(1);
+    r.date = f.value(2).isEmpty() ? QDate() : QDate::fromString(f.value(2), Qt::ISODate);
+    r.fileName = f.value(3);
+    r.description = f.value(4);
+    return r;
 }
 
 // Adds the record as new, then, for one seen before, meets it a second

@@ -9,6 +9,7 @@
 #include "catalogue/server/PgFileCounts.h"
 #include "catalogue/server/PgSchema.h"
 #include "catalogue/server/PgRowSampler.h"
+#include "tests/support/Records.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QTemporaryDir>
@@ -18,22 +19,7 @@
 
 using namespace tarnwick;
 using tarnwick::pg::testing::PgTestServer;
-
-namespace {
-
-// "source|path|date|name"; a blank date is an empty field.
-FileRecord fileOf(const QString &line)
-{
-    const QStringList f = line.split(QLatin1Char('|'));
-    FileRecord r;
-    r.sourceName = f.value(0);
-    r.pathName = f.value(1);
-    r.date = f.value(2).isEmpty() ? QDate() : QDate::fromString(f.value(2), Qt::ISODate);
-    r.fileName = f.value(3);
-    return r;
-}
-
-} // namespace
+using tarnwick::testing::fileOf;
 
 class PgFileCountsTest : public QObject {
     Q_OBJECT

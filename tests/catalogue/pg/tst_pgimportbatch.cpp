@@ -7,6 +7,7 @@
 #include "catalogue/server/PgCatalogue.h"
 #include "catalogue/server/PgTables.h"
 #include "catalogue/server/PgWriter.h"
+#include "tests/support/Records.h"
 #include "tests/support/pg/PgTestServer.h"
 
 #include <QDir>
@@ -18,21 +19,9 @@
 
 using namespace tarnwick;
 using tarnwick::pg::testing::PgTestServer;
+using tarnwick::testing::fileOf;
 
 namespace {
-
-// "source|path|date|name|description"; a blank date is an empty field.
-FileRecord fileOf(const QString &line)
-{
-    const QStringList f = line.split(QLatin1Char('|'));
-    FileRecord r;
-    r.sourceName = f.value(0);
-    r.pathName = f.value(1);
-    r.date = f.value(2).isEmpty() ? QDate() : QDate::fromString(f.value(2), Qt::ISODate);
-    r.fileName = f.value(3);
-    r.description = f.value(4);
-    return r;
-}
 
 QString rowText(const FileRecord &r)
 {
