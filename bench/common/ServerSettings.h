@@ -11,8 +11,9 @@ namespace tarnwick::bench {
 inline QStringList catalogueServerSettings()
 {
     return {
-        // A quarter of a 16 GB machine's memory: the hot part of FILES, its key
-        // and Find's index stay in the server's own cache.
+        // An eighth of a 16 GB machine's memory (the rest is the system's file
+        // cache, effective_cache_size): the hot part of FILES, its key and
+        // Find's index stay in the server's own cache.
         QStringLiteral("shared_buffers=2GB"),
         QStringLiteral("effective_cache_size=8GB"),
         QStringLiteral("work_mem=64MB"),
